@@ -1,0 +1,27 @@
+// The scenario snapshot file ("C01.BaK" ...): 9215 raw save bytes, region A
+// (save offsets 13811..18386) at snapshot offsets 0..4575 and region B (save
+// offsets 22066..26705) at snapshot offsets 4575..9214. The two regions share
+// snapshot byte 4575.
+#pragma once
+
+#include <QByteArray>
+#include <cstddef>
+#include <optional>
+
+inline constexpr std::size_t kSnapshotSize = 9215;
+inline constexpr std::size_t kSnapshotRegionBStart = 4575;
+
+struct SnapshotRegions {
+    QByteArray A; // 4576 bytes for save offsets 13811..18386
+    QByteArray B; // 4640 bytes for save offsets 22066..26705
+};
+
+// The two regions that applying the snapshot writes into a save. Snapshot
+// byte 4575 is the last byte of A and the first of B. Bytes from offset 9215
+// on play no part. None for a snapshot shorter than 9215 bytes.
+std::optional<SnapshotRegions> SnapshotToRegions(const QByteArray& snapshot);
+
+// The 9215 snapshot bytes made from a save's two regions (4576 and 4640
+// bytes): region A first, then region B over it from offset 4575, so that
+// snapshot byte 4575 holds region B's first byte.
+QByteArray SnapshotFromRegions(const QByteArray& regionA, const QByteArray& regionB);

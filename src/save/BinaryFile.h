@@ -1,0 +1,49 @@
+// One open file of the editor, with checked reads and writes at byte offsets.
+// Every failure raises SaveFileError with a message naming the file. The file
+// is closed when the object goes.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <functional>
+
+namespace FileIo {
+
+enum class Operation { Open, Read, Write, Flush };
+
+// Test seam: when set, it is asked before every file operation of the editor
+// and a true answer makes that operation fail as the system would.
+extern std::function<bool(Operation)> FaultHook;
+
+} // namespace FileIo
+
+class BinaryFile {
+public:
+    enum class Mode {
+        Read,     // an existing file, read only
+        ReadWrite // an existing file, read and written in place; never created
+    };
+
+    BinaryFile(const QString& path, Mode mode);
+    BinaryFile(const BinaryFile&) = delete;
+    BinaryFile& operator=(const BinaryFile&) = delete;
+
+    qint64 Size() const;
+    // Reads exactly count bytes at offset; a shorter read is an error.
+    QByteArray Read(qint64 offset, qint64 count);
+    void Write(qint64 offset, const char* data, qint64 count);
+    // Flushes the file's data to the disk.
+    void Flush();
+
+    const QString& Path() const { return Path_; }
+
+private:
+    [[noreturn]] void Fail(const QString& what, const QString& reason) const;
+
+    QString Path_;
+    QFile File_;
+};
+
+// The size of the file at path, or -1 where there is no regular file there.
+qint64 RegularFileSize(const QString& path);

@@ -1,0 +1,280 @@
+#include "LoadedSave.h"
+
+#include "BinaryFile.h"
+#include "SaveError.h"
+#include "ShiftJis.h"
+
+#include <QDir>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+using namespace SaveLayout;
+
+SaveData LoadedSave;
+
+namespace {
+
+constexpr std::uint8_t kSpace = 0x20;
+
+// Where the first byte of a code page 932 double-byte character may stand.
+bool IsLeadByte(std::uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+QString DecodeNameText(const std::uint8_t* bytes, bool* clean) {
+    return FitText(ShiftJis::Decode(bytes, kNameSize, clean), static_cast<int>(kNameSize));
+}
+
+QString ShownPath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+std::array<std::uint8_t, kNameSize> Name18::Bytes() const {
+    if (Text == DecodeNameText(Stored.data(), nullptr)) {
+        return Stored;
+    }
+    return EncodeName18(Text);
+}
+
+bool Name18::DecodesCleanly() const {
+    bool clean = true;
+    DecodeNameText(Stored.data(), &clean);
+    return clean;
+}
+
+Name18 Name18::FromBytes(const std::uint8_t* bytes) {
+    Name18 name;
+    std::copy_n(bytes, kNameSize, name.Stored.begin());
+    name.Text = DecodeNameText(bytes, nullptr);
+    return name;
+}
+
+QString FitText(const QString& text, int length) {
+    if (text.size() >= length) {
+        return text.left(length);
+    }
+    return text + QString(length - text.size(), QLatin1Char(' '));
+}
+
+std::array<std::uint8_t, kNameSize> EncodeName18(const QString& text) {
+    std::array<std::uint8_t, kNameSize> out;
+    out.fill(kSpace);
+    const QByteArray encoded = ShiftJis::Encode(text);
+    std::size_t n = std::min(kNameSize, static_cast<std::size_t>(encoded.size()));
+    std::size_t i = 0;
+    while (i < n) {
+        const auto b = static_cast<std::uint8_t>(encoded[static_cast<qsizetype>(i)]);
+        if (IsLeadByte(b)) {
+            if (i + 1 >= n) {
+                break; // the cut falls inside this character: leave a space
+            }
+            out[i] = b;
+            out[i + 1] = static_cast<std::uint8_t>(encoded[static_cast<qsizetype>(i + 1)]);
+            i += 2;
+        } else {
+            out[i] = b;
+            ++i;
+        }
+    }
+    return out;
+}
+
+void ParseSaveImage(const std::uint8_t* image, SaveData& data) {
+    for (int i = 0; i < kItemCountCount; ++i) {
+        data.ItemCounts[i] = GetInt16(image + ItemCountField(i));
+    }
+    for (int i = 0; i < kBattleshipCount; ++i) {
+        data.Battleship.RegNo[i] = image[BattleshipField(i, kBattleshipRegNo)];
+        data.Battleship.ShipType[i] = image[BattleshipField(i, kBattleshipShipType)];
+        data.Battleship.Ap[i] = GetInt16(image + BattleshipField(i, kBattleshipAp));
+        data.Battleship.Exp[i] = GetInt16(image + BattleshipField(i, kBattleshipExp));
+    }
+    for (int i = 0; i < kMsCount; ++i) {
+        data.Ms.PlatoonNo[i] = image[MsField(i, kMsPlatoonNo)];
+        data.Ms.RegNo[i] = image[MsField(i, kMsRegNo)];
+        data.Ms.UnitType[i] = image[MsField(i, kMsUnitType)];
+        data.Ms.Ap[i] = GetInt16(image + MsField(i, kMsAp));
+        data.Ms.Exp[i] = GetInt16(image + MsField(i, kMsExp));
+    }
+    data.ScenarioCode = image[kScenarioCode];
+    data.TurnsElapsed = image[kTurnsElapsed];
+    data.Year = image[kYear];
+    data.Month = image[kMonth];
+    data.Day = image[kDay];
+    data.Score = GetInt16(image + kScore);
+    auto& p = data.Platoon;
+    for (int i = 0; i < kPlatoonCount; ++i) {
+        p.PlatoonNo[i] = image[PlatoonField(i, kPlatoonPlatoonNo)];
+        p.X[i] = GetInt16(image + PlatoonField(i, kPlatoonX));
+        p.Y[i] = GetInt16(image + PlatoonField(i, kPlatoonY));
+        p.BoardedShip[i] = image[PlatoonField(i, kPlatoonBoardedShip)];
+        p.HomeShip[i] = image[PlatoonField(i, kPlatoonHomeShip)];
+        p.Ms1[i] = image[PlatoonField(i, kPlatoonMs1)];
+        p.Ms2[i] = image[PlatoonField(i, kPlatoonMs2)];
+        p.Ms3[i] = image[PlatoonField(i, kPlatoonMs3)];
+        p.Status[i] = GetInt16(image + PlatoonField(i, kPlatoonStatus));
+        p.Name[i] = Name18::FromBytes(image + PlatoonField(i, kPlatoonName));
+    }
+    auto& f = data.Fleet;
+    for (int k = 0; k < kFleetCount; ++k) {
+        f.ShipNo[k] = GetInt16(image + FleetField(k, kFleetShipNo));
+        f.X[k] = GetInt16(image + FleetField(k, kFleetX));
+        f.Y[k] = GetInt16(image + FleetField(k, kFleetY));
+        f.Platoon1[k] = image[FleetField(k, kFleetPlatoon1)];
+        f.Platoon2[k] = image[FleetField(k, kFleetPlatoon2)];
+        f.Platoon3[k] = image[FleetField(k, kFleetPlatoon3)];
+        f.Status[k] = GetInt16(image + FleetField(k, kFleetStatus));
+        f.Name[k] = Name18::FromBytes(image + FleetField(k, kFleetName));
+    }
+}
+
+void PutEditableFields(const SaveData& data, std::uint8_t* image) {
+    for (int i = 0; i < kItemCountCount; ++i) {
+        PutInt16(image + ItemCountField(i), data.ItemCounts[i]);
+    }
+    for (int i = 0; i < kBattleshipCount; ++i) {
+        image[BattleshipField(i, kBattleshipRegNo)] = data.Battleship.RegNo[i];
+        image[BattleshipField(i, kBattleshipShipType)] = data.Battleship.ShipType[i];
+        PutInt16(image + BattleshipField(i, kBattleshipAp), data.Battleship.Ap[i]);
+        PutInt16(image + BattleshipField(i, kBattleshipExp), data.Battleship.Exp[i]);
+    }
+    for (int i = 0; i < kMsCount; ++i) {
+        image[MsField(i, kMsPlatoonNo)] = data.Ms.PlatoonNo[i];
+        image[MsField(i, kMsRegNo)] = data.Ms.RegNo[i];
+        image[MsField(i, kMsUnitType)] = data.Ms.UnitType[i];
+        PutInt16(image + MsField(i, kMsAp), data.Ms.Ap[i]);
+        PutInt16(image + MsField(i, kMsExp), data.Ms.Exp[i]);
+    }
+    // Platoon names first, then fleet names: where the two tables share a
+    // record, the fleet's name is the one that stays.
+    for (int i = 0; i < kPlatoonCount; ++i) {
+        const auto bytes = data.Platoon.Name[i].Bytes();
+        std::copy(bytes.begin(), bytes.end(), image + PlatoonField(i, kPlatoonName));
+    }
+    for (int k = 0; k < kFleetCount; ++k) {
+        const auto bytes = data.Fleet.Name[k].Bytes();
+        std::copy(bytes.begin(), bytes.end(), image + FleetField(k, kFleetName));
+    }
+}
+
+namespace {
+
+// Refuses a file too short to hold every field of the save.
+void CheckLength(const QString& path, qint64 size) {
+    if (size < static_cast<qint64>(kMinFileSize)) {
+        throw SaveFileError(QStringLiteral("ファイル「%1」はセーブファイルとして短すぎます。\n"
+                                           "大きさ：%2 バイト（%3 バイト以上必要です）")
+                                .arg(ShownPath(path))
+                                .arg(size)
+                                .arg(kMinFileSize));
+    }
+}
+
+// The stretches [begin, end) where the two images differ.
+std::vector<std::pair<std::size_t, std::size_t>> DifferingRuns(const QByteArray& before,
+                                                               const QByteArray& after) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    const auto size = static_cast<std::size_t>(before.size());
+    std::size_t i = 0;
+    while (i < size) {
+        if (before[static_cast<qsizetype>(i)] == after[static_cast<qsizetype>(i)]) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < size &&
+               before[static_cast<qsizetype>(end)] != after[static_cast<qsizetype>(end)]) {
+            ++end;
+        }
+        runs.emplace_back(i, end);
+        i = end;
+    }
+    return runs;
+}
+
+} // namespace
+
+void ReadSave() {
+    const QString path = LoadedSave.SavePath;
+    BinaryFile file(path, BinaryFile::Mode::Read);
+    CheckLength(path, file.Size());
+    const QByteArray image = file.Read(0, static_cast<qint64>(kMinFileSize));
+    SaveData data;
+    ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), data);
+    data.SavePath = LoadedSave.SavePath;
+    data.RecordCursor = LoadedSave.RecordCursor;
+    LoadedSave = std::move(data);
+}
+
+void WriteSave() {
+    const QString path = LoadedSave.SavePath;
+    BinaryFile file(path, BinaryFile::Mode::ReadWrite);
+    CheckLength(path, file.Size());
+    const QByteArray before = file.Read(0, static_cast<qint64>(kMinFileSize));
+    QByteArray after = before;
+    PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(after.data()));
+    const auto runs = DifferingRuns(before, after);
+    if (runs.empty()) {
+        return;
+    }
+    std::size_t written = 0; // runs begun, so possibly changed on disk
+    try {
+        for (const auto& [begin, end] : runs) {
+            ++written;
+            file.Write(static_cast<qint64>(begin), after.constData() + begin,
+                       static_cast<qint64>(end - begin));
+        }
+        file.Flush();
+    } catch (const SaveFileError& error) {
+        // Put back what this save may have changed, so that the file is as it
+        // was before the save.
+        bool restored = true;
+        try {
+            for (std::size_t r = 0; r < written; ++r) {
+                const auto [begin, end] = runs[r];
+                file.Write(static_cast<qint64>(begin), before.constData() + begin,
+                           static_cast<qint64>(end - begin));
+            }
+            file.Flush();
+        } catch (const SaveFileError&) {
+            restored = false;
+        }
+        throw SaveFileError(
+            error.Message + QStringLiteral("\n\n") +
+            (restored ? QStringLiteral("ファイルは保存前の状態のままです。編集内容は残っています。")
+                      : QStringLiteral("ファイルを保存前の状態に戻せなかった可能性があります。"
+                                       "編集内容は残っています。もう一度保存してください。")));
+    }
+}
+
+namespace {
+
+std::optional<char32_t> Rename(Name18& name, Name18* twin, const QString& text) {
+    if (const auto bad = ShiftJis::FirstUnencodable(text)) {
+        return bad;
+    }
+    name.Text = FitText(text, static_cast<int>(kNameSize));
+    if (twin != nullptr) {
+        *twin = name;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<char32_t> RenamePlatoon(int index, const QString& text) {
+    const int fleet = index - kFirstSharedPlatoon;
+    Name18* twin =
+        fleet >= 0 && fleet < kSharedRecordCount ? &LoadedSave.Fleet.Name[fleet] : nullptr;
+    return Rename(LoadedSave.Platoon.Name[index], twin, text);
+}
+
+std::optional<char32_t> RenameFleet(int index, const QString& text) {
+    Name18* twin = index < kSharedRecordCount
+                       ? &LoadedSave.Platoon.Name[kFirstSharedPlatoon + index]
+                       : nullptr;
+    return Rename(LoadedSave.Fleet.Name[index], twin, text);
+}

@@ -1,0 +1,137 @@
+// LoadedSave: the one in-memory copy of the open save file, shared by every
+// screen, and the two operations that fill it from the file and write its
+// editable part back.
+#pragma once
+
+#include "SaveLayout.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+// A name field: a text of exactly 18 characters, and the 18 bytes it was read
+// from. A name that is not changed is written back as those bytes, so that
+// bytes that do not decode cleanly, or that decode to a character whose
+// encoding is another byte pair, survive a save untouched.
+struct Name18 {
+    QString Text;
+    std::array<std::uint8_t, SaveLayout::kNameSize> Stored{};
+
+    // The 18 bytes that a save writes for this name.
+    std::array<std::uint8_t, SaveLayout::kNameSize> Bytes() const;
+    // Whether the stored bytes decode without a replaced byte.
+    bool DecodesCleanly() const;
+
+    static Name18 FromBytes(const std::uint8_t* bytes);
+};
+
+// Fits a text to a fixed number of characters: cut after the last one that
+// fits, or filled with spaces at the end.
+QString FitText(const QString& text, int length);
+
+// The 18 bytes of a name text: its code page 932 form cut to 18 bytes, with a
+// space where the cut would leave half of a double-byte character, and filled
+// with spaces.
+std::array<std::uint8_t, SaveLayout::kNameSize> EncodeName18(const QString& text);
+
+struct MsTable {
+    std::array<std::uint8_t, SaveLayout::kMsCount> PlatoonNo{};
+    std::array<std::uint8_t, SaveLayout::kMsCount> RegNo{};
+    std::array<std::uint8_t, SaveLayout::kMsCount> UnitType{};
+    std::array<std::int16_t, SaveLayout::kMsCount> Ap{};
+    std::array<std::int16_t, SaveLayout::kMsCount> Exp{};
+};
+
+struct BattleshipTable {
+    std::array<std::uint8_t, SaveLayout::kBattleshipCount> RegNo{};
+    std::array<std::uint8_t, SaveLayout::kBattleshipCount> ShipType{};
+    std::array<std::int16_t, SaveLayout::kBattleshipCount> Ap{};
+    std::array<std::int16_t, SaveLayout::kBattleshipCount> Exp{};
+};
+
+struct PlatoonTable {
+    std::array<std::uint8_t, SaveLayout::kPlatoonCount> PlatoonNo{};
+    std::array<std::int16_t, SaveLayout::kPlatoonCount> X{};
+    std::array<std::int16_t, SaveLayout::kPlatoonCount> Y{};
+    std::array<std::uint8_t, SaveLayout::kPlatoonCount> BoardedShip{};
+    std::array<std::uint8_t, SaveLayout::kPlatoonCount> HomeShip{};
+    std::array<std::uint8_t, SaveLayout::kPlatoonCount> Ms1{};
+    std::array<std::uint8_t, SaveLayout::kPlatoonCount> Ms2{};
+    std::array<std::uint8_t, SaveLayout::kPlatoonCount> Ms3{};
+    std::array<std::int16_t, SaveLayout::kPlatoonCount> Status{};
+    std::array<Name18, SaveLayout::kPlatoonCount> Name{};
+};
+
+struct FleetTable {
+    std::array<std::int16_t, SaveLayout::kFleetCount> ShipNo{};
+    std::array<std::int16_t, SaveLayout::kFleetCount> X{};
+    std::array<std::int16_t, SaveLayout::kFleetCount> Y{};
+    std::array<std::uint8_t, SaveLayout::kFleetCount> Platoon1{};
+    std::array<std::uint8_t, SaveLayout::kFleetCount> Platoon2{};
+    std::array<std::uint8_t, SaveLayout::kFleetCount> Platoon3{};
+    std::array<std::int16_t, SaveLayout::kFleetCount> Status{};
+    std::array<Name18, SaveLayout::kFleetCount> Name{};
+};
+
+struct SaveData {
+    // Full path of the open save file. It is kept whole: a path cut to a
+    // fixed length would name another file.
+    QString SavePath;
+
+    std::uint8_t ScenarioCode = 0;
+    std::uint8_t TurnsElapsed = 0;
+    std::uint8_t Year = 0;
+    std::uint8_t Month = 0;
+    std::uint8_t Day = 0;
+    std::int16_t Score = 0;
+    std::array<std::int16_t, SaveLayout::kItemCountCount> ItemCounts{};
+
+    MsTable Ms;
+    BattleshipTable Battleship;
+    PlatoonTable Platoon;
+    FleetTable Fleet;
+
+    // Index of the entry that the open editor shows.
+    std::uint8_t RecordCursor = 0;
+};
+
+extern SaveData LoadedSave;
+
+// Fills LoadedSave from the file named by SavePath, with one read of the file.
+// Raises SaveFileError (LoadedSave unchanged) when the file cannot be read or
+// is shorter than the save layout.
+void ReadSave();
+
+// Writes item counts, battleship and MS fields and all names of LoadedSave
+// back into the file named by SavePath, in place: only the bytes that differ
+// from the file. Raises SaveFileError when it cannot; the file is then as it
+// was before, as far as the file system lets it be put back.
+void WriteSave();
+
+// Parses the fields of a save image of at least kMinFileSize bytes into data
+// (every member but SavePath and RecordCursor).
+void ParseSaveImage(const std::uint8_t* image, SaveData& data);
+
+// Puts the fields that a save writes into a save image of at least
+// kMinFileSize bytes: item counts, battleship and MS fields, platoon names,
+// then fleet names. No other byte changes.
+void PutEditableFields(const SaveData& data, std::uint8_t* image);
+
+// Renames platoon (or fleet) entry index: the text is fitted to 18
+// characters. Platoon entries 60..69 and fleet entries 0..9 are one record in
+// the file, so both views take the new name. A text with a character that
+// code page 932 cannot encode changes nothing; that character is returned.
+std::optional<char32_t> RenamePlatoon(int index, const QString& text);
+std::optional<char32_t> RenameFleet(int index, const QString& text);
+
+// Little-endian field access on byte images.
+inline std::int16_t GetInt16(const std::uint8_t* p) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+inline void PutInt16(std::uint8_t* p, std::int16_t value) {
+    const auto u = static_cast<std::uint16_t>(value);
+    p[0] = static_cast<std::uint8_t>(u & 0xFF);
+    p[1] = static_cast<std::uint8_t>(u >> 8);
+}

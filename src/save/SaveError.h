@@ -1,0 +1,14 @@
+// The error that every file operation of the editor raises. Its message is
+// ready to show to the user: it names the file and says what went wrong.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+class SaveFileError : public std::runtime_error {
+public:
+    explicit SaveFileError(const QString& message)
+        : std::runtime_error(message.toStdString()), Message(message) {}
+
+    QString Message;
+};

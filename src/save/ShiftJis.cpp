@@ -1,0 +1,121 @@
+#include "ShiftJis.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+namespace ShiftJis {
+namespace {
+
+#include "Cp932Table.inc"
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// Index of a lead byte in the decode table, or -1.
+int LeadIndex(std::uint8_t b) {
+    if (b >= 0x81 && b <= 0x9F) {
+        return b - 0x81;
+    }
+    if (b >= 0xE0 && b <= 0xFC) {
+        return b - 0xE0 + (0x9F - 0x81 + 1);
+    }
+    return -1;
+}
+
+// Index of a trail byte in the decode table, or -1.
+int TrailIndex(std::uint8_t b) {
+    if (b >= 0x40 && b <= 0x7E) {
+        return b - 0x40;
+    }
+    if (b >= 0x80 && b <= 0xFC) {
+        return b - 0x80 + (0x7E - 0x40 + 1);
+    }
+    return -1;
+}
+
+bool IsHalfWidthKatakana(std::uint8_t b) {
+    return b >= 0xA1 && b <= 0xDF;
+}
+
+} // namespace
+
+QString Decode(const std::uint8_t* bytes, std::size_t size, bool* clean) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(size));
+    bool ok = true;
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t b = bytes[i];
+        if (b < 0x80) {
+            out.append(QChar(b));
+        } else if (IsHalfWidthKatakana(b)) {
+            out.append(QChar(static_cast<char16_t>(0xFF61 + (b - 0xA1))));
+        } else if (const int lead = LeadIndex(b); lead >= 0 && i + 1 < size) {
+            const int trail = TrailIndex(bytes[i + 1]);
+            const char16_t c = trail >= 0 ? kCp932Decode[lead][trail] : 0;
+            if (c != 0) {
+                out.append(QChar(c));
+                ++i;
+            } else {
+                out.append(QChar(kReplacement));
+                ok = false;
+            }
+        } else {
+            out.append(QChar(kReplacement));
+            ok = false;
+        }
+    }
+    if (clean != nullptr) {
+        *clean = ok;
+    }
+    return out;
+}
+
+QString Decode(const QByteArray& bytes, bool* clean) {
+    return Decode(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                  static_cast<std::size_t>(bytes.size()), clean);
+}
+
+std::optional<QByteArray> EncodeChar(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) {
+        return QByteArray(1, static_cast<char>(u));
+    }
+    if (u >= 0xFF61 && u <= 0xFF9F) {
+        return QByteArray(1, static_cast<char>(0xA1 + (u - 0xFF61)));
+    }
+    const auto* end = std::end(kCp932Encode);
+    const auto* it = std::lower_bound(std::begin(kCp932Encode), end, u,
+                                      [](const Cp932Pair& p, char16_t v) { return p.Unicode < v; });
+    if (it == end || it->Unicode != u) {
+        return std::nullopt;
+    }
+    QByteArray pair(2, '\0');
+    pair[0] = static_cast<char>(it->Bytes >> 8);
+    pair[1] = static_cast<char>(it->Bytes & 0xFF);
+    return pair;
+}
+
+std::optional<char32_t> FirstUnencodable(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            return QChar::surrogateToUcs4(c, text[i + 1]);
+        }
+        if (!EncodeChar(c)) {
+            return c.unicode();
+        }
+    }
+    return std::nullopt;
+}
+
+QByteArray Encode(const QString& text) {
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        const auto bytes = EncodeChar(c);
+        out.append(bytes ? *bytes : QByteArray("?"));
+    }
+    return out;
+}
+
+} // namespace ShiftJis

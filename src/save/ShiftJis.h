@@ -1,0 +1,29 @@
+// Code page 932 (Shift-JIS as Windows writes it), the encoding of the save
+// file's name fields.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace ShiftJis {
+
+// Decodes code page 932 bytes. A byte or pair that is not a character becomes
+// U+FFFD and makes *clean false (when given).
+QString Decode(const std::uint8_t* bytes, std::size_t size, bool* clean = nullptr);
+QString Decode(const QByteArray& bytes, bool* clean = nullptr);
+
+// The code page 932 form of one character, or none when it has no such form.
+std::optional<QByteArray> EncodeChar(QChar c);
+
+// The first character of the text that code page 932 cannot encode (a lone
+// half of a surrogate pair counts as one), or none when the whole text
+// encodes.
+std::optional<char32_t> FirstUnencodable(const QString& text);
+
+// Encodes the text. Characters without a code page 932 form become "?".
+QByteArray Encode(const QString& text);
+
+} // namespace ShiftJis

@@ -1,0 +1,70 @@
+// What all nine forms share: window style, fonts, icon, keys, centring,
+// numeric input and number display, messages, the hourglass pointer and the
+// end of the program.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace Screens {
+
+// Called once at start, before any form is built: the Japanese font that
+// stands in for "ＭＳ ゴシック" where that font is missing, and the program's
+// icon.
+void InstallApplicationLook();
+
+// Called by every form's constructor after its designed controls are set up:
+// fixed size (the designed client area), no minimise or maximise button, the
+// shared window icon, and keys as on the game's desktop: no default button,
+// Enter presses only a focused button, Escape acts like the title-bar close
+// (which every form routes to its own close action through reject()).
+void PrepareForm(QDialog* form);
+
+// Centres the form on its screen by its full outer size. Every form calls it
+// first in its load.
+void CentreOnScreen(QWidget* form);
+
+// Shows the unexpected-error form (Form5) modally. Its only button ends the
+// program.
+void ShowUnexpectedError(QWidget* parent);
+
+// Ends the program at once: every window goes, nothing is saved or asked.
+void EndProgram();
+// What EndProgram does; tests replace it to observe the end.
+extern std::function<void()> EndProgramAction;
+
+// Shows an error message box that names the file and the reason.
+void ShowErrorMessage(QWidget* parent, const QString& message);
+// Shows an information message box.
+void ShowInformation(QWidget* parent, const QString& message);
+// When set, messages go here instead of a message box (tests).
+extern std::function<void(const QString&)> MessageSink;
+
+// The text of a number box as a signed 16-bit integer: blanks around it are
+// ignored, a sign may lead, a decimal fraction rounds to the nearest integer
+// with halves to the even neighbour. Full-width digits, sign and point are
+// read as their ASCII forms. None for an empty text, a text that is no
+// number, digit grouping, or a value outside -32768..32767.
+std::optional<std::int16_t> TextToInt16(const QString& text);
+
+// A number as the screens show it: plain decimal, a minus sign when negative.
+QString NumberText(int value);
+
+// The hourglass pointer over a form while an object of this class lives.
+class HourglassCursor {
+public:
+    explicit HourglassCursor(QWidget* form);
+    ~HourglassCursor();
+    HourglassCursor(const HourglassCursor&) = delete;
+    HourglassCursor& operator=(const HourglassCursor&) = delete;
+
+private:
+    QWidget* Form_;
+};
+
+} // namespace Screens

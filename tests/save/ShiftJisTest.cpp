@@ -1,0 +1,48 @@
+#include "ShiftJis.h"
+
+#include <gtest/gtest.h>
+
+TEST(ShiftJis, DecodesSingleAndDoubleByteCharacters) {
+    const QByteArray bytes("\x41\xB1\x82\xA0\x88\x9F", 6); // A, half-width ｱ, あ, 亜
+    bool clean = false;
+    EXPECT_EQ(ShiftJis::Decode(bytes, &clean), QStringLiteral("Aｱあ亜"));
+    EXPECT_TRUE(clean);
+}
+
+TEST(ShiftJis, MarksBytesThatAreNoCharacter) {
+    struct Case {
+        QByteArray Bytes;
+        QString Text;
+    };
+    const Case cases[] = {
+        {QByteArray("\x80", 1), QStringLiteral("\uFFFD")},
+        {QByteArray("\xA0", 1), QStringLiteral("\uFFFD")},
+        {QByteArray("\xFF", 1), QStringLiteral("\uFFFD")},
+        {QByteArray("\x82", 1), QStringLiteral("\uFFFD")},      // lead byte at the end
+        {QByteArray("\x82\x20", 2), QStringLiteral("\uFFFD ")}, // lead byte, no trail
+        {QByteArray("\x85\x40", 2), QStringLiteral("\uFFFD@")}, // pair with no character
+    };
+    for (const auto& c : cases) {
+        bool clean = true;
+        EXPECT_EQ(ShiftJis::Decode(c.Bytes, &clean), c.Text) << c.Bytes.toHex().constData();
+        EXPECT_FALSE(clean) << c.Bytes.toHex().constData();
+    }
+}
+
+TEST(ShiftJis, EncodesWithTheWindowsPreferenceForDoubledCharacters) {
+    // ED 40 (NEC-selected IBM extension) decodes to U+7E8A, which Windows
+    // encodes as the IBM extension FA 5C.
+    const QString c = ShiftJis::Decode(QByteArray("\xED\x40", 2));
+    EXPECT_EQ(c, QString(QChar(0x7E8A)));
+    EXPECT_EQ(ShiftJis::Encode(c), QByteArray("\xFA\x5C", 2));
+    EXPECT_EQ(ShiftJis::Encode(QStringLiteral("≒")), QByteArray("\x81\xE0", 2));
+    EXPECT_EQ(ShiftJis::Encode(QStringLiteral("ｱA")), QByteArray("\xB1\x41", 2));
+}
+
+TEST(ShiftJis, FindsTheFirstCharacterWithoutACodePage932Form) {
+    EXPECT_EQ(ShiftJis::FirstUnencodable(QStringLiteral("第一小隊")), std::nullopt);
+    EXPECT_EQ(ShiftJis::FirstUnencodable(QString()), std::nullopt);
+    EXPECT_EQ(ShiftJis::FirstUnencodable(QStringLiteral("A한B")), char32_t(0xD55C));
+    EXPECT_EQ(ShiftJis::FirstUnencodable(QStringLiteral("隊😀")), char32_t(0x1F600));
+    EXPECT_EQ(ShiftJis::Encode(QStringLiteral("A한")), QByteArray("A?"));
+}

@@ -1,0 +1,93 @@
+// Small save files for tests, built byte by byte.
+#pragma once
+
+#include "LoadedSave.h"
+#include "SaveLayout.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+
+namespace Fixture {
+
+// A save image of the given size with every byte set to fill.
+inline QByteArray BlankImage(qsizetype size = SaveLayout::kMinFileSize, char fill = 0) {
+    return QByteArray(size, fill);
+}
+
+// An image whose every byte differs from its neighbours, so that a byte
+// written at a wrong offset shows.
+inline QByteArray PatternImage(qsizetype size = SaveLayout::kMinFileSize) {
+    QByteArray image(size, '\0');
+    for (qsizetype i = 0; i < size; ++i) {
+        image[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    }
+    return image;
+}
+
+inline std::uint8_t* Bytes(QByteArray& image) {
+    return reinterpret_cast<std::uint8_t*>(image.data());
+}
+
+inline void PutByte(QByteArray& image, std::size_t offset, std::uint8_t value) {
+    image[static_cast<qsizetype>(offset)] = static_cast<char>(value);
+}
+
+inline void PutWord(QByteArray& image, std::size_t offset, std::int16_t value) {
+    PutInt16(Bytes(image) + offset, value);
+}
+
+inline std::uint8_t ByteAt(const QByteArray& image, std::size_t offset) {
+    return static_cast<std::uint8_t>(image[static_cast<qsizetype>(offset)]);
+}
+
+inline std::int16_t WordAt(const QByteArray& image, std::size_t offset) {
+    return GetInt16(reinterpret_cast<const std::uint8_t*>(image.constData()) + offset);
+}
+
+// Puts a name's 18 bytes (its code page 932 form, filled with spaces).
+inline void PutName(QByteArray& image, std::size_t offset, const QString& text) {
+    const auto bytes = EncodeName18(text);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        PutByte(image, offset + i, bytes[i]);
+    }
+}
+
+inline QByteArray NameBytesAt(const QByteArray& image, std::size_t offset) {
+    return image.mid(static_cast<qsizetype>(offset), SaveLayout::kNameSize);
+}
+
+// A save file in a fresh temporary folder, removed with the object.
+class TempSave {
+public:
+    explicit TempSave(const QByteArray& image, const QString& name = QStringLiteral("Save01.fts"))
+        : Path(Dir.filePath(name)) {
+        Write(image);
+    }
+    void Write(const QByteArray& image) const {
+        QFile f(Path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            f.write(image);
+        }
+    }
+    QByteArray Read() const {
+        QFile f(Path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString FolderPath() const { return Dir.path(); }
+
+    QTemporaryDir Dir;
+    QString Path;
+};
+
+// Loads the image into LoadedSave through a temporary file and ReadSave.
+inline void LoadImage(const TempSave& file) {
+    LoadedSave = SaveData{};
+    LoadedSave.SavePath = file.Path;
+    ReadSave();
+}
+
+} // namespace Fixture
