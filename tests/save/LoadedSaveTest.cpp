@@ -1,1 +1,488 @@
+#include "LoadedSave.h"
+#include "BinaryFile.h"
+#include "SaveError.h"
+#include "SaveFixture.h"
+
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
+
+using namespace Fixture;
+
+namespace {
+
+class LoadedSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override { LoadedSave = SaveData{}; }
+    void TearDown() override { FileIo::FaultHook = nullptr; }
+};
+
+QString NameAt(const QByteArray& image, std::size_t offset) {
+    return Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(image.constData()) + offset)
+        .Text;
+}
+
+} // namespace
+
+TEST_F(LoadedSaveTest, ReadsEveryFieldAtItsOffset) {
+    QByteArray image = BlankImage(SaveLayout::kMinFileSize, '\x11');
+    // Header.
+    PutByte(image, 0, 40);
+    PutByte(image, 1, 7);
+    PutByte(image, 2, 79);
+    PutByte(image, 3, 5);
+    PutByte(image, 4, 1);
+    PutWord(image, 6, -1234);
+    // Item counts, first and last.
+    PutWord(image, 26819, 30000);
+    PutWord(image, 26827, -2);
+    // MS records 0 and 209.
+    PutByte(image, 18385, 3);
+    PutByte(image, 18387, 44);
+    PutByte(image, 18389, 81);
+    PutWord(image, 18391, 9999);
+    PutWord(image, 18393, 1999);
+    PutByte(image, 21729, 255);
+    PutByte(image, 21731, 209);
+    PutByte(image, 21733, 90);
+    PutWord(image, 21735, -5);
+    PutWord(image, 21737, 300);
+    // Battleship records 0 and 19.
+    PutByte(image, 21747, 12);
+    PutByte(image, 21749, 11);
+    PutWord(image, 21751, 10000);
+    PutWord(image, 21753, 1500);
+    PutByte(image, 22051, 99);
+    PutByte(image, 22053, 255);
+    PutWord(image, 22055, -100);
+    PutWord(image, 22057, 7);
+    // Platoon record 0.
+    PutByte(image, 9235, 1);
+    PutWord(image, 9237, -17);
+    PutWord(image, 9239, 36);
+    PutByte(image, 9245, 255);
+    PutByte(image, 9246, 4);
+    PutByte(image, 9247, 0);
+    PutByte(image, 9248, 1);
+    PutByte(image, 9249, 255);
+    PutWord(image, 9253, 16);
+    PutName(image, 9255, QStringLiteral("ブルー小隊"));
+    // Fleet record 19.
+    PutWord(image, 13343, 19);
+    PutWord(image, 13345, 50);
+    PutWord(image, 13347, 51);
+    PutByte(image, 13355, 69);
+    PutByte(image, 13356, 255);
+    PutByte(image, 13357, 2);
+    PutWord(image, 13361, 4117);
+    PutName(image, 13363, QStringLiteral("Last Fleet"));
+    const TempSave file(image);
+    LoadImage(file);
+
+    const SaveData& s = LoadedSave;
+    EXPECT_EQ(s.ScenarioCode, 40);
+    EXPECT_EQ(s.TurnsElapsed, 7);
+    EXPECT_EQ(s.Year, 79);
+    EXPECT_EQ(s.Month, 5);
+    EXPECT_EQ(s.Day, 1);
+    EXPECT_EQ(s.Score, -1234);
+    EXPECT_EQ(s.ItemCounts[0], 30000);
+    EXPECT_EQ(s.ItemCounts[1], 0x1111);
+    EXPECT_EQ(s.ItemCounts[4], -2);
+
+    EXPECT_EQ(s.Ms.PlatoonNo[0], 3);
+    EXPECT_EQ(s.Ms.RegNo[0], 44);
+    EXPECT_EQ(s.Ms.UnitType[0], 81);
+    EXPECT_EQ(s.Ms.Ap[0], 9999);
+    EXPECT_EQ(s.Ms.Exp[0], 1999);
+    EXPECT_EQ(s.Ms.PlatoonNo[209], 255);
+    EXPECT_EQ(s.Ms.RegNo[209], 209);
+    EXPECT_EQ(s.Ms.UnitType[209], 90);
+    EXPECT_EQ(s.Ms.Ap[209], -5);
+    EXPECT_EQ(s.Ms.Exp[209], 300);
+
+    EXPECT_EQ(s.Battleship.RegNo[0], 12);
+    EXPECT_EQ(s.Battleship.ShipType[0], 11);
+    EXPECT_EQ(s.Battleship.Ap[0], 10000);
+    EXPECT_EQ(s.Battleship.Exp[0], 1500);
+    EXPECT_EQ(s.Battleship.RegNo[19], 99);
+    EXPECT_EQ(s.Battleship.ShipType[19], 255);
+    EXPECT_EQ(s.Battleship.Ap[19], -100);
+    EXPECT_EQ(s.Battleship.Exp[19], 7);
+
+    EXPECT_EQ(s.Platoon.PlatoonNo[0], 1);
+    EXPECT_EQ(s.Platoon.X[0], -17);
+    EXPECT_EQ(s.Platoon.Y[0], 36);
+    EXPECT_EQ(s.Platoon.BoardedShip[0], 255);
+    EXPECT_EQ(s.Platoon.HomeShip[0], 4);
+    EXPECT_EQ(s.Platoon.Ms1[0], 0);
+    EXPECT_EQ(s.Platoon.Ms2[0], 1);
+    EXPECT_EQ(s.Platoon.Ms3[0], 255);
+    EXPECT_EQ(s.Platoon.Status[0], 16);
+    EXPECT_EQ(s.Platoon.Name[0].Text, QStringLiteral("ブルー小隊             "));
+    EXPECT_EQ(s.Platoon.Name[0].Text.size(), 18);
+    EXPECT_EQ(s.Platoon.Status[69], 0x1111);
+
+    EXPECT_EQ(s.Fleet.ShipNo[19], 19);
+    EXPECT_EQ(s.Fleet.X[19], 50);
+    EXPECT_EQ(s.Fleet.Y[19], 51);
+    EXPECT_EQ(s.Fleet.Platoon1[19], 69);
+    EXPECT_EQ(s.Fleet.Platoon2[19], 255);
+    EXPECT_EQ(s.Fleet.Platoon3[19], 2);
+    EXPECT_EQ(s.Fleet.Status[19], 4117);
+    EXPECT_EQ(s.Fleet.Name[19].Text, QStringLiteral("Last Fleet        "));
+}
+
+TEST_F(LoadedSaveTest, SharedPlatoonAndFleetRecordsFillBothViews) {
+    QByteArray image = BlankImage();
+    // Fleet record 3 is platoon record 63: offset 12355 + 52*3 = 12511.
+    PutByte(image, 12511, 0x05);
+    PutByte(image, 12512, 0x01); // ShipNo 0x0105; platoon view: PlatoonNo 5
+    PutWord(image, 12513, 120);
+    PutWord(image, 12515, -3);
+    PutByte(image, 12521, 255); // platoon BoardedShip
+    PutByte(image, 12522, 7);   // platoon HomeShip
+    PutByte(image, 12523, 33);
+    PutWord(image, 12529, 257);
+    PutName(image, 12531, QStringLiteral("第三遊撃艦隊"));
+    const TempSave file(image);
+    LoadImage(file);
+
+    const SaveData& s = LoadedSave;
+    EXPECT_EQ(s.Fleet.ShipNo[3], 0x0105);
+    EXPECT_EQ(s.Platoon.PlatoonNo[63], 5);
+    EXPECT_EQ(s.Fleet.X[3], 120);
+    EXPECT_EQ(s.Platoon.X[63], 120);
+    EXPECT_EQ(s.Fleet.Y[3], -3);
+    EXPECT_EQ(s.Platoon.Y[63], -3);
+    EXPECT_EQ(s.Platoon.BoardedShip[63], 255);
+    EXPECT_EQ(s.Platoon.HomeShip[63], 7);
+    EXPECT_EQ(s.Fleet.Platoon1[3], 33);
+    EXPECT_EQ(s.Platoon.Ms1[63], 33);
+    EXPECT_EQ(s.Fleet.Status[3], 257);
+    EXPECT_EQ(s.Platoon.Status[63], 257);
+    EXPECT_EQ(s.Fleet.Name[3].Text, s.Platoon.Name[63].Text);
+    EXPECT_TRUE(s.Fleet.Name[3].Text.startsWith(QStringLiteral("第三遊撃艦隊")));
+}
+
+TEST_F(LoadedSaveTest, AllFfBytesReadAs255AndMinusOne) {
+    const TempSave file(BlankImage(SaveLayout::kMinFileSize, '\xFF'));
+    LoadImage(file);
+    const SaveData& s = LoadedSave;
+    EXPECT_EQ(s.ScenarioCode, 255);
+    EXPECT_EQ(s.Score, -1);
+    EXPECT_EQ(s.ItemCounts[2], -1);
+    EXPECT_EQ(s.Ms.UnitType[100], 255);
+    EXPECT_EQ(s.Ms.Ap[100], -1);
+    EXPECT_EQ(s.Battleship.ShipType[5], 255);
+    EXPECT_EQ(s.Platoon.HomeShip[10], 255);
+    EXPECT_EQ(s.Fleet.ShipNo[12], -1);
+    EXPECT_EQ(s.Fleet.Status[12], -1);
+}
+
+TEST_F(LoadedSaveTest, SaveWritesExactlyTheEditableFields) {
+    for (const qsizetype size : {qsizetype(SaveLayout::kMinFileSize), qsizetype(30000)}) {
+        const QByteArray original = PatternImage(size);
+        const TempSave file(original);
+        LoadImage(file);
+
+        // Edit every field a save writes...
+        for (int i = 0; i < 5; ++i) {
+            LoadedSave.ItemCounts[i] = static_cast<std::int16_t>(100 + i);
+        }
+        for (int i = 0; i < 20; ++i) {
+            LoadedSave.Battleship.RegNo[i] = static_cast<std::uint8_t>(i);
+            LoadedSave.Battleship.ShipType[i] = 3;
+            LoadedSave.Battleship.Ap[i] = 500;
+            LoadedSave.Battleship.Exp[i] = -7;
+        }
+        for (int i = 0; i < 210; ++i) {
+            LoadedSave.Ms.PlatoonNo[i] = 1;
+            LoadedSave.Ms.RegNo[i] = 2;
+            LoadedSave.Ms.UnitType[i] = 6;
+            LoadedSave.Ms.Ap[i] = 0x1234;
+            LoadedSave.Ms.Exp[i] = 0x0567;
+        }
+        for (int i = 0; i < 70; ++i) {
+            RenamePlatoon(i, QStringLiteral("P%1").arg(i));
+        }
+        for (int k = 10; k < 20; ++k) {
+            RenameFleet(k, QStringLiteral("F%1").arg(k));
+        }
+        // ...and fields it must not write.
+        LoadedSave.ScenarioCode = 1;
+        LoadedSave.TurnsElapsed = 0;
+        LoadedSave.Score = 0;
+        LoadedSave.Platoon.X[0] = 1;
+        LoadedSave.Platoon.HomeShip[0] = 1;
+        LoadedSave.Platoon.Status[0] = 1;
+        LoadedSave.Fleet.ShipNo[15] = 1;
+        LoadedSave.Fleet.Status[15] = 1;
+        WriteSave();
+
+        QByteArray expected = original;
+        for (int i = 0; i < 5; ++i) {
+            PutWord(expected, 26819 + 2 * i, static_cast<std::int16_t>(100 + i));
+        }
+        for (int i = 0; i < 20; ++i) {
+            const std::size_t r = 21747 + 16 * i;
+            PutByte(expected, r, static_cast<std::uint8_t>(i));
+            PutByte(expected, r + 2, 3);
+            PutWord(expected, r + 4, 500);
+            PutWord(expected, r + 6, -7);
+        }
+        for (int i = 0; i < 210; ++i) {
+            const std::size_t r = 18385 + 16 * i;
+            PutByte(expected, r, 1);
+            PutByte(expected, r + 2, 2);
+            PutByte(expected, r + 4, 6);
+            PutWord(expected, r + 6, 0x1234);
+            PutWord(expected, r + 8, 0x0567);
+        }
+        for (int i = 0; i < 70; ++i) {
+            PutName(expected, 9235 + 52 * i + 20, QStringLiteral("P%1").arg(i));
+        }
+        for (int k = 10; k < 20; ++k) {
+            PutName(expected, 12355 + 52 * k + 20, QStringLiteral("F%1").arg(k));
+        }
+        EXPECT_EQ(file.Read(), expected) << "file size " << size;
+    }
+}
+
+TEST_F(LoadedSaveTest, SaveWithoutEditsWritesNothingAndTwiceGivesTheSameFile) {
+    const QByteArray original = PatternImage();
+    const TempSave file(original);
+    LoadImage(file);
+    int writes = 0;
+    FileIo::FaultHook = [&](FileIo::Operation op) {
+        writes += op == FileIo::Operation::Write;
+        return false;
+    };
+    WriteSave();
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(file.Read(), original);
+
+    RenameFleet(15, QStringLiteral("改名艦隊"));
+    WriteSave();
+    EXPECT_EQ(writes, 1); // one name: one run of bytes
+    const QByteArray once = file.Read();
+    WriteSave();
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(file.Read(), once);
+    EXPECT_EQ(once.size(), original.size());
+}
+
+TEST_F(LoadedSaveTest, FleetNamesAreWrittenAfterPlatoonNames) {
+    QByteArray image = PatternImage();
+    PutName(image, 12355 + 52 * 3 + 20, QStringLiteral("旗艦"));
+    const TempSave file(image);
+    LoadImage(file);
+    // A platoon view changed on its own (as an older screen would): the
+    // fleet view of the same record is written last and wins.
+    LoadedSave.Platoon.Name[63].Text = FitText(QStringLiteral("無視"), 18);
+    WriteSave();
+    EXPECT_EQ(NameAt(file.Read(), 9235 + 52 * 63 + 20).trimmed(), QStringLiteral("旗艦"));
+
+    // A rename through either view renames the record.
+    ASSERT_EQ(RenamePlatoon(63, QStringLiteral("新小隊")), std::nullopt);
+    EXPECT_EQ(LoadedSave.Fleet.Name[3].Text.trimmed(), QStringLiteral("新小隊"));
+    WriteSave();
+    EXPECT_EQ(NameAt(file.Read(), 12355 + 52 * 3 + 20).trimmed(), QStringLiteral("新小隊"));
+    ASSERT_EQ(RenameFleet(3, QStringLiteral("再改名")), std::nullopt);
+    EXPECT_EQ(LoadedSave.Platoon.Name[63].Text.trimmed(), QStringLiteral("再改名"));
+}
+
+TEST(Name18, EncodesNamesToTheirEighteenBytes) {
+    struct Case {
+        QString Text;
+        QByteArray Bytes;
+    };
+    const Case cases[] = {
+        // Nine double-byte characters fill the field exactly.
+        {QStringLiteral("あいうえおかきくけ"),
+         QByteArray("\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8\x82\xA9\x82\xAB\x82\xAD\x82\xAF")},
+        // Two double-byte characters: 4 bytes and 14 spaces.
+        {FitText(QStringLiteral("小隊"), 18), QByteArray("\x8F\xAC\x91\xE0              ")},
+        // The cut falls inside a double-byte character: a space instead.
+        {QStringLiteral("Aあいうえおかきくけ"),
+         QByteArray("A\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8\x82\xA9\x82\xAB\x82\xAD ")},
+        {QStringLiteral("Alpha Team"), QByteArray("Alpha Team        ")},
+        {QString(), QByteArray("                  ")},
+        {QStringLiteral("ｱｲｳ"), QByteArray("\xB1\xB2\xB3               ")},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = EncodeName18(c.Text);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(bytes.data()), 18), c.Bytes)
+            << c.Text.toStdString();
+    }
+}
+
+TEST(Name18, UnchangedNamesKeepTheirBytesWhateverTheyAre) {
+    const QByteArray cases[] = {
+        // NEC-selected IBM extensions, which re-encode as FA 5C, FA 5D ...
+        QByteArray::fromHex("ED40ED41204E45432D49424D202020202020"),
+        // Bytes that are no character.
+        QByteArray::fromHex("80A0FDFEFF8540696E76616C696420202020"),
+        // A lead byte at the end.
+        QByteArray::fromHex("4142434445464748494A4B4C4D4E4F505182"),
+        QByteArray::fromHex("0001021F7F000000000000000000000000FF"),
+        QByteArray::fromHex("82A082A282A482A682A882A982AB82AD82AF"),
+    };
+    for (const auto& bytes : cases) {
+        const Name18 name =
+            Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()));
+        EXPECT_EQ(name.Text.size(), 18);
+        const auto out = name.Bytes();
+        ASSERT_EQ(bytes.size(), 18);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out.data()), 18), bytes)
+            << bytes.toHex().constData();
+    }
+    const QByteArray nec = QByteArray::fromHex("ED40") + QByteArray(16, ' ');
+    Name18 name = Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(nec.constData()));
+    EXPECT_TRUE(name.DecodesCleanly());
+    name.Text = FitText(QStringLiteral("X"), 18);
+    EXPECT_EQ(name.Bytes()[0], 'X');
+    const QByteArray bad = QByteArray::fromHex("80") + QByteArray(17, ' ');
+    EXPECT_FALSE(
+        Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(bad.constData())).DecodesCleanly());
+}
+
+TEST_F(LoadedSaveTest, RenameFitsTextAndRefusesCharactersWithoutACodePage932Form) {
+    const TempSave file(PatternImage());
+    LoadImage(file);
+    EXPECT_EQ(RenamePlatoon(0, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUV")), std::nullopt);
+    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text, QStringLiteral("ABCDEFGHIJKLMNOPQR"));
+    EXPECT_EQ(RenamePlatoon(0, QString()), std::nullopt);
+    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text, QString(18, QLatin1Char(' ')));
+    EXPECT_EQ(RenameFleet(12, QStringLiteral("ＡＢＣ")), std::nullopt);
+    EXPECT_EQ(LoadedSave.Fleet.Name[12].Text,
+              QStringLiteral("ＡＢＣ") + QString(15, QLatin1Char(' ')));
+
+    const QString before = LoadedSave.Fleet.Name[2].Text;
+    EXPECT_EQ(RenameFleet(2, QStringLiteral("艦隊한")), char32_t(0xD55C));
+    EXPECT_EQ(LoadedSave.Fleet.Name[2].Text, before);
+    EXPECT_EQ(LoadedSave.Platoon.Name[62].Text, before);
+}
+
+TEST(FitText, CutsOrFillsToTheLength) {
+    EXPECT_EQ(FitText(QStringLiteral("abc"), 5), QStringLiteral("abc  "));
+    EXPECT_EQ(FitText(QStringLiteral("abcdef"), 5), QStringLiteral("abcde"));
+    EXPECT_EQ(FitText(QStringLiteral("abcde"), 5), QStringLiteral("abcde"));
+    EXPECT_EQ(FitText(QString(), 3), QStringLiteral("   "));
+}
+
+TEST_F(LoadedSaveTest, ALongPathIsKeptWhole) {
+    QTemporaryDir dir;
+    const QString folder =
+        dir.filePath(QStringLiteral("a-folder-with-a-rather-long-name-beyond-forty"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Save01.fts");
+    QByteArray image = BlankImage();
+    PutByte(image, 0, 9);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(image);
+    f.close();
+    ASSERT_GT(path.size(), 40);
+    LoadedSave.SavePath = path;
+    ReadSave();
+    EXPECT_EQ(LoadedSave.ScenarioCode, 9);
+    EXPECT_EQ(LoadedSave.SavePath, path);
+}
+
+TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
+    const TempSave shortFile(BlankImage(SaveLayout::kMinFileSize - 1));
+    const TempSave good(BlankImage());
+    QDir(good.FolderPath()).mkdir(QStringLiteral("Save02.fts"));
+    const QString cases[] = {
+        good.FolderPath() + QStringLiteral("/missing.fts"),
+        good.FolderPath() + QStringLiteral("/Save02.fts"), // a folder
+        shortFile.Path,
+    };
+    for (const QString& path : cases) {
+        LoadedSave = SaveData{};
+        LoadedSave.SavePath = path;
+        LoadedSave.ItemCounts[0] = 77;
+        try {
+            ReadSave();
+            ADD_FAILURE() << "no error for " << path.toStdString();
+        } catch (const SaveFileError& e) {
+            EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(path))) << e.what();
+        }
+        EXPECT_EQ(LoadedSave.ItemCounts[0], 77);
+    }
+    LoadedSave.SavePath = shortFile.Path;
+    try {
+        ReadSave();
+    } catch (const SaveFileError& e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("26828"))) << e.what();
+    }
+}
+
+TEST_F(LoadedSaveTest, SaveRefusesAFileThatChangedUnderIt) {
+    const QByteArray original = PatternImage();
+    const TempSave file(original);
+    LoadImage(file);
+    LoadedSave.ItemCounts[0] = 1;
+
+    const QByteArray shortImage = original.left(26000);
+    file.Write(shortImage);
+    EXPECT_THROW(WriteSave(), SaveFileError);
+    EXPECT_EQ(file.Read(), shortImage);
+
+    file.Write(original);
+    QFile::setPermissions(file.Path, QFile::ReadOwner);
+    if (!QFile(file.Path).open(QIODevice::ReadWrite)) { // root may write anyway
+        EXPECT_THROW(WriteSave(), SaveFileError);
+        EXPECT_EQ(file.Read(), original);
+    }
+    QFile::setPermissions(file.Path, QFile::ReadOwner | QFile::WriteOwner);
+
+    QFile::remove(file.Path);
+    EXPECT_THROW(WriteSave(), SaveFileError);
+    EXPECT_FALSE(QFile::exists(file.Path)); // never created
+    EXPECT_EQ(LoadedSave.ItemCounts[0], 1);
+}
+
+TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
+    const QByteArray original = PatternImage();
+    const TempSave file(original);
+    LoadImage(file);
+    LoadedSave.ItemCounts[0] = 1;
+    LoadedSave.Ms.Ap[5] = 2;
+    RenamePlatoon(3, QStringLiteral("新しい名前"));
+    LoadedSave.Battleship.Exp[19] = 3;
+
+    // Fail each write of the save in turn, and the flush.
+    for (int failAt = 1;; ++failAt) {
+        int writes = 0;
+        bool failed = false;
+        FileIo::FaultHook = [&](FileIo::Operation op) {
+            if (op == FileIo::Operation::Write && ++writes == failAt) {
+                failed = true;
+                return true;
+            }
+            return false;
+        };
+        try {
+            WriteSave();
+        } catch (const SaveFileError& e) {
+            EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(file.Path)));
+        }
+        if (!failed) {
+            break;
+        }
+        EXPECT_EQ(file.Read(), original) << "write " << failAt << " failed";
+        EXPECT_EQ(LoadedSave.Ms.Ap[5], 2);
+        file.Write(original);
+    }
+    file.Write(original);
+    FileIo::FaultHook = [](FileIo::Operation op) { return op == FileIo::Operation::Flush; };
+    EXPECT_THROW(WriteSave(), SaveFileError);
+    FileIo::FaultHook = nullptr;
+    WriteSave(); // the retry succeeds
+    const QByteArray saved = file.Read();
+    EXPECT_EQ(WordAt(saved, 26819), 1);
+    EXPECT_EQ(WordAt(saved, 18385 + 16 * 5 + 6), 2);
+    EXPECT_EQ(WordAt(saved, 21747 + 16 * 19 + 6), 3);
+}
