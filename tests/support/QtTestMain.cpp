@@ -1,0 +1,48 @@
+// main() of the screen tests: a QApplication on the offscreen platform, the
+// program's look installed as at start, and the end of the program observed
+// instead of carried out.
+#include "ScreenConventions.h"
+#include "ScreenTestSupport.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Screens::InstallApplicationLook();
+    ScreenTest::InstallObservers();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include <QAbstractButton>
+#include <QEvent>
+
+namespace {
+
+// Answers Form5 as a user would: by pressing its only button.
+class Form5Answerer : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("Form5")) {
+            ++ScreenTest::UnexpectedErrorShown;
+            auto* form = static_cast<QWidget*>(watched);
+            QTimer::singleShot(0, form, [form] {
+                if (auto* button = form->findChild<QAbstractButton*>(QStringLiteral("Command1"))) {
+                    button->click();
+                }
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void ScreenTest::InstallObservers() {
+    Screens::EndProgramAction = [] { ++EndProgramCalls; };
+    Screens::MessageSink = [](const QString& message) { Messages << message; };
+    qApp->installEventFilter(new Form5Answerer);
+}
