@@ -1,5 +1,6 @@
 #include "LoadedSave.h"
 
+#include "Backup.h"
 #include "BinaryFile.h"
 #include "SaveError.h"
 #include "ShiftJis.h"
@@ -209,7 +210,7 @@ void ReadSave() {
     LoadedSave = std::move(data);
 }
 
-void WriteSave() {
+std::optional<QString> WriteSave() {
     const QString path = LoadedSave.SavePath;
     BinaryFile file(path, BinaryFile::Mode::ReadWrite);
     CheckLength(path, file.Size());
@@ -218,8 +219,9 @@ void WriteSave() {
     PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(after.data()));
     const auto runs = DifferingRuns(before, after);
     if (runs.empty()) {
-        return;
+        return std::nullopt;
     }
+    const std::optional<QString> backupWarning = BackUpBeforeFirstWrite();
     std::size_t written = 0; // runs begun, so possibly changed on disk
     try {
         for (const auto& [begin, end] : runs) {
@@ -246,8 +248,10 @@ void WriteSave() {
             error.Message + QStringLiteral("\n\n") +
             (restored ? QStringLiteral("ファイルは保存前の状態のままです。編集内容は残っています。")
                       : QStringLiteral("ファイルを保存前の状態に戻せなかった可能性があります。"
-                                       "編集内容は残っています。もう一度保存してください。")));
+                                       "編集内容は残っています。もう一度保存してください。")) +
+            (backupWarning ? QStringLiteral("\n\n") + *backupWarning : QString()));
     }
+    return backupWarning;
 }
 
 namespace {

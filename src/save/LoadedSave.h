@@ -95,6 +95,9 @@ struct SaveData {
 
     // Index of the entry that the open editor shows.
     std::uint8_t RecordCursor = 0;
+
+    // Whether the file was backed up since it was loaded.
+    bool BackupMade = false;
 };
 
 extern SaveData LoadedSave;
@@ -106,9 +109,12 @@ void ReadSave();
 
 // Writes item counts, battleship and MS fields and all names of LoadedSave
 // back into the file named by SavePath, in place: only the bytes that differ
-// from the file. Raises SaveFileError when it cannot; the file is then as it
-// was before, as far as the file system lets it be put back.
-void WriteSave();
+// from the file. Before the first write since the file was loaded it backs
+// the file up; the result is the message to show when that backup could not
+// be made (the save itself went ahead). Raises SaveFileError when it cannot
+// save; the file is then as it was before, as far as the file system lets it
+// be put back.
+std::optional<QString> WriteSave();
 
 // Parses the fields of a save image of at least kMinFileSize bytes into data
 // (every member but SavePath and RecordCursor).

@@ -1,4 +1,5 @@
 #include "LoadedSave.h"
+#include "Backup.h"
 #include "BinaryFile.h"
 #include "SaveError.h"
 #include "SaveFixture.h"
@@ -13,8 +14,16 @@ namespace {
 
 class LoadedSaveTest : public ::testing::Test {
 protected:
-    void SetUp() override { LoadedSave = SaveData{}; }
-    void TearDown() override { FileIo::FaultHook = nullptr; }
+    void SetUp() override {
+        LoadedSave = SaveData{};
+        BackupFolderOverride = Backups.path();
+    }
+    void TearDown() override {
+        FileIo::FaultHook = nullptr;
+        BackupFolderOverride.clear();
+    }
+
+    QTemporaryDir Backups;
 };
 
 QString NameAt(const QByteArray& image, std::size_t offset) {
