@@ -56,8 +56,8 @@ QString BackupFolder() {
     if (!BackupFolderOverride.isEmpty()) {
         return BackupFolderOverride;
     }
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/backups");
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/backups");
 }
 
 QString BackUpSaveFile(const QString& path) {
@@ -70,6 +70,9 @@ QString BackUpSaveFile(const QString& path) {
         Fail(source.errorString());
     }
     const QString folderPath = BackupFolder();
+    if (folderPath.isEmpty()) {
+        Fail(QStringLiteral("利用者のデータフォルダーが見つかりません"));
+    }
     if (!QDir().mkpath(folderPath)) {
         Fail(QStringLiteral("フォルダーを作れません"));
     }

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QDialog;
+class QFont;
 class QWidget;
 
 namespace Screens {
@@ -24,6 +25,10 @@ void InstallApplicationLook();
 // Enter presses only a focused button, Escape acts like the title-bar close
 // (which every form routes to its own close action through reject()).
 void PrepareForm(QDialog* form);
+
+// "ＭＳ ゴシック" at the given size, for controls whose font differs from
+// the form's.
+QFont FormFont(double pointSize);
 
 // Centres the form on its screen by its full outer size. Every form calls it
 // first in its load.
