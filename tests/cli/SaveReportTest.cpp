@@ -1,0 +1,639 @@
+#include "SaveReport.h"
+
+#include "SaveError.h"
+#include "SaveFixture.h"
+#include "ScenarioCatalogue.h"
+#include "ShipTypeCatalogue.h"
+#include "UnitTypeCatalogue.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSet>
+#include <functional>
+#include <gtest/gtest.h>
+#include <tuple>
+
+using namespace Fixture;
+using namespace SaveLayout;
+
+// Readable texts in failure messages.
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// Puts name bytes that are not code page 932 text: a lead byte without its
+// trail byte.
+void PutBadName(QByteArray& image, std::size_t offset) {
+    PutByte(image, offset, 0x82);
+    for (std::size_t i = 1; i < kNameSize; ++i) {
+        PutByte(image, offset + i, 0x20);
+    }
+}
+const QString kBadNameHex = QStringLiteral("8220") + QStringLiteral("20").repeated(16);
+
+// A save in which every code and index is one the game knows, with one empty
+// slot of each kind whose other bytes are nonsense, as the game leaves them.
+QByteArray CleanImage() {
+    QByteArray image = BlankImage();
+    PutByte(image, kScenarioCode, 1);
+    for (int i = 0; i < kPlatoonCount; ++i) {
+        PutName(image, PlatoonField(i, kPlatoonName), QStringLiteral("小隊%1").arg(i));
+    }
+    for (int k = 0; k < kFleetCount; ++k) {
+        PutName(image, FleetField(k, kFleetName), QStringLiteral("艦隊%1").arg(k));
+    }
+    PutByte(image, MsField(209, kMsUnitType), kEmptySlot);
+    PutByte(image, BattleshipField(19, kBattleshipShipType), kEmptySlot);
+    PutByte(image, PlatoonField(50, kPlatoonHomeShip), kEmptySlot);
+    PutByte(image, PlatoonField(50, kPlatoonBoardedShip), 99);
+    PutByte(image, PlatoonField(50, kPlatoonMs1), 250);
+    PutBadName(image, PlatoonField(50, kPlatoonName));
+    PutWord(image, FleetField(19, kFleetShipNo), kNoFleet);
+    PutByte(image, FleetField(19, kFleetPlatoon2), 200);
+    PutBadName(image, FleetField(19, kFleetName));
+    return image;
+}
+
+struct Result {
+    int Status = -1;
+    QString Out;
+    QString Err;
+};
+
+Result Capture(const std::function<int(QTextStream&, QTextStream&)>& command) {
+    Result result;
+    QTextStream out(&result.Out);
+    QTextStream err(&result.Err);
+    result.Status = command(out, err);
+    return result;
+}
+
+Result RunDump(const QString& path, const QString& table = QString()) {
+    return Capture([&](QTextStream& out, QTextStream& err) {
+        return SaveReport::Dump(path, table, out, err);
+    });
+}
+
+Result RunCheck(const QString& path) {
+    return Capture(
+        [&](QTextStream& out, QTextStream& err) { return SaveReport::Check(path, out, err); });
+}
+
+Result RunDiff(const QString& a, const QString& b) {
+    return Capture(
+        [&](QTextStream& out, QTextStream& err) { return SaveReport::Diff(a, b, out, err); });
+}
+
+// The message that the editor gives when it cannot read the file.
+QString EditorMessage(const QString& path) {
+    LoadedSave = SaveData{};
+    LoadedSave.SavePath = path;
+    try {
+        ReadSave();
+    } catch (const SaveFileError& error) {
+        return error.Message;
+    }
+    return QString();
+}
+
+SaveData Parsed(const QByteArray& image) {
+    SaveData data;
+    ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), data);
+    return data;
+}
+
+QString Hex(const std::array<std::uint8_t, kNameSize>& bytes) {
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), kNameSize).toHex());
+}
+
+// ---------------------------------------------------------------------------
+// check
+
+struct CheckCase {
+    const char* What;
+    std::function<void(QByteArray&)> Change;
+    QStringList Expected;
+};
+
+TEST(SaveReportCheck, ReportsEachKindOfFindingAndNothingForEmptySlots) {
+    const std::vector<CheckCase> cases = {
+        {"clean save", [](QByteArray&) {}, {}},
+        {"unknown scenario",
+         [](QByteArray& i) { PutByte(i, kScenarioCode, 34); },
+         {"header - ScenarioCode 34: no scenario has this code"}},
+        {"unknown unit type",
+         [](QByteArray& i) { PutByte(i, MsField(12, kMsUnitType), 52); },
+         {"ms 12 UnitType 52: no unit type has this code"}},
+        {"unknown ship type",
+         [](QByteArray& i) { PutByte(i, BattleshipField(3, kBattleshipShipType), 12); },
+         {"battleship 3 ShipType 12: no ship type has this code"}},
+        {"home ship out of range",
+         [](QByteArray& i) { PutByte(i, PlatoonField(5, kPlatoonHomeShip), 20); },
+         {"platoon 5 HomeShip 20: not a battleship index (0..19) nor 255"}},
+        {"boarded ship out of range",
+         [](QByteArray& i) { PutByte(i, PlatoonField(5, kPlatoonBoardedShip), 254); },
+         {"platoon 5 BoardedShip 254: not a battleship index (0..19) nor 255"}},
+        {"MS index out of range",
+         [](QByteArray& i) { PutByte(i, PlatoonField(5, kPlatoonMs2), 210); },
+         {"platoon 5 Ms2 210: not an MS index (0..209) nor 255"}},
+        {"platoon index out of range",
+         [](QByteArray& i) { PutByte(i, FleetField(2, kFleetPlatoon1), 70); },
+         {"fleet 2 Platoon1 70: not a platoon index (0..69) nor 255"}},
+        {"platoon name that does not decode",
+         [](QByteArray& i) { PutBadName(i, PlatoonField(7, kPlatoonName)); },
+         {"platoon 7 Name " + kBadNameHex + ": bytes that are not code page 932 text"}},
+        {"fleet name that does not decode, seen by both views of the record",
+         [](QByteArray& i) { PutBadName(i, FleetField(3, kFleetName)); },
+         {"platoon 63 Name " + kBadNameHex + ": bytes that are not code page 932 text",
+          "fleet 3 Name " + kBadNameHex + ": bytes that are not code page 932 text"}},
+        {"findings in table order",
+         [](QByteArray& i) {
+             PutByte(i, FleetField(2, kFleetPlatoon3), 255 - 1);
+             PutByte(i, MsField(0, kMsUnitType), 89);
+             PutByte(i, kScenarioCode, 0);
+         },
+         {"header - ScenarioCode 0: no scenario has this code",
+          "ms 0 UnitType 89: no unit type has this code",
+          // Fleet record 2 is platoon record 62: its member bytes are both.
+          "platoon 62 Ms3 254: not an MS index (0..209) nor 255",
+          "fleet 2 Platoon3 254: not a platoon index (0..69) nor 255"}},
+        // Every byte FF: every slot is empty, only the scenario code is unknown.
+        {"every byte FF",
+         [](QByteArray& i) { i.fill('\xFF'); },
+         {"header - ScenarioCode 255: no scenario has this code"}},
+        {"largest codes and indices the game knows",
+         [](QByteArray& i) {
+             PutByte(i, kScenarioCode, 43);
+             PutByte(i, MsField(1, kMsUnitType), 90);
+             PutByte(i, MsField(2, kMsUnitType), 81); // an alias code
+             PutByte(i, BattleshipField(1, kBattleshipShipType), 11);
+             PutByte(i, PlatoonField(1, kPlatoonHomeShip), 19);
+             PutByte(i, PlatoonField(1, kPlatoonBoardedShip), 19);
+             PutByte(i, PlatoonField(1, kPlatoonMs3), 209);
+             PutByte(i, FleetField(1, kFleetPlatoon2), 69);
+         },
+         {}},
+        {"empty places in a platoon and a fleet in use",
+         [](QByteArray& i) {
+             PutByte(i, PlatoonField(1, kPlatoonBoardedShip), kEmptySlot);
+             PutByte(i, PlatoonField(1, kPlatoonMs1), kEmptySlot);
+             PutByte(i, FleetField(1, kFleetPlatoon1), kEmptySlot);
+         },
+         {}},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        QByteArray image = CleanImage();
+        c.Change(image);
+        const TempSave file(image);
+        const Result result = RunCheck(file.Path);
+        EXPECT_EQ(result.Out.split(u'\n', Qt::SkipEmptyParts), c.Expected);
+        EXPECT_EQ(result.Status, c.Expected.isEmpty() ? 0 : 1);
+        EXPECT_EQ(result.Err, QString());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// unreadable files
+
+TEST(SaveReportFiles, UnreadableFileGivesTheEditorsMessageAndStatus2) {
+    const TempSave good(CleanImage());
+    const TempSave shortFile(BlankImage(kMinFileSize - 1));
+    const QString missing = good.Dir.filePath(QStringLiteral("Save99.fts"));
+    const QString folder = good.FolderPath();
+
+    struct Case {
+        const char* What;
+        std::function<Result()> Run;
+        QString Path; // the file the message names
+    };
+    const std::vector<Case> cases = {
+        {"dump of a missing file", [&] { return RunDump(missing); }, missing},
+        {"check of a short file", [&] { return RunCheck(shortFile.Path); }, shortFile.Path},
+        {"check of a folder", [&] { return RunCheck(folder); }, folder},
+        {"diff with a missing first file", [&] { return RunDiff(missing, good.Path); }, missing},
+        {"diff with a short second file", [&] { return RunDiff(good.Path, shortFile.Path); },
+         shortFile.Path},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString message = EditorMessage(c.Path);
+        ASSERT_FALSE(message.isEmpty());
+        const Result result = c.Run();
+        EXPECT_EQ(result.Status, 2);
+        EXPECT_EQ(result.Out, QString());
+        EXPECT_EQ(result.Err, QStringLiteral("vormel-save: ") + message + u'\n');
+    }
+}
+
+TEST(SaveReportFiles, CommandsNeverWriteTheFile) {
+    const QByteArray image = CleanImage();
+    const TempSave a(image, QStringLiteral("SaveA.fts"));
+    QByteArray other = image;
+    PutByte(other, kScenarioCode, 34);
+    const TempSave b(other, QStringLiteral("SaveB.fts"));
+    RunDump(a.Path);
+    RunCheck(b.Path);
+    RunDiff(a.Path, b.Path);
+    EXPECT_EQ(a.Read(), image);
+    EXPECT_EQ(b.Read(), other);
+}
+
+// ---------------------------------------------------------------------------
+// dump
+
+QJsonObject DumpObject(const QString& path, const QString& table = QString()) {
+    const Result result = RunDump(path, table);
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Err, QString());
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(result.Out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_TRUE(document.isObject());
+    return document.object();
+}
+
+// Checks that the records of a dumped table carry the field's values, in
+// index order.
+template <typename T, std::size_t N>
+void ExpectColumn(const QJsonArray& records, const char* field, const std::array<T, N>& values) {
+    ASSERT_EQ(records.size(), static_cast<qsizetype>(N));
+    for (std::size_t i = 0; i < N; ++i) {
+        const QJsonObject record = records[static_cast<qsizetype>(i)].toObject();
+        EXPECT_EQ(record[QStringLiteral("Index")].toInteger(), static_cast<qint64>(i));
+        const QJsonValue value = record[QLatin1String(field)];
+        ASSERT_TRUE(value.isDouble()) << field << " of record " << i;
+        EXPECT_EQ(value.toInteger(), values[i]) << field << " of record " << i;
+    }
+}
+
+template <std::size_t N>
+void ExpectNames(const QJsonArray& records, const std::array<Name18, N>& names) {
+    ASSERT_EQ(records.size(), static_cast<qsizetype>(N));
+    for (std::size_t i = 0; i < N; ++i) {
+        const QJsonObject record = records[static_cast<qsizetype>(i)].toObject();
+        EXPECT_EQ(record[QStringLiteral("Name")].toString(), names[i].Text) << "record " << i;
+        EXPECT_EQ(record[QStringLiteral("NameBytes")].toString(), Hex(names[i].Stored))
+            << "record " << i;
+    }
+}
+
+QSet<QString> Keys(const QJsonObject& object) {
+    const QStringList keys = object.keys();
+    return QSet<QString>(keys.begin(), keys.end());
+}
+
+TEST(SaveReportDump, JsonCarriesEveryFieldOfTheSave) {
+    // Every byte differs from its neighbours, so a field read at a wrong
+    // offset or put under a wrong key shows.
+    QByteArray image = PatternImage(kMinFileSize + 5);
+    PutName(image, PlatoonField(0, kPlatoonName), QStringLiteral("第一小隊"));
+    PutName(image, FleetField(10, kFleetName), QStringLiteral("Ｖ\"艦隊\\"));
+    const TempSave file(image);
+    const SaveData expected = Parsed(image);
+    const QJsonObject dump = DumpObject(file.Path);
+
+    EXPECT_EQ(Keys(dump),
+              (QSet<QString>{"header", "ItemCounts", "Ms", "Battleship", "Platoon", "Fleet"}));
+    const QJsonObject header = dump[QStringLiteral("header")].toObject();
+    EXPECT_EQ(Keys(header), (QSet<QString>{"ScenarioCode", "ScenarioTitle", "TurnsElapsed", "Year",
+                                           "Month", "Day", "Score"}));
+    EXPECT_EQ(header[QStringLiteral("ScenarioCode")].toInteger(), expected.ScenarioCode);
+    EXPECT_EQ(header[QStringLiteral("ScenarioTitle")].toString(),
+              ScenarioByCode(expected.ScenarioCode)->Title.toString());
+    EXPECT_EQ(header[QStringLiteral("TurnsElapsed")].toInteger(), expected.TurnsElapsed);
+    EXPECT_EQ(header[QStringLiteral("Year")].toInteger(), expected.Year);
+    EXPECT_EQ(header[QStringLiteral("Month")].toInteger(), expected.Month);
+    EXPECT_EQ(header[QStringLiteral("Day")].toInteger(), expected.Day);
+    EXPECT_EQ(header[QStringLiteral("Score")].toInteger(), expected.Score);
+
+    const QJsonArray items = dump[QStringLiteral("ItemCounts")].toArray();
+    ASSERT_EQ(items.size(), kItemCountCount);
+    for (int i = 0; i < kItemCountCount; ++i) {
+        EXPECT_EQ(items[i].toInteger(), expected.ItemCounts[i]);
+    }
+
+    const QJsonArray ms = dump[QStringLiteral("Ms")].toArray();
+    ExpectColumn(ms, "PlatoonNo", expected.Ms.PlatoonNo);
+    ExpectColumn(ms, "RegNo", expected.Ms.RegNo);
+    ExpectColumn(ms, "UnitType", expected.Ms.UnitType);
+    ExpectColumn(ms, "Ap", expected.Ms.Ap);
+    ExpectColumn(ms, "Exp", expected.Ms.Exp);
+    int named = 0;
+    for (int i = 0; i < kMsCount; ++i) {
+        const QJsonObject record = ms[i].toObject();
+        const UnitTypeEntry* type = UnitTypeByCode(expected.Ms.UnitType[i]);
+        EXPECT_EQ(record.contains(QStringLiteral("UnitTypeName")), type != nullptr);
+        if (type != nullptr) {
+            EXPECT_EQ(record[QStringLiteral("UnitTypeName")].toString(), type->Name.toString());
+            ++named;
+        }
+    }
+    EXPECT_GT(named, 0);
+    EXPECT_LT(named, kMsCount);
+
+    const QJsonArray ships = dump[QStringLiteral("Battleship")].toArray();
+    ExpectColumn(ships, "RegNo", expected.Battleship.RegNo);
+    ExpectColumn(ships, "ShipType", expected.Battleship.ShipType);
+    ExpectColumn(ships, "Ap", expected.Battleship.Ap);
+    ExpectColumn(ships, "Exp", expected.Battleship.Exp);
+    for (int i = 0; i < kBattleshipCount; ++i) {
+        const QJsonObject record = ships[i].toObject();
+        const auto type = ShipTypeByCode(expected.Battleship.ShipType[i]);
+        EXPECT_EQ(record.contains(QStringLiteral("ShipTypeName")), type.has_value());
+        if (type) {
+            EXPECT_EQ(record[QStringLiteral("ShipTypeName")].toString(), type->toString());
+        }
+    }
+
+    const QJsonArray platoons = dump[QStringLiteral("Platoon")].toArray();
+    const auto& p = expected.Platoon;
+    ExpectColumn(platoons, "PlatoonNo", p.PlatoonNo);
+    ExpectColumn(platoons, "X", p.X);
+    ExpectColumn(platoons, "Y", p.Y);
+    ExpectColumn(platoons, "BoardedShip", p.BoardedShip);
+    ExpectColumn(platoons, "HomeShip", p.HomeShip);
+    ExpectColumn(platoons, "Ms1", p.Ms1);
+    ExpectColumn(platoons, "Ms2", p.Ms2);
+    ExpectColumn(platoons, "Ms3", p.Ms3);
+    ExpectColumn(platoons, "Status", p.Status);
+    ExpectNames(platoons, p.Name);
+    EXPECT_EQ(Keys(platoons[0].toObject()),
+              (QSet<QString>{"Index", "PlatoonNo", "X", "Y", "BoardedShip", "HomeShip", "Ms1",
+                             "Ms2", "Ms3", "Status", "Name", "NameBytes"}));
+
+    const QJsonArray fleets = dump[QStringLiteral("Fleet")].toArray();
+    const auto& f = expected.Fleet;
+    ExpectColumn(fleets, "ShipNo", f.ShipNo);
+    ExpectColumn(fleets, "X", f.X);
+    ExpectColumn(fleets, "Y", f.Y);
+    ExpectColumn(fleets, "Platoon1", f.Platoon1);
+    ExpectColumn(fleets, "Platoon2", f.Platoon2);
+    ExpectColumn(fleets, "Platoon3", f.Platoon3);
+    ExpectColumn(fleets, "Status", f.Status);
+    ExpectNames(fleets, f.Name);
+    EXPECT_EQ(Keys(fleets[0].toObject()),
+              (QSet<QString>{"Index", "ShipNo", "X", "Y", "Platoon1", "Platoon2", "Platoon3",
+                             "Status", "Name", "NameBytes"}));
+
+    // Names keep all 18 characters, trailing spaces included.
+    EXPECT_EQ(platoons[0].toObject()[QStringLiteral("Name")].toString(),
+              QStringLiteral("第一小隊") + QString(14, u' '));
+    EXPECT_EQ(fleets[10].toObject()[QStringLiteral("Name")].toString(),
+              FitText(QStringLiteral("Ｖ\"艦隊\\"), 18));
+}
+
+TEST(SaveReportDump, LeavesOutNamesTheCataloguesDoNotKnow) {
+    QByteArray image = CleanImage();
+    PutByte(image, kScenarioCode, 34);
+    const TempSave file(image);
+    const QJsonObject dump = DumpObject(file.Path);
+    EXPECT_FALSE(
+        dump[QStringLiteral("header")].toObject().contains(QStringLiteral("ScenarioTitle")));
+    EXPECT_FALSE(dump[QStringLiteral("Ms")].toArray()[209].toObject().contains(
+        QStringLiteral("UnitTypeName")));
+    EXPECT_FALSE(dump[QStringLiteral("Battleship")].toArray()[19].toObject().contains(
+        QStringLiteral("ShipTypeName")));
+}
+
+TEST(SaveReportDump, TableOptionLimitsTheDumpToOneTable) {
+    const TempSave file(CleanImage());
+    const std::vector<std::tuple<QString, QString, int>> tables = {
+        {"ms", "Ms", kMsCount},
+        {"battleship", "Battleship", kBattleshipCount},
+        {"platoon", "Platoon", kPlatoonCount},
+        {"fleet", "Fleet", kFleetCount},
+    };
+    for (const auto& [option, key, count] : tables) {
+        SCOPED_TRACE(option.toStdString());
+        const QJsonObject dump = DumpObject(file.Path, option);
+        EXPECT_EQ(dump.keys(), QStringList{key});
+        EXPECT_EQ(dump[key].toArray().size(), count);
+    }
+
+    const Result wrong = RunDump(file.Path, QStringLiteral("header"));
+    EXPECT_EQ(wrong.Status, 2);
+    EXPECT_EQ(wrong.Out, QString());
+    EXPECT_TRUE(wrong.Err.startsWith(QStringLiteral("vormel-save: unknown table 'header'")))
+        << wrong.Err.toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// diff
+
+QString NameLine(const char* where, const QString& a, const QString& b) {
+    return QStringLiteral("%1 Name: \"%2\" -> \"%3\"")
+        .arg(QLatin1String(where), FitText(a, 18), FitText(b, 18));
+}
+
+struct DiffCase {
+    const char* What;
+    std::function<void(QByteArray&)> Change;
+    QStringList Expected;
+};
+
+TEST(SaveReportDiff, ReportsFieldsThenStrayBytesThenLength) {
+    const std::vector<DiffCase> cases = {
+        {"same bytes", [](QByteArray&) {}, {}},
+        {"one name and one stray byte",
+         [](QByteArray& i) {
+             PutName(i, PlatoonField(5, kPlatoonName), QStringLiteral("改名小隊"));
+             PutByte(i, 5, 0x40);
+         },
+         {NameLine("platoon 5", QStringLiteral("小隊5"), QStringLiteral("改名小隊")),
+          "bytes 5..5 differ"}},
+        {"header and item counts",
+         [](QByteArray& i) {
+             PutWord(i, kScore, -1);
+             PutByte(i, kScenarioCode, 40);
+             PutWord(i, ItemCountField(4), 30000);
+         },
+         {"header - ScenarioCode: 1 -> 40", "header - Score: 0 -> -1",
+          "items 4 ItemCounts: 0 -> 30000"}},
+        {"record fields",
+         [](QByteArray& i) {
+             PutWord(i, MsField(209, kMsExp), 1999);
+             PutByte(i, BattleshipField(0, kBattleshipShipType), 11);
+             PutByte(i, PlatoonField(69, kPlatoonMs3), 17);
+             PutWord(i, FleetField(19, kFleetStatus), 4117);
+         },
+         {"ms 209 Exp: 0 -> 1999", "battleship 0 ShipType: 0 -> 11", "platoon 69 Ms3: 0 -> 17",
+          // Platoon record 69 is fleet record 9: its member bytes are both.
+          "fleet 9 Platoon3: 0 -> 17", "fleet 19 Status: 0 -> 4117"}},
+        {"a name shared by fleet 3 and platoon 63",
+         [](QByteArray& i) { PutName(i, FleetField(3, kFleetName), QStringLiteral("新艦隊")); },
+         {NameLine("platoon 63", QStringLiteral("艦隊3"), QStringLiteral("新艦隊")),
+          NameLine("fleet 3", QStringLiteral("艦隊3"), QStringLiteral("新艦隊"))}},
+        {"quotes and backslashes in a name",
+         [](QByteArray& i) { PutName(i, PlatoonField(2, kPlatoonName), QStringLiteral("a\"b\\")); },
+         {QStringLiteral("platoon 2 Name: \"%1\" -> \"a\\\"b\\\\%2\"")
+              .arg(FitText(QStringLiteral("小隊2"), 18), QString(14, u' '))}},
+        {"name bytes that differ but read as the same text",
+         [](QByteArray& i) {
+             PutByte(i, PlatoonField(50, kPlatoonName), 0x85); /* 85 20 */
+         },
+         {"platoon 50 NameBytes: " + kBadNameHex + " -> 85" + kBadNameHex.mid(2)}},
+        {"MS record 0's PlatoonNo inside region A",
+         [](QByteArray& i) { PutByte(i, MsField(0, kMsPlatoonNo), 9); },
+         {"ms 0 PlatoonNo: 0 -> 9"}},
+        {"region A's last bytes around MS record 0's PlatoonNo",
+         [](QByteArray& i) {
+             for (std::size_t o = 18380; o <= 18386; ++o) {
+                 PutByte(i, o, 0x11);
+             }
+         },
+         {"ms 0 PlatoonNo: 0 -> 17", "bytes 18380..18384 differ", "bytes 18386..18386 differ"}},
+        {"battleship record 19's last bytes, the first of region B",
+         [](QByteArray& i) {
+             PutByte(i, 22065, 1);
+             PutByte(i, 22066, 1);
+             PutByte(i, 22067, 1);
+         },
+         {"bytes 22065..22067 differ"}},
+        {"a stray run split by an equal field byte",
+         [](QByteArray& i) {
+             PutByte(i, MsField(3, 1), 1);
+             PutByte(i, MsField(3, 3), 1);
+         },
+         {"bytes 18434..18434 differ", "bytes 18436..18436 differ"}},
+        {"longer second file",
+         [](QByteArray& i) { i.append(10, '\0'); },
+         {"length 26829 -> 26839"}},
+        {"longer second file with a differing byte in the common part",
+         [](QByteArray& i) {
+             PutByte(i, kItemCountsOffset - 1, 1); // the last byte before the item counts
+             i.append(3, '\0');
+         },
+         {"bytes 26818..26818 differ", "length 26829 -> 26832"}},
+    };
+    const QByteArray base = CleanImage();
+    const TempSave a(base, QStringLiteral("SaveA.fts"));
+    for (const DiffCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        QByteArray image = base;
+        c.Change(image);
+        const TempSave b(image, QStringLiteral("SaveB.fts"));
+        const Result result = RunDiff(a.Path, b.Path);
+        EXPECT_EQ(result.Out.split(u'\n', Qt::SkipEmptyParts), c.Expected);
+        EXPECT_EQ(result.Status, c.Expected.isEmpty() ? 0 : 1);
+        EXPECT_EQ(result.Err, QString());
+    }
+}
+
+TEST(SaveReportDiff, BytesBeyondTheLayoutCountWhenTheLengthsAreEqual) {
+    QByteArray longer = CleanImage();
+    longer.append(100, '\0');
+    const TempSave a(longer, QStringLiteral("SaveA.fts"));
+    longer[static_cast<qsizetype>(kMinFileSize) + 50] = 7;
+    const TempSave b(longer, QStringLiteral("SaveB.fts"));
+    const Result result = RunDiff(a.Path, b.Path);
+    EXPECT_EQ(result.Out, QStringLiteral("bytes 26879..26879 differ\n"));
+    EXPECT_EQ(result.Status, 1);
+}
+
+TEST(SaveReportDiff, FieldBytesAreExactlyTheLayoutsFields) {
+    struct Case {
+        std::size_t Offset;
+        bool Field;
+    };
+    const std::vector<Case> cases = {
+        {0, true},
+        {4, true},
+        {5, false},
+        {7, true},
+        {8, false},
+        {9234, false},
+        {PlatoonField(0, 1), false},
+        {PlatoonField(0, 9), false},
+        {PlatoonField(0, 10), true},
+        {PlatoonField(0, 37), true},
+        {PlatoonField(0, 38), false},
+        {PlatoonField(60, 1), true}, // ShipNo's high byte of fleet record 0
+        {PlatoonField(60, 6), false},
+        {FleetField(10, 11), false},
+        {FleetField(19, 51), false},
+        {kRegionAOffset, false},
+        {MsField(0, 0), true},
+        {MsField(0, 1), false},
+        {MsField(0, 9), true},
+        {MsField(0, 10), false},
+        {BattleshipField(19, 7), true},
+        {BattleshipField(19, 8), false},
+        {kRegionBOffset, false},
+        {kItemCountsOffset - 1, false},
+        {kItemCountsOffset, true},
+        {kMinFileSize - 1, true},
+        {kMinFileSize, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SaveReport::IsFieldByte(c.Offset), c.Field) << "offset " << c.Offset;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// the executable
+
+TEST(SaveReportExecutable, ExitStatusesAndMessages) {
+    const TempSave clean(CleanImage(), QStringLiteral("SaveA.fts"));
+    QByteArray other = CleanImage();
+    PutByte(other, kScenarioCode, 34);
+    const TempSave odd(other, QStringLiteral("SaveB.fts"));
+    const QString missing = clean.Dir.filePath(QStringLiteral("Save99.fts"));
+
+    struct Case {
+        QStringList Args;
+        int Status;
+        QString OutStart;
+        QString Err; // exactly, when not empty
+    };
+    const QString usage = QStringLiteral("\nTry 'vormel-save --help'.\n");
+    const std::vector<Case> cases = {
+        {{"dump", clean.Path}, 0, "{", {}},
+        {{"dump", clean.Path, "--table", "fleet"}, 0, "{\n    \"Fleet\"", {}},
+        {{"check", clean.Path}, 0, {}, {}},
+        {{"check", odd.Path}, 1, "header - ScenarioCode 34", {}},
+        {{"diff", clean.Path, clean.Path}, 0, {}, {}},
+        {{"diff", clean.Path, odd.Path}, 1, "header - ScenarioCode: 1 -> 34", {}},
+        {{"check", missing},
+         2,
+         {},
+         QStringLiteral("vormel-save: ") + EditorMessage(missing) + u'\n'},
+        {{"--version"}, 0, "vormel-save " PROJECT_VERSION, {}},
+        {{"--help"}, 0, "Usage: ", {}},
+        {{}, 2, {}, "vormel-save: no command given (dump, check or diff)" + usage},
+        {{"undo", clean.Path}, 2, {}, "vormel-save: unknown command 'undo'" + usage},
+        {{"diff", clean.Path}, 2, {}, "vormel-save: diff takes 2 files, not 1" + usage},
+        {{"check", clean.Path, "--table", "ms"},
+         2,
+         {},
+         "vormel-save: --table is an option of dump only" + usage},
+        {{"dump", clean.Path, "--table", "items"},
+         2,
+         {},
+         "vormel-save: unknown table 'items' (one of: ms, battleship, platoon, fleet)" + usage},
+        {{"dump", clean.Path, "--tabel"}, 2, {}, "vormel-save: Unknown option 'tabel'." + usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.join(u' ').toStdString());
+        QProcess process;
+        process.start(QStringLiteral(VORMEL_SAVE_PATH), c.Args);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.Status);
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(out.startsWith(c.OutStart)) << out.left(200).toStdString();
+        if (c.OutStart.isEmpty()) {
+            EXPECT_EQ(out, QString());
+        }
+        if (!c.Err.isEmpty() || c.Status != 2) {
+            EXPECT_EQ(err, c.Err);
+        }
+    }
+}
+
+} // namespace
