@@ -30,6 +30,9 @@ namespace {
 
 // Answers Form5 as a user would: by pressing its only button.
 class Form5Answerer : public QObject {
+public:
+    using QObject::QObject;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("Form5")) {
@@ -50,5 +53,5 @@ protected:
 void ScreenTest::InstallObservers() {
     Screens::EndProgramAction = [] { ++EndProgramCalls; };
     Screens::MessageSink = [](const QString& message) { Messages << message; };
-    qApp->installEventFilter(new Form5Answerer);
+    qApp->installEventFilter(new Form5Answerer(qApp));
 }

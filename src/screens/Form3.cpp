@@ -1,0 +1,63 @@
+#include "Form3.h"
+
+#include "LoadedSave.h"
+#include "ScreenConventions.h"
+
+#include <QPushButton>
+
+namespace {
+
+// A count as entered is kept within 0..30001: below 0 becomes 0, and above
+// 30001 becomes 30000 (30001 itself is kept).
+std::int16_t ClampItemCount(std::int16_t value) {
+    if (value > 30001) {
+        return 30000;
+    }
+    if (value < 0) {
+        return 0;
+    }
+    return value;
+}
+
+} // namespace
+
+Form3::Form3(QWidget* parent) : QDialog(parent) {
+    ui.setupUi(this);
+    Screens::PrepareForm(this);
+    Label1 = {ui.Label1_0, ui.Label1_1, ui.Label1_2, ui.Label1_3, ui.Label1_4, ui.Label1_5};
+    CountBoxes = {ui.Text1, ui.Text2, ui.Text3, ui.Text4, ui.Text5};
+    connect(ui.Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
+    connect(ui.Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
+    Form_Load();
+}
+
+void Form3::Form_Load() {
+    Screens::CentreOnScreen(this);
+    ShowItemCounts();
+    // The first stop of the tab order: "戻る".
+    ui.Command1->setFocus();
+}
+
+void Form3::ShowItemCounts() {
+    for (std::size_t i = 0; i < CountBoxes.size(); ++i) {
+        CountBoxes[i]->setText(Screens::NumberText(LoadedSave.ItemCounts[i]));
+    }
+}
+
+void Form3::Command1_Click() {
+    reject();
+}
+
+// Stores the boxes' counts in order; the first text that is no number ends
+// the pass, keeping what was stored before it. The boxes then show the
+// stored counts, the bad text and those after it included.
+void Form3::Command2_Click() {
+    for (std::size_t i = 0; i < CountBoxes.size(); ++i) {
+        const auto value = Screens::TextToInt16(CountBoxes[i]->text());
+        if (!value) {
+            break;
+        }
+        LoadedSave.ItemCounts[i] = ClampItemCount(*value);
+    }
+    ShowItemCounts();
+}

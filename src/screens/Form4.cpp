@@ -1,0 +1,131 @@
+#include "Form4.h"
+
+#include "LoadedSave.h"
+#include "ScreenConventions.h"
+#include "ShipTypeCatalogue.h"
+#include "UnitTypeCatalogue.h"
+
+#include <QPushButton>
+
+namespace {
+
+constexpr int kLastRecord = SaveLayout::kMsCount - 1;
+
+// AP is kept within 0..10000: above 10000 becomes 9999 (10000 itself is
+// kept), below 0 becomes 0.
+std::int16_t ClampAp(std::int16_t value) {
+    if (value > 10000) {
+        return 9999;
+    }
+    return value < 0 ? std::int16_t{0} : value;
+}
+
+// EXP is kept within 0..1999.
+std::int16_t ClampExp(std::int16_t value) {
+    if (value > 1999) {
+        return 1999;
+    }
+    return value < 0 ? std::int16_t{0} : value;
+}
+
+} // namespace
+
+Form4::Form4(QWidget* parent) : QDialog(parent) {
+    ui.setupUi(this);
+    Screens::PrepareForm(this);
+    Label7 = {ui.Label7_0, ui.Label7_1, ui.Label7_2, ui.Label7_3, ui.Label7_4};
+    // A typed name is taken as typed, never completed to a listed one.
+    ui.Combo1->setCompleter(nullptr);
+    connect(ui.Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
+    connect(ui.Command2, &QPushButton::clicked, this, &Form4::Command2_Click);
+    connect(ui.Command3, &QPushButton::clicked, this, &Form4::Command3_Click);
+    connect(ui.Command4, &QPushButton::clicked, this, &Form4::Command4_Click);
+    Form_Load();
+}
+
+void Form4::Form_Load() {
+    Screens::CentreOnScreen(this);
+    LoadedSave.RecordCursor = 0;
+    // The list index of a name is its catalogue position. Filling the list
+    // leaves the text field as designed until a record's type is shown.
+    const QString designedText = ui.Combo1->currentText();
+    for (int position = 0; position < kUnitTypeCount; ++position) {
+        ui.Combo1->addItem(UnitTypeAt(position).Name.toString());
+    }
+    ui.Combo1->setCurrentIndex(-1);
+    ui.Combo1->setEditText(designedText);
+    ShowMsRecord();
+    // The first stop of the tab order: "数値変更".
+    ui.Command1->setFocus();
+}
+
+// Shows the record at RecordCursor. An empty slot (UnitType 255) hides the
+// type list and the two value boxes; its numbers are still shown.
+void Form4::ShowMsRecord() {
+    const int n = LoadedSave.RecordCursor;
+    const bool occupied = LoadedSave.Ms.UnitType[n] != kEmptySlot;
+    ui.Combo1->setVisible(occupied);
+    ui.Text1->setVisible(occupied);
+    ui.Text2->setVisible(occupied);
+    ui.Label1->setText(LoadedSave.Ms.PlatoonNo[n] == kEmptySlot
+                           ? kNoPlatoonWord.toString()
+                           : Screens::NumberText(LoadedSave.Ms.PlatoonNo[n]));
+    ui.Label2->setText(Screens::NumberText(LoadedSave.Ms.RegNo[n]));
+    ui.Text1->setText(Screens::NumberText(LoadedSave.Ms.Ap[n]));
+    ui.Text2->setText(Screens::NumberText(LoadedSave.Ms.Exp[n]));
+    ShowUnitType();
+}
+
+// The type list shows the name of the record's unit type. An empty slot
+// leaves it as it is; a code the catalogue does not know brings up Form5 and
+// leaves it as it is too.
+void Form4::ShowUnitType() {
+    const std::uint8_t code = LoadedSave.Ms.UnitType[LoadedSave.RecordCursor];
+    if (const UnitTypeEntry* entry = UnitTypeByCode(code)) {
+        ui.Combo1->setCurrentIndex(entry->Position);
+    } else if (code != kEmptySlot) {
+        Screens::ShowUnexpectedError(this);
+    }
+}
+
+// Stores type, AP and EXP of the shown record, in that order. A value box
+// whose text is no number ends the pass there, keeping what was stored
+// before it; the boxes then show the stored values.
+void Form4::Command1_Click() {
+    const int n = LoadedSave.RecordCursor;
+    if (LoadedSave.Ms.UnitType[n] == kEmptySlot) {
+        return;
+    }
+    // A picked entry stores its own code, so an alias code read from the file
+    // becomes the entry's code.
+    if (const UnitTypeEntry* entry = UnitTypeByName(ui.Combo1->currentText())) {
+        LoadedSave.Ms.UnitType[n] = entry->Code;
+    }
+    if (const auto ap = Screens::TextToInt16(ui.Text1->text())) {
+        LoadedSave.Ms.Ap[n] = ClampAp(*ap);
+        if (const auto exp = Screens::TextToInt16(ui.Text2->text())) {
+            LoadedSave.Ms.Exp[n] = ClampExp(*exp);
+        }
+    }
+    ShowUnitType();
+    ui.Text1->setText(Screens::NumberText(LoadedSave.Ms.Ap[n]));
+    ui.Text2->setText(Screens::NumberText(LoadedSave.Ms.Exp[n]));
+}
+
+void Form4::Command2_Click() {
+    reject();
+}
+
+void Form4::Command3_Click() {
+    if (LoadedSave.RecordCursor > 0) {
+        --LoadedSave.RecordCursor;
+    }
+    ShowMsRecord();
+}
+
+void Form4::Command4_Click() {
+    if (LoadedSave.RecordCursor < kLastRecord) {
+        ++LoadedSave.RecordCursor;
+    }
+    ShowMsRecord();
+}

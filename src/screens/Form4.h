@@ -1,0 +1,28 @@
+// Form4: the MS records of the open save, one at a time: unit type, AP and
+// EXP.
+#pragma once
+
+#include "ui_Form4.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <array>
+
+class Form4 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Form4(QWidget* parent = nullptr);
+
+private:
+    void Form_Load();
+    void ShowMsRecord();
+    void ShowUnitType();
+    void Command1_Click(); // "数値変更"
+    void Command2_Click(); // "戻る"
+    void Command3_Click(); // "←"
+    void Command4_Click(); // "→"
+
+    Ui::Form4 ui;
+    std::array<QLabel*, 5> Label7{};
+};

@@ -1,0 +1,343 @@
+// Form6, the battleship data: opening, empty slots, the arrows over all 20
+// records, the apply pass with its clamps and stops, unknown codes, "戻る",
+// and the values' way into the file.
+#include "Form6.h"
+
+#include "LoadedSave.h"
+#include "SaveFixture.h"
+#include "ScreenTestSupport.h"
+#include "ShipTypeCatalogue.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString ShipName(std::uint8_t code) {
+    return ShipTypeByCode(code).value_or(QStringView()).toString();
+}
+
+void PutShip(int n, std::uint8_t regNo, std::uint8_t shipType, std::int16_t ap, std::int16_t exp) {
+    LoadedSave.Battleship.RegNo[n] = regNo;
+    LoadedSave.Battleship.ShipType[n] = shipType;
+    LoadedSave.Battleship.Ap[n] = ap;
+    LoadedSave.Battleship.Exp[n] = exp;
+}
+
+class Form6Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScreenTest::Reset();
+        LoadedSave = SaveData{};
+        LoadedSave.RecordCursor = 13;
+        for (int n = 0; n < SaveLayout::kBattleshipCount; ++n) {
+            PutShip(n, static_cast<std::uint8_t>(100 + n), static_cast<std::uint8_t>(n % 12),
+                    static_cast<std::int16_t>(1000 + n), static_cast<std::int16_t>(n));
+        }
+        PutShip(0, 5, 3, 800, 40);
+        PutShip(2, 7, 255, 1, 2); // empty slot
+    }
+
+    template <typename T = QWidget> T* Get(QWidget* form, const char* name) {
+        return ScreenTest::Find<T>(form, QString::fromLatin1(name));
+    }
+    QComboBox* Combo(QWidget* form) { return Get<QComboBox>(form, "Combo1"); }
+    QLineEdit* Box(QWidget* form, const char* name) { return Get<QLineEdit>(form, name); }
+    QString Label2(QWidget* form) { return Get<QLabel>(form, "Label2")->text(); }
+    void Click(QWidget* form, const char* name) { Get<QPushButton>(form, name)->click(); }
+    void Apply(QWidget* form) { Click(form, "Command2"); }
+    void Next(QWidget* form) { Click(form, "Command4"); }
+    void Previous(QWidget* form) { Click(form, "Command3"); }
+
+    bool EditControlsShown(QWidget* form) {
+        const bool combo = !Get(form, "Combo1")->isHidden();
+        EXPECT_EQ(!Get(form, "Text1")->isHidden(), combo);
+        EXPECT_EQ(!Get(form, "Text2")->isHidden(), combo);
+        return combo;
+    }
+};
+
+TEST_F(Form6Test, OpensOnRecordZeroWithTheTwelveTypesAndTheFocusOnTheList) {
+    Form6 form;
+    EXPECT_EQ(form.objectName(), QStringLiteral("Form6"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("戦艦データ変更"));
+    EXPECT_EQ(form.size(), QSize(276, 252));
+    EXPECT_EQ(LoadedSave.RecordCursor, 0);
+
+    QComboBox* combo = Combo(&form);
+    EXPECT_TRUE(combo->isEditable());
+    ASSERT_EQ(combo->count(), 12);
+    for (int code = 0; code < 12; ++code) {
+        EXPECT_EQ(combo->itemText(code), ShipName(static_cast<std::uint8_t>(code)));
+    }
+    EXPECT_TRUE(EditControlsShown(&form));
+    EXPECT_EQ(Label2(&form), QStringLiteral("5"));
+    EXPECT_TRUE(Get<QLabel>(&form, "Label2")->alignment() & Qt::AlignRight);
+    EXPECT_EQ(combo->currentText(), ShipName(3));
+    EXPECT_EQ(Box(&form, "Text1")->text(), QStringLiteral("800"));
+    EXPECT_EQ(Box(&form, "Text2")->text(), QStringLiteral("40"));
+
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus == combo || focus->parentWidget() == combo);
+}
+
+TEST_F(Form6Test, TabVisitsTheControlsInTheirOrder) {
+    Form6 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const QStringList order = {"Command1", "Text1",    "Text2", "Command3",
+                               "Command4", "Command2", "Combo1"};
+    for (const QString& name : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        if (qobject_cast<QComboBox*>(focus->parentWidget()) != nullptr) {
+            focus = focus->parentWidget();
+        }
+        EXPECT_EQ(focus->objectName(), name);
+    }
+}
+
+TEST_F(Form6Test, AnEmptyRecordZeroAtOpeningHidesTheEditControlsWithoutAnError) {
+    PutShip(0, 9, 255, 3, 4);
+    Form6 form;
+    EXPECT_FALSE(EditControlsShown(&form));
+    EXPECT_FALSE(Get(&form, "Command2")->isHidden());
+    EXPECT_EQ(Label2(&form), QStringLiteral("9"));
+    EXPECT_EQ(Box(&form, "Text1")->text(), QStringLiteral("3"));
+    EXPECT_TRUE(Combo(&form)->currentText().isEmpty());
+    EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
+
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(QApplication::focusWidget(), Get(&form, "Command1"));
+
+    Next(&form);
+    EXPECT_TRUE(EditControlsShown(&form));
+}
+
+TEST_F(Form6Test, TheArrowsReachEveryRecordAndStopAtBothEnds) {
+    Form6 form;
+    Previous(&form);
+    EXPECT_EQ(LoadedSave.RecordCursor, 0);
+    EXPECT_EQ(Label2(&form), QStringLiteral("5"));
+    for (int n = 1; n < 20; ++n) {
+        Next(&form);
+        ASSERT_EQ(LoadedSave.RecordCursor, n);
+        EXPECT_EQ(Label2(&form), QString::number(LoadedSave.Battleship.RegNo[n]));
+        EXPECT_EQ(EditControlsShown(&form), n != 2) << "record " << n;
+    }
+    Box(&form, "Text1")->setText(QStringLiteral("1"));
+    Next(&form);
+    EXPECT_EQ(LoadedSave.RecordCursor, 19);
+    EXPECT_EQ(Label2(&form), QStringLiteral("119"));
+    EXPECT_EQ(Box(&form, "Text1")->text(), QStringLiteral("1019"));
+    EXPECT_EQ(Combo(&form)->currentText(), ShipName(7));
+    EXPECT_EQ(LoadedSave.Battleship.Ap[19], 1019);
+    for (int n = 18; n >= 0; --n) {
+        Previous(&form);
+        ASSERT_EQ(LoadedSave.RecordCursor, n);
+        EXPECT_EQ(Label2(&form), QString::number(LoadedSave.Battleship.RegNo[n]));
+    }
+    EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
+}
+
+TEST_F(Form6Test, AnEmptySlotKeepsTheListTextAndApplyDoesNothing) {
+    Form6 form;
+    Next(&form); // 1: type 1
+    Next(&form); // 2: empty
+    EXPECT_FALSE(EditControlsShown(&form));
+    EXPECT_EQ(Label2(&form), QStringLiteral("7"));
+    EXPECT_EQ(Combo(&form)->currentText(), ShipName(1));
+
+    const BattleshipTable before = LoadedSave.Battleship;
+    Combo(&form)->setCurrentIndex(4);
+    Box(&form, "Text1")->setText(QStringLiteral("2"));
+    Box(&form, "Text2")->setText(QStringLiteral("zz"));
+    Apply(&form);
+    EXPECT_EQ(LoadedSave.Battleship.ShipType, before.ShipType);
+    EXPECT_EQ(LoadedSave.Battleship.Ap, before.Ap);
+    EXPECT_EQ(LoadedSave.Battleship.Exp, before.Exp);
+    EXPECT_EQ(Box(&form, "Text2")->text(), QStringLiteral("zz"));
+    EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
+
+    Next(&form); // 3: shown again
+    EXPECT_TRUE(EditControlsShown(&form));
+    EXPECT_EQ(Combo(&form)->currentText(), ShipName(3));
+}
+
+TEST_F(Form6Test, ApplyStoresThePickedTypeAndBothValues) {
+    Form6 form;
+    Combo(&form)->setCurrentIndex(11);
+    Box(&form, "Text1")->setText(QStringLiteral("4321"));
+    Box(&form, "Text2")->setText(QStringLiteral("321"));
+    Apply(&form);
+    EXPECT_EQ(LoadedSave.Battleship.ShipType[0], 11);
+    EXPECT_EQ(LoadedSave.Battleship.Ap[0], 4321);
+    EXPECT_EQ(LoadedSave.Battleship.Exp[0], 321);
+    EXPECT_EQ(LoadedSave.Battleship.RegNo[0], 5);
+    EXPECT_EQ(Combo(&form)->currentText(), ShipName(11));
+}
+
+TEST_F(Form6Test, ATextThatIsNoNameKeepsTheTypeAndShowsItsNameAgain) {
+    Form6 form;
+    QComboBox* combo = Combo(&form);
+    for (const QString& text : {QStringLiteral("無名艦"), ShipName(5) + QChar(u'\u3000'),
+                                ShipName(5).left(3), QString()}) {
+        combo->setEditText(text);
+        Apply(&form);
+        EXPECT_EQ(LoadedSave.Battleship.ShipType[0], 3) << text.toStdString();
+        EXPECT_EQ(combo->currentText(), ShipName(3));
+    }
+    combo->setEditText(ShipName(5));
+    Apply(&form);
+    EXPECT_EQ(LoadedSave.Battleship.ShipType[0], 5);
+}
+
+struct ValueCase {
+    const char* Text;
+    std::int16_t Stored;
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << '"' << c.Text << "\" -> " << c.Stored;
+}
+
+class Form6ApClamp : public Form6Test, public ::testing::WithParamInterface<ValueCase> {};
+class Form6ExpClamp : public Form6Test, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(Form6ApClamp, StoresAndShowsTheClampedAp) {
+    Form6 form;
+    Box(&form, "Text1")->setText(QString::fromUtf8(GetParam().Text));
+    Apply(&form);
+    EXPECT_EQ(LoadedSave.Battleship.Ap[0], GetParam().Stored);
+    EXPECT_EQ(LoadedSave.Battleship.Exp[0], 40);
+    EXPECT_EQ(Box(&form, "Text1")->text(), QString::number(GetParam().Stored));
+}
+
+TEST_P(Form6ExpClamp, StoresAndShowsTheClampedExp) {
+    Form6 form;
+    Box(&form, "Text2")->setText(QString::fromUtf8(GetParam().Text));
+    Apply(&form);
+    EXPECT_EQ(LoadedSave.Battleship.Exp[0], GetParam().Stored);
+    EXPECT_EQ(LoadedSave.Battleship.Ap[0], 800);
+    EXPECT_EQ(Box(&form, "Text2")->text(), QString::number(GetParam().Stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, Form6ApClamp,
+                         ::testing::Values(ValueCase{"10000", 10000}, ValueCase{"10001", 9999},
+                                           ValueCase{"32767", 9999}, ValueCase{"9999.5", 10000},
+                                           ValueCase{"0", 0}, ValueCase{"-1", 0},
+                                           ValueCase{"-32768", 0}, ValueCase{"12.5", 12},
+                                           ValueCase{"13.5", 14}));
+
+INSTANTIATE_TEST_SUITE_P(Edges, Form6ExpClamp,
+                         ::testing::Values(ValueCase{"1999", 1999}, ValueCase{"2000", 1999},
+                                           ValueCase{"32767", 1999}, ValueCase{"0", 0},
+                                           ValueCase{"-1", 0}, ValueCase{"-0.5", 0}));
+
+TEST_F(Form6Test, LettersInTheApBoxStoreOnlyThePickedType) {
+    Form6 form;
+    Combo(&form)->setCurrentIndex(8);
+    Box(&form, "Text1")->setText(QStringLiteral("abc"));
+    Box(&form, "Text2")->setText(QStringLiteral("10"));
+    Apply(&form);
+    EXPECT_EQ(LoadedSave.Battleship.ShipType[0], 8);
+    EXPECT_EQ(LoadedSave.Battleship.Ap[0], 800);
+    EXPECT_EQ(LoadedSave.Battleship.Exp[0], 40);
+    EXPECT_EQ(Box(&form, "Text1")->text(), QStringLiteral("800"));
+    EXPECT_EQ(Box(&form, "Text2")->text(), QStringLiteral("40"));
+    EXPECT_TRUE(ScreenTest::Messages.isEmpty());
+}
+
+TEST_F(Form6Test, AnExpThatFailsKeepsTheExpOnly) {
+    Form6 form;
+    Combo(&form)->setCurrentIndex(0);
+    Box(&form, "Text1")->setText(QStringLiteral("-7"));
+    Box(&form, "Text2")->setText(QStringLiteral("32768"));
+    Apply(&form);
+    EXPECT_EQ(LoadedSave.Battleship.ShipType[0], 0);
+    EXPECT_EQ(LoadedSave.Battleship.Ap[0], 0);
+    EXPECT_EQ(LoadedSave.Battleship.Exp[0], 40);
+    EXPECT_EQ(Box(&form, "Text1")->text(), QStringLiteral("0"));
+    EXPECT_EQ(Box(&form, "Text2")->text(), QStringLiteral("40"));
+}
+
+TEST_F(Form6Test, ACodeWithoutAShipTypeBringsUpForm5) {
+    PutShip(0, 5, 12, 800, 40);
+    PutShip(1, 6, 200, 900, 50);
+    Form6 form;
+    EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 1);
+    EXPECT_TRUE(EditControlsShown(&form));
+    EXPECT_EQ(Box(&form, "Text1")->text(), QStringLiteral("800"));
+
+    // The list's text is no name: the code stays and is shown (Form5) again,
+    // while AP and EXP are stored.
+    Box(&form, "Text1")->setText(QStringLiteral("1"));
+    Apply(&form);
+    EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 2);
+    EXPECT_EQ(LoadedSave.Battleship.ShipType[0], 12);
+    EXPECT_EQ(LoadedSave.Battleship.Ap[0], 1);
+
+    Next(&form);
+    EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 3);
+    EXPECT_EQ(Label2(&form), QStringLiteral("6"));
+    EXPECT_EQ(ScreenTest::EndProgramCalls, 3);
+}
+
+TEST_F(Form6Test, BackStoresNothingAndKeepsTheCursor) {
+    Form6 form;
+    form.show();
+    Next(&form);
+    Combo(&form)->setCurrentIndex(9);
+    Box(&form, "Text1")->setText(QStringLiteral("1"));
+    const BattleshipTable before = LoadedSave.Battleship;
+    Click(&form, "Command1");
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_EQ(LoadedSave.Battleship.ShipType, before.ShipType);
+    EXPECT_EQ(LoadedSave.Battleship.Ap, before.Ap);
+    EXPECT_EQ(LoadedSave.RecordCursor, 1);
+}
+
+TEST_F(Form6Test, AppliedValuesReachTheFileAtTheRecordsOffsets) {
+    QByteArray image = Fixture::PatternImage();
+    for (int n = 0; n < 20; ++n) {
+        Fixture::PutByte(image, 21747 + 16 * static_cast<std::size_t>(n) + 2,
+                         static_cast<std::uint8_t>(n % 12));
+    }
+    const std::size_t record17 = 21747 + 16 * 17;
+    const Fixture::TempSave file(image);
+    Fixture::LoadImage(file);
+
+    Form6 form;
+    for (int i = 0; i < 17; ++i) {
+        Next(&form);
+    }
+    ASSERT_EQ(LoadedSave.RecordCursor, 17);
+    Combo(&form)->setCurrentIndex(2);
+    Box(&form, "Text1")->setText(QStringLiteral("10000"));
+    Box(&form, "Text2")->setText(QStringLiteral("2000"));
+    Apply(&form);
+    ASSERT_FALSE(WriteSave().has_value());
+
+    QByteArray expected = image;
+    Fixture::PutByte(expected, record17 + 2, 2);
+    Fixture::PutWord(expected, record17 + 4, 10000);
+    Fixture::PutWord(expected, record17 + 6, 1999);
+    const QByteArray written = file.Read();
+    EXPECT_EQ(Fixture::ByteAt(written, record17 + 2), 2);
+    EXPECT_EQ(Fixture::WordAt(written, record17 + 4), 10000);
+    EXPECT_EQ(Fixture::WordAt(written, record17 + 6), 1999);
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
+}
+
+} // namespace
