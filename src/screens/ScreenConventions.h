@@ -42,6 +42,9 @@ void ShowUnexpectedError(QWidget* parent);
 void EndProgram();
 // What EndProgram does; tests replace it to observe the end.
 extern std::function<void()> EndProgramAction;
+// What EndProgramAction is at start: hides every window and ends the event
+// loops, the modal ones included, so that main() returns.
+void EndProgramDefault();
 
 // Shows an error message box that names the file and the reason.
 void ShowErrorMessage(QWidget* parent, const QString& message);

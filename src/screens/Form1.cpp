@@ -1,0 +1,241 @@
+#include "Form1.h"
+
+#include "ChooserPath.h"
+#include "Form2.h"
+#include "LoadedSave.h"
+#include "SaveError.h"
+#include "ScreenConventions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QStyle>
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kSavePattern = QStringLiteral("Save*.fts");
+
+// Why a directory cannot be listed, or none when it can.
+std::optional<QString> UnreadableReason(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return QStringLiteral("見つかりません（メディアが入っていないか、取り外されています）。");
+    }
+    if (!info.isDir()) {
+        return QStringLiteral("フォルダではありません。");
+    }
+    if (!QDir(path).isReadable()) {
+        return QStringLiteral("読み取りが許可されていません。");
+    }
+    return std::nullopt;
+}
+
+// The roots of the drives: on Windows the drive letters, elsewhere the
+// mounted volumes, the root of the file system first.
+QStringList DriveRoots() {
+    QStringList roots;
+#ifdef Q_OS_WIN
+    const auto drives = QDir::drives();
+    for (const QFileInfo& drive : drives) {
+        roots << drive.absolutePath();
+    }
+#else
+    const auto volumes = QStorageInfo::mountedVolumes();
+    for (const QStorageInfo& volume : volumes) {
+        const QString root = volume.rootPath();
+        // Single files mounted into the tree are no drives.
+        if (QFileInfo(root).isDir() && !roots.contains(root)) {
+            roots << root;
+        }
+    }
+    std::sort(roots.begin(), roots.end());
+    const QString top = QDir::rootPath();
+    roots.removeAll(top);
+    roots.prepend(top);
+#endif
+    return roots;
+}
+
+QString DriveText(const QString& root) {
+    const QString shown = QDir::toNativeSeparators(root);
+    const QString name = QStorageInfo(root).name();
+    return name.isEmpty() ? shown : QStringLiteral("%1 [%2]").arg(shown, name);
+}
+
+// The directory above path, or none at the root.
+std::optional<QString> ParentDirectory(const QString& path) {
+    if (QDir(path).isRoot()) {
+        return std::nullopt;
+    }
+    const QString up = QFileInfo(path).path();
+    if (up == path) {
+        return std::nullopt;
+    }
+    return up;
+}
+
+} // namespace
+
+Form1::Form1(QWidget* parent) : QDialog(parent) {
+    ui.setupUi(this);
+    Screens::PrepareForm(this);
+    connect(ui.Drive1, &QComboBox::activated, this, &Form1::Drive1_Change);
+    connect(ui.Dir1, &QListWidget::itemActivated, this, &Form1::Dir1_Activated);
+    connect(ui.File1, &QListWidget::itemSelectionChanged, this, &Form1::File1_Click);
+    connect(ui.Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(ui.Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+
+    // Load: the lists start on the current drive and directory.
+    Screens::CentreOnScreen(this);
+    FillDrives();
+    OpenDirectory(QDir::currentPath());
+}
+
+void Form1::reject() {
+    Command2_Click();
+}
+
+void Form1::FillDrives() {
+    const QStringList roots = DriveRoots();
+    for (const QString& root : roots) {
+        ui.Drive1->addItem(DriveText(root), root);
+    }
+}
+
+bool Form1::OpenDirectory(const QString& path) {
+    const QString dir = QDir::cleanPath(QDir(path).absolutePath());
+    if (!ShowDirectory(dir)) {
+        return false;
+    }
+    const QString root = QStorageInfo(dir).rootPath();
+    const int index = ui.Drive1->findData(root);
+    if (index >= 0) {
+        DriveIndex_ = index;
+        ui.Drive1->setCurrentIndex(index);
+        LastDirOnDrive_.insert(root, dir);
+    }
+    return true;
+}
+
+// The user picks a drive: Dir1 goes to the directory last shown on it, or
+// its root. A drive that cannot be read keeps the lists on the drive before.
+void Form1::Drive1_Change(int index) {
+    const QString root = ui.Drive1->itemData(index).toString();
+    if (const auto reason = UnreadableReason(root)) {
+        Screens::ShowErrorMessage(this, QStringLiteral("ドライブ「%1」を読み込めません。\n理由：%2")
+                                            .arg(QDir::toNativeSeparators(root), *reason));
+        ui.Drive1->setCurrentIndex(DriveIndex_);
+        return;
+    }
+    QString dir = LastDirOnDrive_.value(root, root);
+    if (UnreadableReason(dir)) {
+        dir = root;
+    }
+    if (!ShowDirectory(dir)) {
+        ui.Drive1->setCurrentIndex(DriveIndex_);
+        return;
+    }
+    DriveIndex_ = index;
+    LastDirOnDrive_.insert(root, dir);
+}
+
+// The user opens a directory of the list (double-click or Enter).
+void Form1::Dir1_Activated(QListWidgetItem* item) {
+    const QString dir = item->data(Qt::UserRole).toString();
+    if (dir == DirPath_ || !ShowDirectory(dir)) {
+        return;
+    }
+    const int index = ui.Drive1->findData(QStorageInfo(dir).rootPath());
+    if (index >= 0) {
+        LastDirOnDrive_.insert(ui.Drive1->itemData(index).toString(), dir);
+    }
+}
+
+// Lists the directory in Dir1 as a tree: the directories above it, itself,
+// then its subdirectories.
+bool Form1::ShowDirectory(const QString& path) {
+    if (const auto reason = UnreadableReason(path)) {
+        Screens::ShowErrorMessage(this, QStringLiteral("フォルダ「%1」を開けません。\n理由：%2")
+                                            .arg(QDir::toNativeSeparators(path), *reason));
+        return false;
+    }
+    QStringList chain{path};
+    while (const auto up = ParentDirectory(chain.front())) {
+        chain.prepend(*up);
+    }
+    const QStringList subdirs =
+        QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                             QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+
+    ui.Dir1->clear();
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    auto addItem = [this](const QIcon& icon, int depth, const QString& name, const QString& dir) {
+        auto* item = new QListWidgetItem(icon, QString(depth * 2, QLatin1Char(' ')) + name);
+        item->setData(Qt::UserRole, dir);
+        ui.Dir1->addItem(item);
+        return item;
+    };
+    QListWidgetItem* current = nullptr;
+    for (int depth = 0; depth < chain.size(); ++depth) {
+        const QString& dir = chain[depth];
+        const QString name = depth == 0 ? QDir::toNativeSeparators(dir) : QFileInfo(dir).fileName();
+        current = addItem(open, depth, name, dir);
+    }
+    for (const QString& name : subdirs) {
+        addItem(closed, static_cast<int>(chain.size()), name, QDir(path).filePath(name));
+    }
+    ui.Dir1->setCurrentItem(current);
+
+    DirPath_ = path;
+    Dir1_Change();
+    return true;
+}
+
+// File1 follows Dir1: the files there that match "Save*.fts" in any letter
+// case, hidden and system files included.
+void Form1::Dir1_Change() {
+    const QDir dir(DirPath_, kSavePattern, QDir::Name | QDir::IgnoreCase,
+                   QDir::Files | QDir::Hidden | QDir::System);
+    ui.File1->clear();
+    ui.File1->addItems(dir.entryList());
+}
+
+// A file is selected: Label2 shows its full path and "読み込む" appears. A
+// later change of drive or directory leaves both as they are.
+void Form1::File1_Click() {
+    const auto selected = ui.File1->selectedItems();
+    if (selected.isEmpty()) {
+        return;
+    }
+    const QString path = ChosenFilePath(QDir::toNativeSeparators(DirPath_),
+                                        selected.front()->text(), NativePathStyle());
+    ui.Label2->setText(path);
+    ui.Label2->setToolTip(path);
+    ui.Label3->setVisible(true);
+    ui.Command1->setVisible(true);
+}
+
+// "読み込む": the main menu reads the file shown in Label2 while the chooser
+// is still visible; the chooser then hides. A file that cannot be read is
+// reported and the chooser stays.
+void Form1::Command1_Click() {
+    LoadedSave.SavePath = QDir::fromNativeSeparators(ui.Label2->text());
+    auto menu = std::make_unique<Form2>();
+    try {
+        menu->Load();
+    } catch (const SaveFileError& error) {
+        Screens::ShowErrorMessage(this, error.Message);
+        return;
+    }
+    menu.release()->show();
+    hide();
+}
+
+// "終了"
+void Form1::Command2_Click() {
+    Screens::EndProgram();
+}

@@ -1,0 +1,42 @@
+// Form1: the file chooser, the first screen. The user picks a drive, a
+// directory and a "Save*.fts" file; "読み込む" opens it in the main menu.
+#pragma once
+
+#include "ui_Form1.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QString>
+
+class Form1 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget* parent = nullptr);
+
+    // Shows the directory in the lists, with its drive chosen in Drive1. When
+    // it cannot be read, says so and leaves the lists as they were.
+    bool OpenDirectory(const QString& path);
+    // The directory that Dir1 shows.
+    QString DirectoryPath() const { return DirPath_; }
+
+    // The title-bar close and Escape end the program like "終了".
+    void reject() override;
+
+private:
+    void FillDrives();
+    void Drive1_Change(int index);
+    void Dir1_Activated(QListWidgetItem* item);
+    bool ShowDirectory(const QString& path);
+    void Dir1_Change();
+    void File1_Click();
+    void Command1_Click();
+    void Command2_Click();
+
+    Ui::Form1 ui;
+    QString DirPath_;
+    // The directory last shown on each drive, by the drive's root.
+    QHash<QString, QString> LastDirOnDrive_;
+    // The drive whose directory Dir1 shows.
+    int DriveIndex_ = -1;
+};

@@ -1,0 +1,115 @@
+#include "Form2.h"
+
+#include "LoadedSave.h"
+#include "SaveError.h"
+#include "ScenarioCatalogue.h"
+#include "ScreenConventions.h"
+
+#include <QApplication>
+
+namespace {
+
+Form2* LoadedMenu = nullptr;
+
+// The file chooser, which stays loaded (hidden) while the menu is open.
+QWidget* FileChooser() {
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->objectName() == QLatin1String("Form1")) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Form2::Form2(QWidget* parent) : QDialog(parent) {
+    ui.setupUi(this);
+    Screens::PrepareForm(this);
+    Label1 = {ui.Label1_0, ui.Label1_1, ui.Label1_2, ui.Label1_3,
+              ui.Label1_4, ui.Label1_5, ui.Label1_6};
+
+    // The editor buttons are wired to their editors separately.
+    for (QPushButton* button :
+         {ui.Command1, ui.Command2, ui.Command3, ui.Command4, ui.Command5, ui.Command6}) {
+        button->setEnabled(false);
+    }
+    connect(ui.Command7, &QPushButton::clicked, this, &Form2::Command7_Click);
+    connect(ui.Command8, &QPushButton::clicked, this, &Form2::Command8_Click);
+    connect(ui.Command9, &QPushButton::clicked, this, &Form2::Command9_Click);
+    LoadedMenu = this;
+}
+
+Form2::~Form2() {
+    if (LoadedMenu == this) {
+        LoadedMenu = nullptr;
+    }
+}
+
+Form2* Form2::Loaded() {
+    return LoadedMenu;
+}
+
+void Form2::Load() {
+    Screens::CentreOnScreen(this);
+    ReadSave();
+    RefreshScenarioSummary();
+    ui.Label4->setText(Screens::NumberText(LoadedSave.Year));
+    ui.Label5->setText(Screens::NumberText(LoadedSave.Month));
+    ui.Label6->setText(Screens::NumberText(LoadedSave.Day));
+    ui.Label8->setText(Screens::NumberText(LoadedSave.Score));
+}
+
+void Form2::RefreshScenarioSummary() {
+    ui.Label2->setText(Screens::NumberText(LoadedSave.ScenarioCode));
+    if (const ScenarioEntry* scenario = ScenarioByCode(LoadedSave.ScenarioCode)) {
+        ui.Label7->setText(scenario->Title.toString());
+    } else {
+        Screens::ShowUnexpectedError(this);
+    }
+    ui.Label3->setText(LoadedSave.TurnsElapsed == 0 ? QStringLiteral("編成中")
+                                                    : Screens::NumberText(LoadedSave.TurnsElapsed));
+}
+
+void Form2::OpenEditor(QDialog& editor) {
+    hide();
+    editor.exec();
+    show();
+}
+
+void Form2::reject() {
+    Command8_Click();
+}
+
+// "データセーブ": the edits go into the file. Nothing is shown when all went
+// well.
+void Form2::Command7_Click() {
+    try {
+        if (const auto warning = WriteSave()) {
+            Screens::ShowErrorMessage(this, *warning);
+        }
+    } catch (const SaveFileError& error) {
+        Screens::ShowErrorMessage(this, error.Message);
+    }
+}
+
+// "戻る": the file chooser comes back as the user left it; the menu goes.
+// Unsaved edits stay in LoadedSave until the next load reads the file again.
+void Form2::Command8_Click() {
+    if (QWidget* chooser = FileChooser()) {
+        chooser->show();
+    }
+    hide();
+    deleteLater();
+}
+
+// The hidden "File" button: builds a scenario snapshot file from a save
+// (wired separately to the snapshot capture).
+void Form2::Command9_Click() {}
+
+void RefreshScenarioSummary() {
+    if (Form2* menu = Form2::Loaded()) {
+        menu->RefreshScenarioSummary();
+    }
+}

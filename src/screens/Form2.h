@@ -1,0 +1,51 @@
+// Form2: the main menu. Its load reads the chosen save into LoadedSave and
+// shows the campaign summary; its buttons open the editors, save the edits
+// and go back to the file chooser.
+#pragma once
+
+#include "ui_Form2.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <array>
+
+class Form2 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Form2(QWidget* parent = nullptr);
+    ~Form2() override;
+
+    // The load: reads the file named by LoadedSave.SavePath and fills the
+    // summary. Raises SaveFileError when the file cannot be read; the form
+    // is then to be discarded.
+    void Load();
+
+    // Sets the scenario code, title and turns from LoadedSave. A code that
+    // the scenario catalogue does not know brings up Form5, and the title
+    // keeps its text.
+    void RefreshScenarioSummary();
+
+    // Hides the menu while the editor runs modally, and shows it again when
+    // the editor has gone.
+    void OpenEditor(QDialog& editor);
+
+    // The title-bar close and Escape go back like "戻る".
+    void reject() override;
+
+    // The main menu that is loaded, or nullptr.
+    static Form2* Loaded();
+
+    std::array<QLabel*, 7> Label1{};
+
+private:
+    void Command7_Click();
+    void Command8_Click();
+    void Command9_Click();
+
+    Ui::Form2 ui;
+};
+
+// Sets the scenario summary of the loaded main menu from LoadedSave (scenario
+// change calls it before it returns to the menu).
+void RefreshScenarioSummary();

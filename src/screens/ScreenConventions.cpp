@@ -1,0 +1,239 @@
+#include "ScreenConventions.h"
+
+#include "Form5.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QWindow>
+
+// The icon lives in this library's resources; a static library must ask for
+// them to be registered.
+static void RegisterScreenResources() {
+    static bool registered = false;
+    if (!registered) {
+        Q_INIT_RESOURCE(screens);
+        registered = true;
+    }
+}
+
+namespace Screens {
+
+namespace {
+
+const QString kFormFontFamily = QStringLiteral("ＭＳ ゴシック");
+constexpr double kFormFontSize = 9.75;
+constexpr double kArrowFontSize = 15.75;
+
+// Japanese fonts that stand in for "ＭＳ ゴシック" where it is not installed,
+// best first.
+const QStringList kFontStandIns = {
+    QStringLiteral("IPAGothic"),
+    QStringLiteral("IPAexGothic"),
+    QStringLiteral("Noto Sans Mono CJK JP"),
+    QStringLiteral("Noto Sans CJK JP"),
+    QStringLiteral("VL Gothic"),
+    QStringLiteral("TakaoGothic"),
+    QStringLiteral("MS Gothic"),
+};
+
+// Enter and Return press the button that has the focus, and only that one.
+class EnterPressesButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                auto* button = static_cast<QAbstractButton*>(watched);
+                if (button->isEnabled() && button->isVisible()) {
+                    button->click();
+                }
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+EnterPressesButton* ButtonKeys() {
+    static auto* filter = new EnterPressesButton(qApp);
+    return filter;
+}
+
+QIcon ApplicationIcon() {
+    RegisterScreenResources();
+    QIcon icon;
+    for (int size : {16, 32, 48, 64}) {
+        icon.addFile(QStringLiteral(":/icons/vormel-editor-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
+// The window frame around the client area: what the platform reports once
+// the window is on screen, before that an estimate from the style.
+QMargins FrameMargins(const QWidget* form) {
+    const QWindow* window = form->windowHandle();
+    if (window != nullptr && form->isVisible() && !window->frameMargins().isNull()) {
+        return window->frameMargins();
+    }
+    const QStyle* style = form->style();
+    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, form);
+    const int title = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, form);
+    return {border, title + border, border, border};
+}
+
+void MoveToCentre(QWidget* form) {
+    const QScreen* screen = form->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QMargins frame = FrameMargins(form);
+    const QSize outer = form->size().grownBy(frame);
+    const QRect area = screen->geometry();
+    const int left = area.x() + area.width() / 2 - outer.width() / 2;
+    const int top = area.y() + area.height() / 2 - outer.height() / 2;
+    // A window's position is that of its frame.
+    form->move(left, top);
+}
+
+// Centres the form again when it is first shown, now that the platform may
+// know its frame.
+class CentreWhenShown : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            MoveToCentre(static_cast<QWidget*>(watched));
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+const QString kMessageTitle = QStringLiteral("ＶＯＲＭＥＬデータエディタ");
+
+void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& message) {
+    if (MessageSink) {
+        MessageSink(message);
+        return;
+    }
+    QMessageBox box(icon, kMessageTitle, message, QMessageBox::Ok, parent);
+    box.setWindowIcon(ApplicationIcon());
+    box.exec();
+}
+
+} // namespace
+
+std::function<void()> EndProgramAction = EndProgramDefault;
+std::function<void(const QString&)> MessageSink;
+
+QFont FormFont(double pointSize) {
+    QFont font(kFormFontFamily);
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+void InstallApplicationLook() {
+    RegisterScreenResources();
+    const QStringList installed = QFontDatabase::families();
+    if (!installed.contains(kFormFontFamily)) {
+        QStringList standIns;
+        for (const QString& family : kFontStandIns) {
+            if (installed.contains(family)) {
+                standIns << family;
+            }
+        }
+        QFont::insertSubstitutions(kFormFontFamily, standIns);
+    }
+    QApplication::setWindowIcon(ApplicationIcon());
+}
+
+void PrepareForm(QDialog* form) {
+    form->setFixedSize(form->size());
+    form->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint);
+    form->setWindowIcon(ApplicationIcon());
+    form->setFont(FormFont(kFormFontSize));
+
+    const auto buttons = form->findChildren<QPushButton*>();
+    for (QPushButton* button : buttons) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->installEventFilter(ButtonKeys());
+        if (button->text() == QStringLiteral("←") || button->text() == QStringLiteral("→")) {
+            button->setFont(FormFont(kArrowFontSize));
+        }
+    }
+}
+
+void CentreOnScreen(QWidget* form) {
+    MoveToCentre(form);
+    if (!form->isVisible()) {
+        form->installEventFilter(new CentreWhenShown(form));
+    }
+}
+
+void ShowUnexpectedError(QWidget* parent) {
+    // A hidden form (a menu during its load, or while an editor is open)
+    // cannot own a window on screen; the active window then does.
+    QWidget* owner =
+        parent != nullptr && parent->isVisible() ? parent : QApplication::activeWindow();
+    Form5 form(owner);
+    form.exec();
+}
+
+void EndProgramDefault() {
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->isVisible()) {
+            window->hide();
+        }
+    }
+    QCoreApplication::exit(0);
+}
+
+void EndProgram() {
+    if (EndProgramAction) {
+        EndProgramAction();
+    }
+}
+
+void ShowErrorMessage(QWidget* parent, const QString& message) {
+    ShowMessage(parent, QMessageBox::Critical, message);
+}
+
+void ShowInformation(QWidget* parent, const QString& message) {
+    ShowMessage(parent, QMessageBox::Information, message);
+}
+
+HourglassCursor::HourglassCursor(QWidget* form) : Form_(form) {
+    if (Form_ != nullptr) {
+        Form_->setCursor(Qt::WaitCursor);
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+HourglassCursor::~HourglassCursor() {
+    QApplication::restoreOverrideCursor();
+    if (Form_ != nullptr) {
+        Form_->unsetCursor();
+    }
+}
+
+} // namespace Screens

@@ -1,0 +1,291 @@
+// The file chooser: its lists, the chosen path, drives and directories that
+// cannot be read, loads that fail, and its ways out.
+#include "Form1.h"
+#include "Form2.h"
+#include "LoadedSave.h"
+#include "SaveFixture.h"
+#include "ScreenTestSupport.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class Form1Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScreenTest::Reset();
+        LoadedSave = SaveData{};
+    }
+    void TearDown() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete Form2::Loaded();
+    }
+
+    static QStringList Names(QListWidget* list) {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i) {
+            names << list->item(i)->text();
+        }
+        return names;
+    }
+    static void Touch(const QString& path, const QByteArray& bytes = QByteArray("x")) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+    }
+    static void Select(Form1& form, const QString& name) {
+        auto* files = ScreenTest::Find<QListWidget>(&form, "File1");
+        const auto found = files->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        files->setCurrentItem(found.front());
+    }
+    // Opens the Dir1 entry for the directory as the user does: the entry is
+    // made current and Enter pressed.
+    static void OpenInDir1(Form1& form, const QString& path) {
+        auto* dirs = ScreenTest::Find<QListWidget>(&form, "Dir1");
+        for (int i = 0; i < dirs->count(); ++i) {
+            if (dirs->item(i)->data(Qt::UserRole).toString() == path) {
+                dirs->setCurrentRow(i);
+                QTest::keyClick(dirs, Qt::Key_Return);
+                return;
+            }
+        }
+        ADD_FAILURE() << "Dir1 has no entry " << path.toStdString();
+    }
+    static QString Label(Form1& form, const char* name) {
+        return ScreenTest::Find<QLabel>(&form, name)->text();
+    }
+    static QPushButton* Button(Form1& form, const char* name) {
+        return ScreenTest::Find<QPushButton>(&form, name);
+    }
+};
+
+TEST_F(Form1Test, StartsOnTheCurrentDirectoryWithNothingChosen) {
+    QTemporaryDir folder;
+    Touch(folder.filePath(QStringLiteral("Save01.fts")));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    Form1 form;
+    QDir::setCurrent(before);
+    form.show();
+
+    EXPECT_EQ(QDir(form.DirectoryPath()).canonicalPath(), QDir(folder.path()).canonicalPath());
+    EXPECT_EQ(Names(ScreenTest::Find<QListWidget>(&form, "File1")),
+              QStringList{QStringLiteral("Save01.fts")});
+    EXPECT_EQ(Label(form, "Label1"), QStringLiteral("Version 1.12 By Wendrox"));
+    EXPECT_TRUE(ScreenTest::Find<QLabel>(&form, "Label1")->alignment().testFlag(Qt::AlignHCenter));
+    EXPECT_EQ(Label(form, "Label2"), QString());
+    EXPECT_FALSE(ScreenTest::Find<QLabel>(&form, "Label3")->isVisible());
+    EXPECT_FALSE(Button(form, "Command1")->isVisible());
+    EXPECT_EQ(Button(form, "Command1")->text(), QStringLiteral("読み込む"));
+    EXPECT_TRUE(Button(form, "Command2")->isVisible());
+    EXPECT_EQ(Button(form, "Command2")->text(), QStringLiteral("終了"));
+
+    auto* drives = ScreenTest::Find<QComboBox>(&form, "Drive1");
+    ASSERT_GT(drives->count(), 0);
+#ifndef Q_OS_WIN
+    EXPECT_EQ(drives->itemData(0).toString(), QStringLiteral("/"));
+#endif
+    EXPECT_GE(drives->currentIndex(), 0);
+}
+
+TEST_F(Form1Test, FileListShowsSaveFilesInAnyLetterCase) {
+    QTemporaryDir folder;
+    for (const char* name : {"Save01.fts", "SAVE02.FTS", "save03.Fts", "Save.fts", "MySave01.fts",
+                             "Save01.fts.bak", "Save04.txt", "Data.fts"}) {
+        Touch(folder.filePath(QString::fromLatin1(name)));
+    }
+    QDir(folder.path()).mkdir(QStringLiteral("Save05.fts"));
+    Form1 form;
+    ASSERT_TRUE(form.OpenDirectory(folder.path()));
+    EXPECT_EQ(Names(ScreenTest::Find<QListWidget>(&form, "File1")),
+              QStringList({QStringLiteral("Save.fts"), QStringLiteral("Save01.fts"),
+                           QStringLiteral("SAVE02.FTS"), QStringLiteral("save03.Fts")}));
+}
+
+TEST_F(Form1Test, SelectingAFileShowsItsFullPathAndOffersTheLoad) {
+    QTemporaryDir folder;
+    Touch(folder.filePath(QStringLiteral("save01.fts")));
+    Form1 form;
+    form.show();
+    ASSERT_TRUE(form.OpenDirectory(folder.path()));
+    Select(form, QStringLiteral("save01.fts"));
+
+    // The name keeps its letter case: on this file system SAVE01.FTS would
+    // be another file.
+    EXPECT_EQ(Label(form, "Label2"),
+              QDir::toNativeSeparators(QDir(folder.path()).filePath(QStringLiteral("save01.fts"))));
+    EXPECT_TRUE(ScreenTest::Find<QLabel>(&form, "Label3")->isVisible());
+    EXPECT_EQ(Label(form, "Label3"), QStringLiteral("上記のファイルを読み込みます。いいですか？"));
+    EXPECT_TRUE(Button(form, "Command1")->isVisible());
+}
+
+TEST_F(Form1Test, ChangingDirectoryKeepsTheChoiceAndLoadOpensTheFileFirstChosen) {
+    const Fixture::TempSave save(Fixture::BlankImage()); // Save01.fts, a full-size save
+    const QString first = save.Path;
+    const QString other = QDir(save.FolderPath()).filePath(QStringLiteral("sub"));
+    ASSERT_TRUE(QDir().mkdir(other));
+    Touch(QDir(other).filePath(QStringLiteral("Save09.fts")));
+
+    Form1 form;
+    form.show();
+    ASSERT_TRUE(form.OpenDirectory(save.FolderPath()));
+    Select(form, QStringLiteral("Save01.fts"));
+    OpenInDir1(form, other);
+
+    EXPECT_EQ(form.DirectoryPath(), other);
+    EXPECT_EQ(Names(ScreenTest::Find<QListWidget>(&form, "File1")),
+              QStringList{QStringLiteral("Save09.fts")});
+    EXPECT_EQ(Label(form, "Label2"), QDir::toNativeSeparators(first));
+    EXPECT_TRUE(ScreenTest::Find<QLabel>(&form, "Label3")->isVisible());
+    EXPECT_TRUE(Button(form, "Command1")->isVisible());
+
+    // The directory above is listed too and can be opened again.
+    OpenInDir1(form, QDir::cleanPath(save.FolderPath()));
+    EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(save.FolderPath()));
+
+    Button(form, "Command1")->click();
+    EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
+    EXPECT_EQ(LoadedSave.SavePath, first);
+    EXPECT_NE(Form2::Loaded(), nullptr);
+}
+
+TEST_F(Form1Test, DirectoryThatCannotBeReadIsNamedAndTheListsStay) {
+    QTemporaryDir folder;
+    Touch(folder.filePath(QStringLiteral("Save01.fts")));
+    const QString gone = QDir(folder.path()).filePath(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkdir(gone));
+    Form1 form;
+    form.show();
+    ASSERT_TRUE(form.OpenDirectory(folder.path()));
+    auto* dirs = ScreenTest::Find<QListWidget>(&form, "Dir1");
+    const QStringList dirsBefore = Names(dirs);
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+
+    OpenInDir1(form, gone);
+
+    ASSERT_EQ(ScreenTest::Messages.size(), 1);
+    EXPECT_TRUE(ScreenTest::Messages.front().contains(QDir::toNativeSeparators(gone)))
+        << ScreenTest::Messages.front().toStdString();
+    EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(folder.path()));
+    EXPECT_EQ(Names(dirs), dirsBefore);
+    EXPECT_EQ(Names(ScreenTest::Find<QListWidget>(&form, "File1")),
+              QStringList{QStringLiteral("Save01.fts")});
+
+    // The lists still work.
+    Select(form, QStringLiteral("Save01.fts"));
+    EXPECT_TRUE(Button(form, "Command1")->isVisible());
+}
+
+TEST_F(Form1Test, DriveThatCannotBeReadIsNamedAndTheDriveBeforeStays) {
+    QTemporaryDir folder;
+    Touch(folder.filePath(QStringLiteral("Save01.fts")));
+    Form1 form;
+    ASSERT_TRUE(form.OpenDirectory(folder.path()));
+    auto* drives = ScreenTest::Find<QComboBox>(&form, "Drive1");
+    const int before = drives->currentIndex();
+    const QString missing = QDir(folder.path()).filePath(QStringLiteral("no-medium"));
+    drives->addItem(QStringLiteral("no medium"), missing);
+
+    drives->setCurrentIndex(drives->count() - 1);
+    emit drives->activated(drives->count() - 1);
+
+    ASSERT_EQ(ScreenTest::Messages.size(), 1);
+    EXPECT_TRUE(ScreenTest::Messages.front().contains(QDir::toNativeSeparators(missing)))
+        << ScreenTest::Messages.front().toStdString();
+    EXPECT_EQ(drives->currentIndex(), before);
+    EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(folder.path()));
+    EXPECT_EQ(Names(ScreenTest::Find<QListWidget>(&form, "File1")),
+              QStringList{QStringLiteral("Save01.fts")});
+}
+
+TEST_F(Form1Test, EachDriveReturnsToTheDirectoryLastShownOnIt) {
+    QTemporaryDir here;
+    QTemporaryDir otherDrive;
+    Touch(otherDrive.filePath(QStringLiteral("Save07.fts")));
+    Form1 form;
+    ASSERT_TRUE(form.OpenDirectory(here.path()));
+    auto* drives = ScreenTest::Find<QComboBox>(&form, "Drive1");
+    const int home = drives->currentIndex();
+    ASSERT_GE(home, 0);
+    drives->addItem(QStringLiteral("other"), QDir::cleanPath(otherDrive.path()));
+
+    drives->setCurrentIndex(drives->count() - 1);
+    emit drives->activated(drives->count() - 1);
+    EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(otherDrive.path()));
+    EXPECT_EQ(Names(ScreenTest::Find<QListWidget>(&form, "File1")),
+              QStringList{QStringLiteral("Save07.fts")});
+
+    drives->setCurrentIndex(home);
+    emit drives->activated(home);
+    EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(here.path()));
+    EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
+}
+
+// A file that the main menu cannot read leaves the chooser as it was.
+struct FailedLoadCase {
+    const char* Name;
+    bool RemoveFile;
+    qsizetype Size;
+    const char* Reason; // part of the message
+};
+
+class Form1FailedLoad : public Form1Test, public ::testing::WithParamInterface<FailedLoadCase> {};
+
+TEST_P(Form1FailedLoad, MessageNamesTheFileAndTheChooserStays) {
+    const FailedLoadCase& c = GetParam();
+    const Fixture::TempSave save(Fixture::BlankImage(c.Size));
+    Form1 form;
+    form.show();
+    ASSERT_TRUE(form.OpenDirectory(save.FolderPath()));
+    Select(form, QStringLiteral("Save01.fts"));
+    if (c.RemoveFile) {
+        ASSERT_TRUE(QFile::remove(save.Path));
+    }
+
+    Button(form, "Command1")->click();
+
+    ASSERT_EQ(ScreenTest::Messages.size(), 1);
+    const QString message = ScreenTest::Messages.front();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(save.Path))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8(c.Reason))) << message.toStdString();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(Form2::Loaded(), nullptr);
+    EXPECT_EQ(ScreenTest::EndProgramCalls, 0);
+    EXPECT_TRUE(Button(form, "Command1")->isVisible());
+}
+
+const FailedLoadCase kFailedLoads[] = {
+    {"Missing", true, SaveLayout::kMinFileSize, ""},
+    {"Short", false, 100, "短すぎ"},
+    {"Empty", false, 0, "短すぎ"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Loads, Form1FailedLoad, ::testing::ValuesIn(kFailedLoads),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Form1Test, EndButtonTitleBarCloseAndEscapeEndTheProgram) {
+    Form1 form;
+    form.show();
+    Button(form, "Command2")->click();
+    EXPECT_EQ(ScreenTest::EndProgramCalls, 1);
+    form.close();
+    EXPECT_EQ(ScreenTest::EndProgramCalls, 2);
+    // Escape from any of the lists.
+    for (const char* name : {"Drive1", "Dir1", "File1"}) {
+        const int before = ScreenTest::EndProgramCalls;
+        QTest::keyClick(ScreenTest::Find<QWidget>(&form, name), Qt::Key_Escape);
+        EXPECT_EQ(ScreenTest::EndProgramCalls, before + 1) << name;
+    }
+    QTest::keyClick(Button(form, "Command2"), Qt::Key_Return);
+    EXPECT_EQ(ScreenTest::EndProgramCalls, 6);
+}
+
+} // namespace

@@ -1,0 +1,350 @@
+// The main menu: a save picked in the chooser, loaded, summarised and saved
+// back; unknown scenario codes; the scenario summary refresh; hand-over
+// between the chooser, the menu and an editor; saves that fail.
+#include "Form2.h"
+#include "Form1.h"
+#include "LoadedSave.h"
+#include "SaveFixture.h"
+#include "ScenarioCatalogue.h"
+#include "ScreenTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using namespace SaveLayout;
+
+struct Header {
+    std::uint8_t Code;
+    std::uint8_t Turns;
+    std::int16_t Score;
+    std::uint8_t Year = 79;
+    std::uint8_t Month = 5;
+    std::uint8_t Day = 1;
+};
+
+QByteArray SaveImage(const Header& h) {
+    QByteArray image = Fixture::PatternImage();
+    Fixture::PutByte(image, kScenarioCode, h.Code);
+    Fixture::PutByte(image, kTurnsElapsed, h.Turns);
+    Fixture::PutByte(image, kYear, h.Year);
+    Fixture::PutByte(image, kMonth, h.Month);
+    Fixture::PutByte(image, kDay, h.Day);
+    Fixture::PutWord(image, kScore, h.Score);
+    for (int k = 0; k < kPlatoonCount; ++k) {
+        Fixture::PutName(image, PlatoonField(k, kPlatoonName), QStringLiteral("小隊%1").arg(k));
+    }
+    for (int k = kSharedRecordCount; k < kFleetCount; ++k) {
+        Fixture::PutName(image, FleetField(k, kFleetName), QStringLiteral("艦隊%1").arg(k));
+    }
+    return image;
+}
+
+class Form2Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScreenTest::Reset();
+        LoadedSave = SaveData{};
+    }
+    void TearDown() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete Form2::Loaded();
+    }
+
+    // Picks Save01.fts of the folder in the chooser and presses "読み込む".
+    static Form2* PickAndLoad(Form1& chooser, const Fixture::TempSave& save) {
+        chooser.show();
+        EXPECT_TRUE(chooser.OpenDirectory(save.FolderPath()));
+        auto* files = ScreenTest::Find<QListWidget>(&chooser, "File1");
+        const auto found = files->findItems(QStringLiteral("Save01.fts"), Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1);
+        if (found.size() != 1) {
+            return nullptr;
+        }
+        files->setCurrentItem(found.front());
+        ScreenTest::Find<QPushButton>(&chooser, "Command1")->click();
+        return Form2::Loaded();
+    }
+    static QString Label(QWidget* form, const char* name) {
+        return ScreenTest::Find<QLabel>(form, name)->text();
+    }
+    static QPushButton* Button(QWidget* form, const char* name) {
+        return ScreenTest::Find<QPushButton>(form, name);
+    }
+};
+
+TEST_F(Form2Test, PickLoadSummariseSaveAndGoBack) {
+    const QByteArray original = SaveImage({40, 0, -1});
+    const Fixture::TempSave save(original);
+    Form1 chooser;
+    Form2* menu = PickAndLoad(chooser, save);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
+
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_EQ(Label(menu, "Label2"), QStringLiteral("40"));
+    ASSERT_NE(ScenarioByCode(40), nullptr);
+    EXPECT_EQ(Label(menu, "Label7"), ScenarioAt(33).Title.toString());
+    EXPECT_EQ(Label(menu, "Label7"), ScenarioByCode(40)->Title.toString());
+    EXPECT_EQ(Label(menu, "Label3"), QStringLiteral("編成中"));
+    EXPECT_EQ(Label(menu, "Label8"), QStringLiteral("-1"));
+    EXPECT_EQ(Label(menu, "Label4"), QStringLiteral("79"));
+    EXPECT_EQ(Label(menu, "Label5"), QStringLiteral("5"));
+    EXPECT_EQ(Label(menu, "Label6"), QStringLiteral("1"));
+    EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
+
+    // A save without edits leaves every byte as it was.
+    Button(menu, "Command7")->click();
+    EXPECT_EQ(save.Read(), original);
+
+    LoadedSave.ItemCounts[2] = 1234;
+    LoadedSave.Ms.Ap[5] = -7;
+    LoadedSave.Battleship.Exp[19] = 300;
+    ASSERT_FALSE(RenamePlatoon(3, QStringLiteral("新しい小隊")).has_value());
+    Button(menu, "Command7")->click();
+    EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
+
+    QByteArray expected = original;
+    Fixture::PutWord(expected, ItemCountField(2), 1234);
+    Fixture::PutWord(expected, MsField(5, kMsAp), -7);
+    Fixture::PutWord(expected, BattleshipField(19, kBattleshipExp), 300);
+    Fixture::PutName(expected, PlatoonField(3, kPlatoonName), QStringLiteral("新しい小隊"));
+    EXPECT_EQ(save.Read(), expected);
+    // The summary does not change on a save.
+    EXPECT_EQ(Label(menu, "Label3"), QStringLiteral("編成中"));
+
+    // "戻る": the chooser comes back as the user left it; the menu goes.
+    QPointer<Form2> gone = menu;
+    Button(menu, "Command8")->click();
+    EXPECT_TRUE(chooser.isVisible());
+    EXPECT_FALSE(menu->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(Label(&chooser, "Label2"), QDir::toNativeSeparators(save.Path));
+    EXPECT_TRUE(Button(&chooser, "Command1")->isVisible());
+}
+
+TEST_F(Form2Test, LoadingAgainReadsTheFileNotTheUnsavedEdits) {
+    QByteArray image = SaveImage({1, 3, 10});
+    Fixture::PutWord(image, ItemCountField(0), 5);
+    const Fixture::TempSave save(image);
+    Form1 chooser;
+    Form2* menu = PickAndLoad(chooser, save);
+    ASSERT_NE(menu, nullptr);
+    LoadedSave.ItemCounts[0] = 99;
+    Button(menu, "Command8")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    Button(&chooser, "Command1")->click();
+    ASSERT_NE(Form2::Loaded(), nullptr);
+    EXPECT_EQ(LoadedSave.ItemCounts[0], 5);
+    EXPECT_EQ(save.Read(), image);
+}
+
+struct SummaryCase {
+    Header Stored;
+    const char* Code;
+    const char* Turns;
+    const char* Score;
+};
+
+class Form2Summary : public Form2Test, public ::testing::WithParamInterface<SummaryCase> {};
+
+TEST_P(Form2Summary, LabelsShowTheHeaderByTheSummaryRules) {
+    const SummaryCase& c = GetParam();
+    const Fixture::TempSave save(SaveImage(c.Stored));
+    LoadedSave.SavePath = save.Path;
+    Form2 menu;
+    menu.Load();
+    EXPECT_EQ(Label(&menu, "Label2"), QString::fromLatin1(c.Code));
+    EXPECT_EQ(Label(&menu, "Label3"), QString::fromUtf8(c.Turns));
+    EXPECT_EQ(Label(&menu, "Label8"), QString::fromLatin1(c.Score));
+    EXPECT_EQ(Label(&menu, "Label7"), ScenarioByCode(c.Stored.Code)->Title.toString());
+    EXPECT_EQ(Label(&menu, "Label4"), QString::number(c.Stored.Year));
+    EXPECT_EQ(Label(&menu, "Label5"), QString::number(c.Stored.Month));
+    EXPECT_EQ(Label(&menu, "Label6"), QString::number(c.Stored.Day));
+    EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
+}
+
+const SummaryCase kSummaries[] = {
+    {{1, 0, 0}, "1", "編成中", "0"},
+    {{1, 1, 32767, 0, 12, 31}, "1", "1", "32767"},
+    {{33, 255, -32768, 255, 0, 0}, "33", "255", "-32768"},
+    {{40, 9, -1}, "40", "9", "-1"},
+    {{43, 100, 1500, 80, 1, 15}, "43", "100", "1500"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Headers, Form2Summary, ::testing::ValuesIn(kSummaries));
+
+class Form2UnknownCode : public Form2Test, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Form2UnknownCode, Form5EndsTheProgramAndTheTitleKeepsItsText) {
+    const auto code = static_cast<std::uint8_t>(GetParam());
+    const Fixture::TempSave save(SaveImage({code, 2, 7}));
+    LoadedSave.SavePath = save.Path;
+    Form2 menu;
+    menu.Load();
+    EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 1);
+    EXPECT_EQ(ScreenTest::EndProgramCalls, 1);
+    EXPECT_EQ(Label(&menu, "Label2"), QString::number(code));
+    EXPECT_EQ(Label(&menu, "Label7"), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, Form2UnknownCode, ::testing::Values(0, 34, 39, 44, 255));
+
+TEST_F(Form2Test, RefreshScenarioSummarySetsCodeTitleAndTurnsOnly) {
+    // Without a loaded menu there is nothing to refresh.
+    RefreshScenarioSummary();
+
+    const Fixture::TempSave save(SaveImage({40, 3, -5}));
+    Form1 chooser;
+    Form2* menu = PickAndLoad(chooser, save);
+    ASSERT_NE(menu, nullptr);
+    menu->hide(); // as while scenario change is open
+    LoadedSave.ScenarioCode = 2;
+    LoadedSave.TurnsElapsed = 0;
+    LoadedSave.Score = 999;
+    LoadedSave.Year = 1;
+    RefreshScenarioSummary();
+    EXPECT_EQ(Label(menu, "Label2"), QStringLiteral("2"));
+    EXPECT_EQ(Label(menu, "Label7"), ScenarioByCode(2)->Title.toString());
+    EXPECT_EQ(Label(menu, "Label3"), QStringLiteral("編成中"));
+    EXPECT_EQ(Label(menu, "Label8"), QStringLiteral("-5"));
+    EXPECT_EQ(Label(menu, "Label4"), QStringLiteral("79"));
+    EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
+
+    LoadedSave.ScenarioCode = 34;
+    LoadedSave.TurnsElapsed = 4;
+    RefreshScenarioSummary();
+    EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 1);
+    EXPECT_EQ(Label(menu, "Label2"), QStringLiteral("34"));
+    EXPECT_EQ(Label(menu, "Label7"), ScenarioByCode(2)->Title.toString());
+    EXPECT_EQ(Label(menu, "Label3"), QStringLiteral("4"));
+}
+
+TEST_F(Form2Test, ControlsTextsTabOrderAndTheHiddenFileButton) {
+    Form2 menu;
+    EXPECT_EQ(menu.Label1[0]->text(), QStringLiteral("変更項目を選んで下さい。"));
+    EXPECT_EQ(menu.Label1[1]->text(), QStringLiteral("シナリオ　："));
+    EXPECT_EQ(menu.Label1[2]->text(), QStringLiteral("経過ターン："));
+    EXPECT_EQ(menu.Label1[3]->text(), QStringLiteral("年"));
+    EXPECT_EQ(menu.Label1[4]->text(), QStringLiteral("月"));
+    EXPECT_EQ(menu.Label1[5]->text(), QStringLiteral("日"));
+    EXPECT_EQ(menu.Label1[6]->text(), QStringLiteral("獲得点数："));
+    for (const char* name : {"Label2", "Label3", "Label4", "Label5", "Label6", "Label8"}) {
+        EXPECT_TRUE(ScreenTest::Find<QLabel>(&menu, name)->alignment().testFlag(Qt::AlignRight))
+            << name;
+    }
+
+    menu.show();
+    EXPECT_FALSE(Button(&menu, "Command9")->isVisible());
+    EXPECT_EQ(Button(&menu, "Command9")->text(), QStringLiteral("File"));
+
+    // The focus visits the buttons Command1 to Command8 in turn.
+    QStringList order;
+    QWidget* w = Button(&menu, "Command1");
+    for (int i = 0; i < 40 && order.size() < 8; ++i, w = w->nextInFocusChain()) {
+        if (qobject_cast<QPushButton*>(w) != nullptr && w->objectName() != "Command9") {
+            order << w->objectName();
+        }
+    }
+    EXPECT_EQ(order, QStringList({"Command1", "Command2", "Command3", "Command4", "Command5",
+                                  "Command6", "Command7", "Command8"}));
+}
+
+TEST_F(Form2Test, EditorHidesTheMenuWhileItRunsAndTheMenuComesBack) {
+    const Fixture::TempSave save(SaveImage({5, 1, 0}));
+    Form1 chooser;
+    Form2* menu = PickAndLoad(chooser, save);
+    ASSERT_NE(menu, nullptr);
+    const QString title = Label(menu, "Label7");
+
+    QDialog editor;
+    bool menuHidden = false;
+    bool chooserHidden = false;
+    QTimer::singleShot(0, &editor, [&] {
+        menuHidden = !menu->isVisible();
+        chooserHidden = !chooser.isVisible();
+        editor.reject();
+    });
+    menu->OpenEditor(editor);
+
+    EXPECT_TRUE(menuHidden);
+    EXPECT_TRUE(chooserHidden);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_EQ(Label(menu, "Label7"), title);
+}
+
+// The title-bar close and Escape act as "戻る".
+TEST_F(Form2Test, CloseAndEscapeGoBackToTheChooser) {
+    const Fixture::TempSave save(SaveImage({5, 1, 0}));
+    Form1 chooser;
+    for (int way = 0; way < 2; ++way) {
+        Form2* menu = PickAndLoad(chooser, save);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_FALSE(chooser.isVisible());
+        QPointer<Form2> gone = menu;
+        if (way == 0) {
+            menu->close();
+        } else {
+            QTest::keyClick(Button(menu, "Command7"), Qt::Key_Escape);
+        }
+        EXPECT_TRUE(chooser.isVisible()) << way;
+        EXPECT_FALSE(menu->isVisible()) << way;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(gone.isNull()) << way;
+    }
+    EXPECT_EQ(ScreenTest::EndProgramCalls, 0);
+    EXPECT_TRUE(ScreenTest::Messages.isEmpty());
+}
+
+// A save that cannot be written is reported; the edits stay in memory.
+struct FailedSaveCase {
+    const char* Name;
+    bool Remove; // else cut the file short
+};
+
+class Form2FailedSave : public Form2Test, public ::testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(Form2FailedSave, MessageNamesTheFileAndTheEditsStay) {
+    const Fixture::TempSave save(SaveImage({5, 1, 0}));
+    Form1 chooser;
+    Form2* menu = PickAndLoad(chooser, save);
+    ASSERT_NE(menu, nullptr);
+    LoadedSave.ItemCounts[1] = 321;
+    ASSERT_FALSE(RenameFleet(12, QStringLiteral("改名艦隊")).has_value());
+    if (GetParam().Remove) {
+        ASSERT_TRUE(QFile::remove(save.Path));
+    } else {
+        save.Write(QByteArray(50, '\0'));
+    }
+
+    Button(menu, "Command7")->click();
+
+    ASSERT_EQ(ScreenTest::Messages.size(), 1);
+    EXPECT_TRUE(ScreenTest::Messages.front().contains(QDir::toNativeSeparators(save.Path)))
+        << ScreenTest::Messages.front().toStdString();
+    EXPECT_EQ(LoadedSave.ItemCounts[1], 321);
+    EXPECT_EQ(LoadedSave.Fleet.Name[12].Text.trimmed(), QStringLiteral("改名艦隊"));
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(ScreenTest::EndProgramCalls, 0);
+    if (!GetParam().Remove) {
+        EXPECT_EQ(save.Read(), QByteArray(50, '\0'));
+    }
+}
+
+const FailedSaveCase kFailedSaves[] = {{"Removed", true}, {"CutShort", false}};
+
+INSTANTIATE_TEST_SUITE_P(Saves, Form2FailedSave, ::testing::ValuesIn(kFailedSaves),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace

@@ -1,0 +1,268 @@
+// What every form shares: size, window style, icon, fonts, keys, centring,
+// the hourglass pointer, the unexpected-error form and the end of the
+// program.
+#include "ScreenConventions.h"
+#include "Form1.h"
+#include "Form2.h"
+#include "Form5.h"
+#include "LoadedSave.h"
+#include "ScreenTestSupport.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct FormCase {
+    const char* Name;
+    std::function<std::unique_ptr<QDialog>()> Make;
+    QSize ClientSize; // twips / 15
+    const char* Caption;
+};
+
+const FormCase kForms[] = {
+    {"Form1",
+     [] { return std::make_unique<Form1>(); },
+     {323, 353},
+     "ＶＯＲＭＥＬデータエディタ　for Windows95"},
+    {"Form2",
+     [] { return std::make_unique<Form2>(); },
+     {367, 324},
+     "ＶＯＲＭＥＬデータエディタ  Main"},
+    {"Form5", [] { return std::make_unique<Form5>(); }, {314, 180}, "おや？"},
+};
+
+class FormLook : public ::testing::TestWithParam<FormCase> {
+protected:
+    void SetUp() override {
+        ScreenTest::Reset();
+        LoadedSave = SaveData{};
+    }
+};
+
+TEST_P(FormLook, FixedSizeCaptionStyleIconAndFont) {
+    const FormCase& c = GetParam();
+    const auto form = c.Make();
+    EXPECT_EQ(form->objectName(), QString::fromLatin1(c.Name));
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.Caption));
+    EXPECT_EQ(form->size(), c.ClientSize);
+    EXPECT_EQ(form->minimumSize(), c.ClientSize);
+    EXPECT_EQ(form->maximumSize(), c.ClientSize);
+
+    const Qt::WindowFlags flags = form->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowContextHelpButtonHint));
+
+    EXPECT_FALSE(form->windowIcon().isNull());
+    EXPECT_EQ(form->windowIcon().pixmap(32).toImage(),
+              QApplication::windowIcon().pixmap(32).toImage());
+
+    EXPECT_EQ(form->font().family(), QStringLiteral("ＭＳ ゴシック"));
+    EXPECT_DOUBLE_EQ(form->font().pointSizeF(), 9.75);
+    for (QPushButton* button : form->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
+        EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+        EXPECT_DOUBLE_EQ(button->font().pointSizeF(), 9.75) << button->objectName().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FormLook, ::testing::ValuesIn(kForms),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(FormFonts, ArrowButtonsAreLargerAndForm5HeadingHasItsOwnSize) {
+    ScreenTest::Reset();
+    QDialog dialog;
+    auto* left = new QPushButton(QStringLiteral("←"), &dialog);
+    auto* right = new QPushButton(QStringLiteral("→"), &dialog);
+    auto* other = new QPushButton(QStringLiteral("戻る"), &dialog);
+    Screens::PrepareForm(&dialog);
+    EXPECT_DOUBLE_EQ(left->font().pointSizeF(), 15.75);
+    EXPECT_DOUBLE_EQ(right->font().pointSizeF(), 15.75);
+    EXPECT_DOUBLE_EQ(other->font().pointSizeF(), 9.75);
+
+    Form5 form5;
+    EXPECT_DOUBLE_EQ(ScreenTest::Find<QLabel>(&form5, "Label1")->font().pointSizeF(), 11.25);
+    EXPECT_DOUBLE_EQ(ScreenTest::Find<QLabel>(&form5, "Label2")->font().pointSizeF(), 9.75);
+}
+
+TEST(FormFonts, JapaneseFontStandsInForMsGothic) {
+    if (!QFontDatabase::families().contains(QStringLiteral("IPAGothic"))) {
+        GTEST_SKIP() << "IPAGothic is not installed";
+    }
+    EXPECT_TRUE(QFont::substitutes(QStringLiteral("ＭＳ ゴシック"))
+                    .contains(QStringLiteral("IPAGothic"), Qt::CaseInsensitive));
+    EXPECT_EQ(QFontInfo(Screens::FormFont(9.75)).family(), QStringLiteral("IPAGothic"));
+}
+
+// A dialog with two buttons and a text box, each click counted, and its
+// closes counted.
+class KeyDialog : public QDialog {
+public:
+    KeyDialog() {
+        First = new QPushButton(QStringLiteral("一"), this);
+        Second = new QPushButton(QStringLiteral("二"), this);
+        Second->move(0, 40);
+        Text = new QLineEdit(this);
+        Text->move(0, 80);
+        resize(200, 120);
+        Screens::PrepareForm(this);
+        connect(First, &QPushButton::clicked, this, [this] { ++FirstClicks; });
+        connect(Second, &QPushButton::clicked, this, [this] { ++SecondClicks; });
+    }
+    void reject() override { ++Rejects; }
+
+    QPushButton* First;
+    QPushButton* Second;
+    QLineEdit* Text;
+    int FirstClicks = 0;
+    int SecondClicks = 0;
+    int Rejects = 0;
+};
+
+TEST(FormKeys, EnterPressesOnlyTheFocusedButton) {
+    KeyDialog dialog;
+    dialog.show();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        dialog.FirstClicks = dialog.SecondClicks = 0;
+        QTest::keyClick(dialog.Second, key);
+        EXPECT_EQ(dialog.FirstClicks, 0);
+        EXPECT_EQ(dialog.SecondClicks, 1);
+    }
+}
+
+TEST(FormKeys, EnterInATextBoxPressesNothing) {
+    KeyDialog dialog;
+    dialog.show();
+    QTest::keyClick(dialog.Text, Qt::Key_Return);
+    QTest::keyClick(dialog.Text, Qt::Key_Enter);
+    EXPECT_EQ(dialog.FirstClicks + dialog.SecondClicks, 0);
+    EXPECT_EQ(dialog.Rejects, 0);
+}
+
+TEST(FormKeys, EnterOnADisabledButtonPressesNothing) {
+    KeyDialog dialog;
+    dialog.show();
+    dialog.First->setEnabled(false);
+    QTest::keyClick(dialog.First, Qt::Key_Return);
+    EXPECT_EQ(dialog.FirstClicks + dialog.SecondClicks, 0);
+}
+
+TEST(FormKeys, EscapeFromAnyControlActsAsTheClose) {
+    KeyDialog dialog;
+    dialog.show();
+    QTest::keyClick(dialog.First, Qt::Key_Escape);
+    QTest::keyClick(dialog.Text, Qt::Key_Escape);
+    EXPECT_EQ(dialog.Rejects, 2);
+    EXPECT_EQ(dialog.FirstClicks + dialog.SecondClicks, 0);
+}
+
+// Outer frame centred on the screen, within the rounding of halves.
+void ExpectCentred(const QWidget& form) {
+    const QRect screen = form.screen()->geometry();
+    const QRect frame = form.frameGeometry();
+    EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1)
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 1)
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+}
+
+TEST(Centring, FormIsCentredByItsOuterSizeOnceShown) {
+    ScreenTest::Reset();
+    Form5 form;
+    form.show();
+    ExpectCentred(form);
+}
+
+TEST(Centring, CentringAShownFormUsesItsFrame) {
+    ScreenTest::Reset();
+    Form5 form;
+    form.show();
+    form.move(0, 0);
+    Screens::CentreOnScreen(&form);
+    ExpectCentred(form);
+}
+
+TEST(Hourglass, WaitPointerOverTheFormWhileItLives) {
+    QDialog form;
+    {
+        Screens::HourglassCursor hourglass(&form);
+        EXPECT_EQ(form.cursor().shape(), Qt::WaitCursor);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(UnexpectedError, Form5EndsTheProgramThroughItsButton) {
+    ScreenTest::Reset();
+    Screens::ShowUnexpectedError(nullptr);
+    EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 1);
+    EXPECT_EQ(ScreenTest::EndProgramCalls, 1);
+}
+
+TEST(UnexpectedError, Form5TextsAndItsCloseEndTheProgramToo) {
+    ScreenTest::Reset();
+    Form5 form;
+    EXPECT_EQ(ScreenTest::Find<QLabel>(&form, "Label1")->text(),
+              QStringLiteral("予期せぬエラーが発生いたしました。"));
+    EXPECT_EQ(ScreenTest::Find<QLabel>(&form, "Label2")->text(),
+              QStringLiteral("強制終了します。"));
+    EXPECT_EQ(ScreenTest::Find<QPushButton>(&form, "Command1")->text(),
+              QStringLiteral("プログラム終了"));
+
+    form.show();
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_EQ(ScreenTest::EndProgramCalls, 1);
+    EXPECT_FALSE(form.isVisible());
+
+    form.show();
+    form.close();
+    EXPECT_EQ(ScreenTest::EndProgramCalls, 2);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(Messages, GoToTheSinkWhenOneIsSet) {
+    ScreenTest::Reset();
+    Screens::ShowErrorMessage(nullptr, QStringLiteral("エラー"));
+    Screens::ShowInformation(nullptr, QStringLiteral("お知らせ"));
+    EXPECT_EQ(ScreenTest::Messages,
+              QStringList({QStringLiteral("エラー"), QStringLiteral("お知らせ")}));
+}
+
+// The real end of the program, run inside the application's own event loop
+// as in main(): every window goes and the modal loop inside returns too.
+TEST(EndProgram, DefaultHidesEveryWindowAndEndsNestedLoops) {
+    ScreenTest::Reset();
+    QDialog outer;
+    outer.show();
+    bool modalReturned = false;
+    bool innerWasVisible = false;
+    QTimer::singleShot(0, &outer, [&] {
+        QDialog inner;
+        QTimer::singleShot(0, &inner, [&] {
+            innerWasVisible = inner.isVisible();
+            Screens::EndProgramDefault();
+        });
+        inner.exec();
+        modalReturned = true;
+        EXPECT_FALSE(inner.isVisible());
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(innerWasVisible);
+    EXPECT_TRUE(modalReturned);
+    EXPECT_FALSE(outer.isVisible());
+}
+
+} // namespace
