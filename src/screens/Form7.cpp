@@ -1,0 +1,120 @@
+#include "Form7.h"
+
+#include "LoadedSave.h"
+#include "ScreenConventions.h"
+#include "ShipTypeCatalogue.h"
+#include "UnitTypeCatalogue.h"
+
+#include <QPushButton>
+
+namespace {
+
+constexpr int kLastPlatoon = SaveLayout::kPlatoonCount - 1;
+
+} // namespace
+
+QString UnusableNameCharacterMessage(char32_t character) {
+    return QStringLiteral("「%1」(U+%2) は、セーブファイルの名前に使えない文字です。")
+        .arg(QString::fromUcs4(&character, 1), QString::number(static_cast<quint32>(character), 16)
+                                                   .toUpper()
+                                                   .rightJustified(4, QLatin1Char('0')));
+}
+
+Form7::Form7(QWidget* parent) : QDialog(parent) {
+    ui.setupUi(this);
+    Screens::PrepareForm(this);
+    Label1 = {ui.Label1_0,  ui.Label1_1,  ui.Label1_2,  ui.Label1_3,  ui.Label1_4,  ui.Label1_5,
+              ui.Label1_6,  ui.Label1_7,  ui.Label1_8,  ui.Label1_9,  ui.Label1_10, ui.Label1_11,
+              ui.Label1_12, ui.Label1_13, ui.Label1_14, ui.Label1_15, ui.Label1_16, ui.Label1_17};
+    connect(ui.Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
+    connect(ui.Command2, &QPushButton::clicked, this, &Form7::Command2_Click);
+    connect(ui.Command3, &QPushButton::clicked, this, &Form7::Command3_Click);
+    connect(ui.Command4, &QPushButton::clicked, this, &Form7::Command4_Click);
+    // The screen opens with the focus on "戻る", the first of its tab order.
+    ui.Command1->setFocus();
+    Form_Load();
+}
+
+void Form7::Form_Load() {
+    Screens::CentreOnScreen(this);
+    LoadedSave.RecordCursor = 0;
+    ShowPlatoon();
+}
+
+// "戻る": back to the main menu; an edit not applied is dropped.
+void Form7::Command1_Click() {
+    reject();
+}
+
+// "名称変更": the text box becomes the name of the platoon on screen.
+void Form7::Command2_Click() {
+    if (const auto bad = RenamePlatoon(LoadedSave.RecordCursor, ui.Text1->text())) {
+        Screens::ShowErrorMessage(this, UnusableNameCharacterMessage(*bad));
+    }
+}
+
+// "←": the previous platoon; at 0 the same one, shown afresh.
+void Form7::Command3_Click() {
+    if (LoadedSave.RecordCursor > 0) {
+        --LoadedSave.RecordCursor;
+    }
+    ShowPlatoon();
+}
+
+// "→": the next platoon, unless it is the last one or the next entry holds no
+// platoon; that entry ends the range the screen steps through.
+void Form7::Command4_Click() {
+    if (LoadedSave.RecordCursor < kLastPlatoon) {
+        ++LoadedSave.RecordCursor;
+    }
+    if (LoadedSave.Platoon.HomeShip[LoadedSave.RecordCursor] == kEmptySlot) {
+        --LoadedSave.RecordCursor;
+    }
+    ShowPlatoon();
+}
+
+void Form7::ShowPlatoon() {
+    const int p = LoadedSave.RecordCursor;
+    const PlatoonTable& platoon = LoadedSave.Platoon;
+    ui.Text1->setText(platoon.Name[p].Text);
+    Label1[3]->setText(Screens::NumberText(platoon.X[p]));
+    Label1[4]->setText(Screens::NumberText(platoon.Y[p]));
+    Label1[6]->setText(Screens::NumberText(platoon.PlatoonNo[p]));
+    Label1[8]->setText(
+        (platoon.BoardedShip[p] == kEmptySlot ? kNotBoardedWord : kBoardedWord).toString());
+    ShowHomeShip(platoon.HomeShip[p]);
+    ShowMember(Label1[14], platoon.Ms1[p]);
+    ShowMember(Label1[15], platoon.Ms2[p]);
+    ShowMember(Label1[16], platoon.Ms3[p]);
+    Label1[17]->setText(PlatoonStatusWord(LoadedSave.TurnsElapsed, platoon.Status[p]).toString());
+}
+
+// The type of the platoon's battleship. A home ship that is no battleship
+// index shows the empty-slot dashes; a battleship whose type code is no ship
+// type is an unexpected error, and the label keeps what it showed.
+void Form7::ShowHomeShip(std::uint8_t homeShip) {
+    if (homeShip >= SaveLayout::kBattleshipCount) {
+        Label1[10]->setText(kEmptySlotDashes.toString());
+        return;
+    }
+    if (const auto name = ShipTypeByCode(LoadedSave.Battleship.ShipType[homeShip])) {
+        Label1[10]->setText(name->toString());
+    } else {
+        Screens::ShowUnexpectedError(this);
+    }
+}
+
+// The unit type of one member MS. An empty member slot, or one that is no MS
+// index, shows the empty-slot dashes; an MS whose type code has no entry is an
+// unexpected error, and the label keeps what it showed.
+void Form7::ShowMember(QLabel* label, std::uint8_t ms) {
+    if (ms == kEmptySlot || ms >= SaveLayout::kMsCount) {
+        label->setText(kEmptySlotDashes.toString());
+        return;
+    }
+    if (const UnitTypeEntry* entry = UnitTypeByCode(LoadedSave.Ms.UnitType[ms])) {
+        label->setText(entry->Name.toString());
+    } else {
+        Screens::ShowUnexpectedError(this);
+    }
+}

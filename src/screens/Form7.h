@@ -1,0 +1,38 @@
+// Form7: the MS platoon name screen. Steps through the platoons of the loaded
+// save one at a time, shows what the save holds about each, and renames them.
+#pragma once
+
+#include "ui_Form7.h"
+
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+class QLabel;
+
+// The message that refuses a name with a character the save file cannot hold.
+// Both name screens use it.
+QString UnusableNameCharacterMessage(char32_t character);
+
+class Form7 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Form7(QWidget* parent = nullptr);
+
+private:
+    void Form_Load();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+
+    // Shows the platoon at RecordCursor.
+    void ShowPlatoon();
+    void ShowHomeShip(std::uint8_t homeShip);
+    void ShowMember(QLabel* label, std::uint8_t ms);
+
+    Ui::Form7 ui;
+    std::array<QLabel*, 18> Label1{};
+};

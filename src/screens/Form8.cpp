@@ -1,0 +1,94 @@
+#include "Form8.h"
+
+#include "Form7.h"
+#include "LoadedSave.h"
+#include "ScreenConventions.h"
+#include "ShipTypeCatalogue.h"
+
+#include <QPushButton>
+
+namespace {
+
+constexpr int kLastFleet = SaveLayout::kFleetCount - 1;
+
+} // namespace
+
+Form8::Form8(QWidget* parent) : QDialog(parent) {
+    ui.setupUi(this);
+    Screens::PrepareForm(this);
+    Label1 = {ui.Label1_0,  ui.Label1_1,  ui.Label1_2,  ui.Label1_3,  ui.Label1_4,  ui.Label1_5,
+              ui.Label1_6,  ui.Label1_7,  ui.Label1_8,  nullptr,      nullptr,      ui.Label1_11,
+              ui.Label1_12, ui.Label1_13, ui.Label1_14, ui.Label1_15, ui.Label1_16, nullptr};
+    connect(ui.Command1, &QPushButton::clicked, this, &Form8::Command1_Click);
+    connect(ui.Command2, &QPushButton::clicked, this, &Form8::Command2_Click);
+    connect(ui.Command3, &QPushButton::clicked, this, &Form8::Command3_Click);
+    connect(ui.Command4, &QPushButton::clicked, this, &Form8::Command4_Click);
+    // The screen opens with the focus in the name box, the first of its tab
+    // order.
+    ui.Text1->setFocus();
+    Form_Load();
+}
+
+void Form8::Form_Load() {
+    Screens::CentreOnScreen(this);
+    LoadedSave.RecordCursor = 0;
+    ShowFleet();
+}
+
+// "戻る": back to the main menu; an edit not applied is dropped.
+void Form8::Command1_Click() {
+    reject();
+}
+
+// "名称変更": the text box becomes the name of the fleet on screen.
+void Form8::Command2_Click() {
+    if (const auto bad = RenameFleet(LoadedSave.RecordCursor, ui.Text1->text())) {
+        Screens::ShowErrorMessage(this, UnusableNameCharacterMessage(*bad));
+    }
+}
+
+// "←": the previous fleet; at 0 the same one, shown afresh.
+void Form8::Command3_Click() {
+    if (LoadedSave.RecordCursor > 0) {
+        --LoadedSave.RecordCursor;
+    }
+    ShowFleet();
+}
+
+// "→": the next fleet, unless it is the last one or the next entry holds no
+// fleet; that entry ends the range the screen steps through.
+void Form8::Command4_Click() {
+    if (LoadedSave.RecordCursor < kLastFleet) {
+        ++LoadedSave.RecordCursor;
+    }
+    if (LoadedSave.Fleet.ShipNo[LoadedSave.RecordCursor] == kNoFleet) {
+        --LoadedSave.RecordCursor;
+    }
+    ShowFleet();
+}
+
+void Form8::ShowFleet() {
+    const int f = LoadedSave.RecordCursor;
+    const FleetTable& fleet = LoadedSave.Fleet;
+    Label1[6]->setText(Screens::NumberText(fleet.ShipNo[f]));
+    ui.Text1->setText(fleet.Name[f].Text);
+    Label1[3]->setText(Screens::NumberText(fleet.X[f]));
+    Label1[4]->setText(Screens::NumberText(fleet.Y[f]));
+    // A status without a word leaves the word shown before.
+    if (const auto word = FleetStatusWord(fleet.Status[f])) {
+        Label1[8]->setText(word->toString());
+    }
+    ShowPlatoonName(Label1[14], fleet.Platoon1[f]);
+    ShowPlatoonName(Label1[15], fleet.Platoon2[f]);
+    ShowPlatoonName(Label1[16], fleet.Platoon3[f]);
+}
+
+// The name of one platoon of the fleet; an empty slot, or one that is no
+// platoon index, shows the empty-slot dashes.
+void Form8::ShowPlatoonName(QLabel* label, std::uint8_t platoon) {
+    if (platoon == kEmptySlot || platoon >= SaveLayout::kPlatoonCount) {
+        label->setText(kEmptySlotDashes.toString());
+        return;
+    }
+    label->setText(LoadedSave.Platoon.Name[platoon].Text);
+}

@@ -1,0 +1,33 @@
+// Form8: the fleet name screen. Steps through the fleets of the loaded save
+// one at a time, shows what the save holds about each, and renames them.
+#pragma once
+
+#include "ui_Form8.h"
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+
+class QLabel;
+
+class Form8 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Form8(QWidget* parent = nullptr);
+
+private:
+    void Form_Load();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+
+    // Shows the fleet at RecordCursor.
+    void ShowFleet();
+    static void ShowPlatoonName(QLabel* label, std::uint8_t platoon);
+
+    Ui::Form8 ui;
+    // Indices 9 and 10 have no label.
+    std::array<QLabel*, 18> Label1{};
+};
