@@ -1,0 +1,239 @@
+#include "ScenarioChange.h"
+
+#include "BinaryFile.h"
+#include "LoadedSave.h"
+#include "SaveError.h"
+#include "SaveLayout.h"
+#include "ScenarioSnapshot.h"
+#include "ShipTypeCatalogue.h"
+
+#include <QSaveFile>
+#include <QStringList>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+using namespace SaveLayout;
+
+namespace {
+
+// Region B ends here: a capture needs the source to reach this far.
+constexpr std::size_t kRegionsEnd = kRegionBOffset + kRegionBSize;
+
+// The end of every message after which the save file is as it was.
+const QString kSaveUnchanged =
+    QStringLiteral("シナリオは変更していません。セーブファイルは元のままです。");
+
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// The path of a snapshot file in the folder. Where the folder holds no file
+// of exactly that name, a file whose name differs only in letter case serves
+// (snapshot files copied from another system often change their case).
+QString SnapshotFilePath(const QDir& folder, const QString& name) {
+    const QString exact = folder.filePath(name);
+    if (RegularFileSize(exact) >= 0) {
+        return exact;
+    }
+    const QStringList others =
+        folder.entryList(QStringList{name}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    return others.isEmpty() ? exact : folder.filePath(others.first());
+}
+
+// Refuses a file that is missing or shorter than needed, before anything is
+// opened. what names the file's role in the message.
+void CheckFile(const QString& what, const QString& path, std::size_t needed,
+               const QString& consequence) {
+    const qint64 size = RegularFileSize(path);
+    if (size < 0) {
+        throw SaveFileError(
+            QStringLiteral("%1「%2」が見つかりません。\n%3").arg(what, Shown(path), consequence));
+    }
+    if (size < static_cast<qint64>(needed)) {
+        throw SaveFileError(QStringLiteral("%1「%2」が短すぎます。\n"
+                                           "大きさ：%3 バイト（%4 バイト以上必要です）\n%5")
+                                .arg(what, Shown(path))
+                                .arg(size)
+                                .arg(needed)
+                                .arg(consequence));
+    }
+}
+
+// One stretch of the save that the change writes: [Begin, End).
+struct Block {
+    std::size_t Begin;
+    std::size_t End;
+};
+
+// Puts the start position into every fleet and platoon record of the image:
+// fleets not yet acted, platoons aboard their home ship as LoadedSave holds
+// it. Empty slots are placed as well (an empty platoon slot, home ship 255,
+// is then aboard nothing).
+void PlaceAtStart(std::uint8_t* image, StartPosition start) {
+    for (int k = 0; k < kFleetCount; ++k) {
+        PutInt16(image + FleetField(k, kFleetX), start.X);
+        PutInt16(image + FleetField(k, kFleetY), start.Y);
+        PutInt16(image + FleetField(k, kFleetStatus), kFleetStatusNotActed);
+    }
+    for (int i = 0; i < kPlatoonCount; ++i) {
+        PutInt16(image + PlatoonField(i, kPlatoonX), start.X);
+        PutInt16(image + PlatoonField(i, kPlatoonY), start.Y);
+        image[PlatoonField(i, kPlatoonBoardedShip)] = LoadedSave.Platoon.HomeShip[i];
+    }
+}
+
+// Brings LoadedSave in step with the fields the change wrote into the image.
+// Fleet records 0..9 are platoon records 60..69: the fleets' Status is those
+// platoons' Status too.
+void FollowChange(const std::uint8_t* image, bool placed) {
+    SaveData& s = LoadedSave;
+    s.ScenarioCode = image[kScenarioCode];
+    s.TurnsElapsed = image[kTurnsElapsed];
+    s.Ms.PlatoonNo[0] = image[MsField(0, kMsPlatoonNo)];
+    if (!placed) {
+        return;
+    }
+    for (int k = 0; k < kFleetCount; ++k) {
+        s.Fleet.X[k] = GetInt16(image + FleetField(k, kFleetX));
+        s.Fleet.Y[k] = GetInt16(image + FleetField(k, kFleetY));
+        s.Fleet.Status[k] = GetInt16(image + FleetField(k, kFleetStatus));
+    }
+    for (int i = 0; i < kPlatoonCount; ++i) {
+        s.Platoon.X[i] = GetInt16(image + PlatoonField(i, kPlatoonX));
+        s.Platoon.Y[i] = GetInt16(image + PlatoonField(i, kPlatoonY));
+        s.Platoon.BoardedShip[i] = image[PlatoonField(i, kPlatoonBoardedShip)];
+    }
+    for (int k = 0; k < kSharedRecordCount; ++k) {
+        s.Platoon.Status[kFirstSharedPlatoon + k] = s.Fleet.Status[k];
+    }
+}
+
+} // namespace
+
+void ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder) {
+    const QString savePath = LoadedSave.SavePath;
+    const QString snapshotPath = SnapshotFilePath(snapshotFolder, entry.SnapshotFile.toString());
+    CheckFile(QStringLiteral("セーブファイル"), savePath, kMinFileSize, kSaveUnchanged);
+    CheckFile(QStringLiteral("シナリオファイル"), snapshotPath, kSnapshotSize, kSaveUnchanged);
+
+    QByteArray before;
+    std::optional<SnapshotRegions> regions;
+    std::optional<BinaryFile> save;
+    try {
+        save.emplace(savePath, BinaryFile::Mode::ReadWrite);
+        BinaryFile snapshot(snapshotPath, BinaryFile::Mode::Read);
+        before = save->Read(0, static_cast<qint64>(kMinFileSize));
+        regions = SnapshotToRegions(snapshot.Read(0, static_cast<qint64>(kSnapshotSize)));
+    } catch (const SaveFileError& error) {
+        throw SaveFileError(error.Message + QStringLiteral("\n\n") + kSaveUnchanged);
+    }
+
+    // The new bytes, built in memory: region A, then region B (the snapshot
+    // byte both share lands at the end of A and the start of B), the header,
+    // and for the scenarios with a start position the fleet and platoon
+    // tables.
+    QByteArray after = before;
+    auto* image = reinterpret_cast<std::uint8_t*>(after.data());
+    std::copy_n(regions->A.constData(), kRegionASize, after.data() + kRegionAOffset);
+    std::copy_n(regions->B.constData(), kRegionBSize, after.data() + kRegionBOffset);
+    image[kScenarioCode] = entry.Code;
+    image[kTurnsElapsed] = 0;
+    std::vector<Block> blocks = {
+        {kRegionAOffset, kRegionAOffset + kRegionASize},
+        {kRegionBOffset, kRegionBOffset + kRegionBSize},
+    };
+    if (entry.Start) {
+        PlaceAtStart(image, *entry.Start);
+        image[kTurnsElapsed] = 1;
+        // Both tables as one stretch, from the first platoon's X to the last
+        // fleet's Status; the bytes between keep the values just read.
+        blocks.push_back(
+            {PlatoonField(0, kPlatoonX), FleetField(kFleetCount - 1, kFleetStatus) + 2});
+    }
+    // The header last, so that the file names the new scenario only once
+    // everything else is in place.
+    blocks.push_back({kScenarioCode, kTurnsElapsed + 1});
+
+    std::size_t begun = 0; // blocks that may have changed on disk
+    try {
+        for (const Block& block : blocks) {
+            ++begun;
+            save->Write(static_cast<qint64>(block.Begin), after.constData() + block.Begin,
+                        static_cast<qint64>(block.End - block.Begin));
+        }
+        save->Flush();
+    } catch (const SaveFileError& error) {
+        // Put back the bytes this change may have written.
+        bool restored = true;
+        try {
+            for (std::size_t b = 0; b < begun; ++b) {
+                const Block& block = blocks[b];
+                save->Write(static_cast<qint64>(block.Begin), before.constData() + block.Begin,
+                            static_cast<qint64>(block.End - block.Begin));
+            }
+            save->Flush();
+        } catch (const SaveFileError&) {
+            restored = false;
+        }
+        throw SaveFileError(error.Message + QStringLiteral("\n\n") +
+                            (restored
+                                 ? kSaveUnchanged
+                                 : QStringLiteral("セーブファイルを元に戻せなかった可能性があります"
+                                                  "（一部だけ書き換わっていることがあります）。"
+                                                  "シナリオ変更をやり直してください。")));
+    }
+    FollowChange(image, entry.Start.has_value());
+}
+
+void CaptureSnapshot(const QString& sourceSavePath, const QString& snapshotPath) {
+    const QString untouched =
+        QStringLiteral("シナリオファイル「%1」は書き込んでいません。").arg(Shown(snapshotPath));
+    CheckFile(QStringLiteral("セーブファイル"), sourceSavePath, kRegionsEnd, untouched);
+
+    QByteArray snapshot;
+    try {
+        BinaryFile source(sourceSavePath, BinaryFile::Mode::Read);
+        const QByteArray regionA =
+            source.Read(static_cast<qint64>(kRegionAOffset), static_cast<qint64>(kRegionASize));
+        const QByteArray regionB =
+            source.Read(static_cast<qint64>(kRegionBOffset), static_cast<qint64>(kRegionBSize));
+        snapshot = SnapshotFromRegions(regionA, regionB);
+    } catch (const SaveFileError& error) {
+        throw SaveFileError(error.Message + QStringLiteral("\n\n") + untouched);
+    }
+
+    // The snapshot goes to a temporary file first and replaces the old one
+    // only when it is complete.
+    QSaveFile file(snapshotPath);
+    const auto fail = [&](const QString& what, const QString& reason) {
+        file.cancelWriting();
+        throw SaveFileError(
+            QStringLiteral(
+                "シナリオファイル「%1」を%2。\n理由：%3\n\nファイルは書き込み前のままです。")
+                .arg(Shown(snapshotPath), what,
+                     reason.isEmpty() ? QStringLiteral("不明な入出力エラー") : reason));
+    };
+    const auto injected = [](FileIo::Operation op) {
+        return FileIo::FaultHook && FileIo::FaultHook(op);
+    };
+    const QString injectedReason = QStringLiteral("入出力エラー（テストによる）");
+    if (injected(FileIo::Operation::Open)) {
+        fail(QStringLiteral("作れませんでした"), injectedReason);
+    }
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail(QStringLiteral("作れませんでした"), file.errorString());
+    }
+    if (injected(FileIo::Operation::Write)) {
+        fail(QStringLiteral("書き込めませんでした"), injectedReason);
+    }
+    if (file.write(snapshot) != snapshot.size()) {
+        fail(QStringLiteral("書き込めませんでした"), file.errorString());
+    }
+    if (injected(FileIo::Operation::Flush)) {
+        fail(QStringLiteral("ディスクへ書き出せませんでした"), injectedReason);
+    }
+    if (!file.commit()) {
+        fail(QStringLiteral("ディスクへ書き出せませんでした"), file.errorString());
+    }
+}

@@ -1,0 +1,33 @@
+// Scenario change and snapshot capture: the two operations that move the
+// scenario regions between a save file and a scenario snapshot file.
+#pragma once
+
+#include "ScenarioCatalogue.h"
+
+#include <QDir>
+#include <QString>
+
+// Switches the save file named by LoadedSave.SavePath to the scenario of the
+// entry, in place and at once: the entry's snapshot file (its bare name, in
+// snapshotFolder) gives both scenario regions, the code and a turn count of 0
+// go into the header, and for the scenarios with a start position every
+// fleet and platoon is placed there (fleets not yet acted, platoons aboard
+// their home ship) with a turn count of 1.
+//
+// Both files are checked before anything is written. Afterwards LoadedSave
+// holds what the change wrote (header, MS record 0's platoon byte, and the
+// placed positions, states and boarding bytes); every other member, unsaved
+// edits included, is kept.
+//
+// Raises SaveFileError with a message naming the file and the reason when a
+// file is missing or short, or when reading or writing fails; a write that
+// fails part-way is undone as far as the file system allows, the message says
+// whether the file is as it was, and LoadedSave is unchanged.
+void ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder);
+
+// Builds the scenario snapshot file at snapshotPath from the two regions of
+// the save file at sourceSavePath. The snapshot is replaced as a whole: a
+// failure leaves an existing snapshot as it was and creates no file. Nothing
+// is written to the source, and LoadedSave is neither read nor changed.
+// Raises SaveFileError with a message naming the file and the reason.
+void CaptureSnapshot(const QString& sourceSavePath, const QString& snapshotPath);

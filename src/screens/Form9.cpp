@@ -1,0 +1,71 @@
+#include "Form9.h"
+
+#include "Form2.h"
+#include "LoadedSave.h"
+#include "SaveError.h"
+#include "ScenarioCatalogue.h"
+#include "ScenarioChange.h"
+#include "ScreenConventions.h"
+
+#include <QDir>
+#include <QPushButton>
+
+Form9::Form9(QWidget* parent) : QDialog(parent) {
+    ui.setupUi(this);
+    Screens::PrepareForm(this);
+    ui.Label1->setFont(Screens::FormFont(27.75));
+    // Only a whole title applies a scenario: the box must not complete what
+    // the user types into the first title that starts with it.
+    ui.Combo1->setCompleter(nullptr);
+    connect(ui.Command1, &QPushButton::clicked, this, &Form9::Command1_Click);
+    connect(ui.Command2, &QPushButton::clicked, this, &Form9::Command2_Click);
+    Form_Load();
+}
+
+// Lists the scenarios and shows the current one; a code the catalogue does
+// not know leaves the text empty.
+void Form9::Form_Load() {
+    Screens::CentreOnScreen(this);
+    ui.Combo1->addItems(ScenarioTitles());
+    if (const ScenarioEntry* current = ScenarioByCode(LoadedSave.ScenarioCode)) {
+        ui.Combo1->setCurrentIndex(current->Position);
+    } else {
+        ui.Combo1->setCurrentIndex(-1);
+        ui.Combo1->setEditText(QString());
+    }
+    // The first stop of the tab order: "戻る", so Enter does not apply.
+    ui.Command1->setFocus();
+}
+
+void Form9::reject() {
+    // The main menu is hidden meanwhile; it shows the new scenario when it
+    // comes back.
+    RefreshScenarioSummary();
+    QDialog::reject();
+}
+
+void Form9::Command1_Click() {
+    reject();
+}
+
+// Applies the scenario whose title the box holds, typed or picked. A text
+// that is no title exactly does nothing. A failure is reported and the form
+// stays open, so the user can try again or go back.
+void Form9::Command2_Click() {
+    const ScenarioEntry* entry = ScenarioByTitle(ui.Combo1->currentText());
+    if (entry == nullptr) {
+        return;
+    }
+    QString failure;
+    {
+        const Screens::HourglassCursor hourglass(this);
+        try {
+            ChangeScenario(*entry, QDir::current());
+        } catch (const SaveFileError& error) {
+            failure = error.Message;
+        }
+    }
+    if (!failure.isEmpty()) {
+        Screens::ShowErrorMessage(this, failure);
+    }
+}

@@ -1,0 +1,24 @@
+// Form9: scenario change. The picked scenario's snapshot is written into the
+// save file at once, without "データセーブ".
+#pragma once
+
+#include "ui_Form9.h"
+
+#include <QDialog>
+
+class Form9 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Form9(QWidget* parent = nullptr);
+
+    // The title-bar close and Escape go back like "戻る".
+    void reject() override;
+
+private:
+    void Form_Load();
+    void Command1_Click(); // "戻る"
+    void Command2_Click(); // "決定"
+
+    Ui::Form9 ui;
+};

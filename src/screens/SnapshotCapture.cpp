@@ -1,0 +1,23 @@
+#include "SnapshotCapture.h"
+
+#include "SaveError.h"
+#include "ScenarioChange.h"
+#include "ScreenConventions.h"
+
+#include <QString>
+
+namespace {
+
+// The developer's folder of the capture (Windows paths, kept as written).
+constexpr QStringView kCaptureSourcePath = u"b:\\qmt\\S042.fts";
+constexpr QStringView kCaptureSnapshotPath = u"b:\\qmt\\C42.BaK";
+
+} // namespace
+
+void CaptureSnapshotFromFixedPaths(QWidget* parent) {
+    try {
+        CaptureSnapshot(kCaptureSourcePath.toString(), kCaptureSnapshotPath.toString());
+    } catch (const SaveFileError& error) {
+        Screens::ShowErrorMessage(parent, error.Message);
+    }
+}

@@ -1,0 +1,489 @@
+#include "ScenarioChange.h"
+
+#include "BinaryFile.h"
+#include "LoadedSave.h"
+#include "SaveError.h"
+#include "SaveFixture.h"
+#include "ScenarioCatalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace Fixture;
+
+namespace {
+
+// Snapshot bytes 7k + seed: never equal to the save pattern's byte at the
+// offset they land on (unless seed is 168 or 72), and a byte placed one off
+// shows as well. Different seeds tell the files apart.
+QByteArray SnapshotImage(int seed, qsizetype size = 9215) {
+    QByteArray bytes(size, '\0');
+    for (qsizetype k = 0; k < size; ++k) {
+        bytes[k] = static_cast<char>((k * 7 + seed) & 0xFF);
+    }
+    return bytes;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The save with the snapshot's regions in place and the header written.
+QByteArray WithRegions(QByteArray save, const QByteArray& snapshot, std::uint8_t code,
+                       std::uint8_t turns) {
+    for (qsizetype k = 0; k <= 4575; ++k) {
+        save[13811 + k] = snapshot[k];
+    }
+    for (qsizetype k = 0; k <= 4639; ++k) {
+        save[22066 + k] = snapshot[4575 + k];
+    }
+    PutByte(save, 0, code);
+    PutByte(save, 1, turns);
+    return save;
+}
+
+const ScenarioEntry& Entry(std::uint8_t code) {
+    const ScenarioEntry* entry = ScenarioByCode(code);
+    if (entry == nullptr) {
+        throw std::logic_error("no scenario of that code");
+    }
+    return *entry;
+}
+
+class ScenarioChangeTest : public ::testing::Test {
+protected:
+    void SetUp() override { LoadedSave = SaveData{}; }
+    void TearDown() override { FileIo::FaultHook = nullptr; }
+
+    QString SnapshotPath(const QString& name) const { return Snapshots.filePath(name); }
+    QDir Folder() const { return QDir(Snapshots.path()); }
+    QStringList FolderEntries(const QString& path) const {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir Snapshots;
+};
+
+} // namespace
+
+TEST_F(ScenarioChangeTest, CopiesTheEntrysSnapshotAndWritesCodeAndTurnCountZero) {
+    struct Case {
+        std::uint8_t Code;
+        QString File;     // the snapshot the entry names
+        qsizetype Length; // a longer snapshot reads the same
+    };
+    const Case cases[] = {
+        {19, QStringLiteral("C18.BaK"), 9215},
+        {28, QStringLiteral("C28.BaK"), 9215},
+        {2, QStringLiteral("C02.BaK"), 9300},
+    };
+    // Decoys: files a wrong lookup would pick.
+    WriteFile(SnapshotPath(QStringLiteral("C19.BaK")), SnapshotImage(99));
+    WriteFile(SnapshotPath(QStringLiteral("C01.BaK")), SnapshotImage(98));
+    for (const Case& c : cases) {
+        const QByteArray original = PatternImage();
+        const TempSave save(original);
+        LoadImage(save);
+        const QByteArray snapshot = SnapshotImage(c.Code, c.Length);
+        WriteFile(SnapshotPath(c.File), snapshot);
+
+        ChangeScenario(Entry(c.Code), Folder());
+
+        const QByteArray file = save.Read();
+        // Only regions A and B and offsets 0 and 1 differ.
+        EXPECT_EQ(file, WithRegions(original, snapshot, c.Code, 0)) << int(c.Code);
+        // The edges of both regions, and the shared snapshot byte at both ends.
+        EXPECT_EQ(file[13810], original[13810]);
+        EXPECT_EQ(file[13811], snapshot[0]);
+        EXPECT_EQ(file[18385], snapshot[4574]);
+        EXPECT_EQ(file[18386], snapshot[4575]);
+        EXPECT_EQ(file[18387], original[18387]);
+        EXPECT_EQ(file[22065], original[22065]);
+        EXPECT_EQ(file[22066], snapshot[4575]);
+        EXPECT_EQ(file[26705], snapshot[9214]);
+        EXPECT_EQ(file[26706], original[26706]);
+        EXPECT_EQ(LoadedSave.ScenarioCode, c.Code);
+        EXPECT_EQ(LoadedSave.TurnsElapsed, 0);
+    }
+}
+
+TEST_F(ScenarioChangeTest, ScenariosWithAStartPositionPlaceEveryFleetAndPlatoon) {
+    struct Case {
+        std::uint8_t Code;
+        QString File;
+        std::int16_t X;
+        std::int16_t Y;
+    };
+    const Case cases[] = {
+        {1, QStringLiteral("C01.BaK"), 17, 36},  {40, QStringLiteral("C40.BaK"), 16, 42},
+        {41, QStringLiteral("C41.BaK"), 7, 17},  {42, QStringLiteral("C42.BaK"), 10, 47},
+        {43, QStringLiteral("C43.BaK"), 50, 51},
+    };
+    for (const Case& c : cases) {
+        QByteArray original = PatternImage();
+        PutByte(original, 9235 + 52 * 5 + 11, 255); // an empty platoon slot
+        PutWord(original, 12355 + 52 * 15, -1);     // an empty fleet slot
+        const TempSave save(original);
+        LoadImage(save);
+        const QByteArray snapshot = SnapshotImage(c.Code);
+        WriteFile(SnapshotPath(c.File), snapshot);
+
+        ChangeScenario(Entry(c.Code), Folder());
+
+        QByteArray expected = WithRegions(original, snapshot, c.Code, 1);
+        for (int k = 0; k < 20; ++k) {
+            PutWord(expected, 12355 + 52 * k + 2, c.X);
+            PutWord(expected, 12355 + 52 * k + 4, c.Y);
+            PutWord(expected, 12355 + 52 * k + 18, 17);
+        }
+        for (int i = 0; i < 70; ++i) {
+            PutWord(expected, 9235 + 52 * i + 2, c.X);
+            PutWord(expected, 9235 + 52 * i + 4, c.Y);
+            PutByte(expected, 9235 + 52 * i + 10, ByteAt(original, 9235 + 52 * i + 11));
+        }
+        const QByteArray file = save.Read();
+        EXPECT_EQ(file, expected) << int(c.Code);
+        EXPECT_EQ(ByteAt(file, 9235 + 52 * 5 + 10), 255);
+        EXPECT_EQ(ByteAt(file, 1), 1);
+        EXPECT_EQ(LoadedSave.ScenarioCode, c.Code);
+        EXPECT_EQ(LoadedSave.TurnsElapsed, 1);
+    }
+}
+
+TEST_F(ScenarioChangeTest, FindsASnapshotWhoseNameDiffersInLetterCase) {
+    const QByteArray original = PatternImage();
+    const TempSave save(original);
+    LoadImage(save);
+    const QByteArray snapshot = SnapshotImage(5);
+    WriteFile(SnapshotPath(QStringLiteral("c05.bak")), snapshot);
+    ChangeScenario(Entry(5), Folder());
+    EXPECT_EQ(save.Read(), WithRegions(original, snapshot, 5, 0));
+}
+
+TEST_F(ScenarioChangeTest, ApplyingTwiceGivesTheSameFileAsOnce) {
+    for (const std::uint8_t code : {std::uint8_t(1), std::uint8_t(2)}) {
+        const TempSave save(PatternImage());
+        LoadImage(save);
+        WriteFile(SnapshotPath(Entry(code).SnapshotFile.toString()), SnapshotImage(code));
+        ChangeScenario(Entry(code), Folder());
+        const QByteArray once = save.Read();
+        ChangeScenario(Entry(code), Folder());
+        EXPECT_EQ(save.Read(), once) << int(code);
+    }
+}
+
+TEST_F(ScenarioChangeTest, LoadedSaveFollowsEveryFieldTheChangeWroteAndKeepsEdits) {
+    for (const std::uint8_t code : {std::uint8_t(1), std::uint8_t(2)}) {
+        const TempSave save(PatternImage());
+        LoadImage(save);
+        WriteFile(SnapshotPath(Entry(code).SnapshotFile.toString()), SnapshotImage(code));
+        ChangeScenario(Entry(code), Folder());
+
+        // Every member matches the file as it now is.
+        QByteArray file = save.Read();
+        SaveData fresh;
+        ParseSaveImage(Bytes(file), fresh);
+        EXPECT_EQ(LoadedSave.ScenarioCode, fresh.ScenarioCode);
+        EXPECT_EQ(LoadedSave.TurnsElapsed, fresh.TurnsElapsed);
+        EXPECT_EQ(LoadedSave.Ms.PlatoonNo, fresh.Ms.PlatoonNo);
+        EXPECT_EQ(LoadedSave.Platoon.X, fresh.Platoon.X);
+        EXPECT_EQ(LoadedSave.Platoon.Y, fresh.Platoon.Y);
+        EXPECT_EQ(LoadedSave.Platoon.BoardedShip, fresh.Platoon.BoardedShip);
+        EXPECT_EQ(LoadedSave.Platoon.Status, fresh.Platoon.Status);
+        EXPECT_EQ(LoadedSave.Fleet.X, fresh.Fleet.X);
+        EXPECT_EQ(LoadedSave.Fleet.Y, fresh.Fleet.Y);
+        EXPECT_EQ(LoadedSave.Fleet.Status, fresh.Fleet.Status);
+
+        // So a save right after the change writes nothing stale.
+        WriteSave();
+        EXPECT_EQ(save.Read(), file) << int(code);
+    }
+
+    // Unsaved edits survive the change and reach the file with the next save.
+    const TempSave save(PatternImage());
+    LoadImage(save);
+    LoadedSave.Ms.Ap[0] = 1234;
+    LoadedSave.ItemCounts[2] = 77;
+    ASSERT_EQ(RenameFleet(4, QStringLiteral("新艦隊")), std::nullopt);
+    ChangeScenario(Entry(1), Folder());
+    EXPECT_EQ(LoadedSave.Ms.Ap[0], 1234);
+    EXPECT_EQ(LoadedSave.ItemCounts[2], 77);
+    EXPECT_EQ(LoadedSave.Platoon.Name[64].Text.trimmed(), QStringLiteral("新艦隊"));
+    const QByteArray changed = save.Read();
+    WriteSave();
+    QByteArray expected = changed;
+    PutWord(expected, 18385 + 6, 1234);
+    PutWord(expected, 26819 + 4, 77);
+    PutName(expected, 12355 + 52 * 4 + 20, QStringLiteral("新艦隊"));
+    EXPECT_EQ(save.Read(), expected);
+}
+
+TEST_F(ScenarioChangeTest, AMissingOrShortFileChangesNothingAndCreatesNothing) {
+    struct Case {
+        const char* What;
+        qsizetype SaveLength;     // 0: no save file
+        qsizetype SnapshotLength; // 0: no snapshot file
+        bool SnapshotIsFolder;
+        bool NamesTheSnapshot; // else the message names the save
+    };
+    const Case cases[] = {
+        {"missing snapshot", 26829, 0, false, true},
+        {"short snapshot", 26829, 9214, false, true},
+        {"snapshot is a folder", 26829, 0, true, true},
+        {"missing save", 0, 9215, false, false},
+        {"short save", 26828, 9215, false, false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const QString savePath = folder.filePath(QStringLiteral("Save01.fts"));
+        const QString snapshotPath = folder.filePath(QStringLiteral("C28.BaK"));
+        const QByteArray original = PatternImage(c.SaveLength);
+        if (c.SaveLength > 0) {
+            WriteFile(savePath, original);
+        }
+        const QByteArray snapshot = SnapshotImage(28, c.SnapshotLength);
+        if (c.SnapshotLength > 0) {
+            WriteFile(snapshotPath, snapshot);
+        }
+        if (c.SnapshotIsFolder) {
+            QDir(folder.path()).mkdir(QStringLiteral("C28.BaK"));
+        }
+        LoadedSave.SavePath = savePath;
+        LoadedSave.ScenarioCode = 7;
+        LoadedSave.TurnsElapsed = 3;
+        const QStringList entries = FolderEntries(folder.path());
+
+        try {
+            ChangeScenario(Entry(28), QDir(folder.path()));
+            ADD_FAILURE() << c.What << ": no error";
+        } catch (const SaveFileError& e) {
+            const QString named = c.NamesTheSnapshot ? snapshotPath : savePath;
+            EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(named)))
+                << c.What << ": " << e.what();
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("元のまま"))) << c.What;
+        }
+        EXPECT_EQ(FolderEntries(folder.path()), entries) << c.What;
+        if (c.SaveLength > 0) {
+            EXPECT_EQ(ReadFile(savePath), original) << c.What;
+        }
+        if (c.SnapshotLength > 0) {
+            EXPECT_EQ(ReadFile(snapshotPath), snapshot) << c.What;
+        }
+        EXPECT_EQ(LoadedSave.ScenarioCode, 7) << c.What;
+        EXPECT_EQ(LoadedSave.TurnsElapsed, 3) << c.What;
+    }
+}
+
+TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
+    using Op = FileIo::Operation;
+    for (const std::uint8_t code : {std::uint8_t(1), std::uint8_t(2)}) {
+        const QByteArray original = PatternImage();
+        const TempSave save(original);
+        LoadImage(save);
+        const SaveData loaded = LoadedSave;
+        WriteFile(SnapshotPath(Entry(code).SnapshotFile.toString()), SnapshotImage(code));
+        // What a change without a fault gives.
+        ChangeScenario(Entry(code), Folder());
+        const QByteArray changed = save.Read();
+        save.Write(original);
+        LoadedSave = loaded;
+
+        // Fail the nth operation of each kind, for every n that occurs.
+        for (const Op op : {Op::Open, Op::Read, Op::Write, Op::Flush}) {
+            for (int failAt = 1;; ++failAt) {
+                int seen = 0;
+                bool failed = false;
+                FileIo::FaultHook = [&](Op asked) {
+                    if (asked == op && ++seen == failAt) {
+                        failed = true;
+                        return true;
+                    }
+                    return false;
+                };
+                QString message;
+                try {
+                    ChangeScenario(Entry(code), Folder());
+                } catch (const SaveFileError& e) {
+                    message = e.Message;
+                }
+                FileIo::FaultHook = nullptr;
+                if (!failed) {
+                    EXPECT_EQ(save.Read(), changed);
+                    save.Write(original);
+                    LoadedSave = loaded;
+                    break;
+                }
+                const auto where = QStringLiteral("code %1, operation %2, call %3")
+                                       .arg(code)
+                                       .arg(static_cast<int>(op))
+                                       .arg(failAt)
+                                       .toStdString();
+                EXPECT_TRUE(message.contains(QStringLiteral("元のまま")))
+                    << where << ": " << message.toStdString();
+                EXPECT_EQ(save.Read(), original) << where;
+                EXPECT_EQ(LoadedSave.ScenarioCode, loaded.ScenarioCode) << where;
+                EXPECT_EQ(LoadedSave.TurnsElapsed, loaded.TurnsElapsed) << where;
+                EXPECT_EQ(LoadedSave.Ms.PlatoonNo, loaded.Ms.PlatoonNo) << where;
+                EXPECT_EQ(LoadedSave.Platoon.X, loaded.Platoon.X) << where;
+                EXPECT_EQ(LoadedSave.Fleet.Status, loaded.Fleet.Status) << where;
+                save.Write(original);
+            }
+        }
+
+        // When putting the bytes back fails as well, the message says so.
+        FileIo::FaultHook = [](Op asked) { return asked == Op::Write; };
+        try {
+            ChangeScenario(Entry(code), Folder());
+            ADD_FAILURE() << "no error";
+        } catch (const SaveFileError& e) {
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("元に戻せなかった"))) << e.what();
+            EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(save.Path))) << e.what();
+        }
+        FileIo::FaultHook = nullptr;
+
+        // The retry without a fault succeeds.
+        EXPECT_EQ(save.Read(), original);
+        ChangeScenario(Entry(code), Folder());
+        EXPECT_EQ(save.Read(), changed);
+        EXPECT_EQ(LoadedSave.ScenarioCode, code);
+    }
+}
+
+TEST_F(ScenarioChangeTest, CaptureRecordsRegionBsFirstByteAtTheSharedOffset) {
+    QByteArray source = PatternImage();
+    PutByte(source, 18386, 0x11);
+    PutByte(source, 22066, 0x22);
+    const TempSave save(source);
+    LoadedSave.SavePath = QStringLiteral("elsewhere");
+    LoadedSave.ScenarioCode = 9;
+    const QString path = SnapshotPath(QStringLiteral("C42.BaK"));
+
+    CaptureSnapshot(save.Path, path);
+
+    const QByteArray snapshot = ReadFile(path);
+    ASSERT_EQ(snapshot.size(), 9215);
+    EXPECT_EQ(snapshot.left(4575), source.mid(13811, 4575));
+    EXPECT_EQ(ByteAt(snapshot, 4575), 0x22);
+    EXPECT_EQ(snapshot.mid(4576), source.mid(22067, 4639));
+    EXPECT_EQ(save.Read(), source);
+    EXPECT_EQ(LoadedSave.SavePath, QStringLiteral("elsewhere"));
+    EXPECT_EQ(LoadedSave.ScenarioCode, 9);
+}
+
+TEST_F(ScenarioChangeTest, CaptureThenApplyRestoresBothRegionsExceptOffset18386) {
+    const QByteArray original = PatternImage();
+    const TempSave save(original);
+    CaptureSnapshot(save.Path, SnapshotPath(QStringLiteral("C05.BaK")));
+
+    QByteArray played = original;
+    for (qsizetype i = 13811; i <= 26705; ++i) {
+        played[i] = '\xEE';
+    }
+    save.Write(played);
+    LoadImage(save);
+    ChangeScenario(Entry(5), Folder());
+
+    const QByteArray file = save.Read();
+    QByteArray expected = original;
+    for (qsizetype i = 18387; i < 22066; ++i) {
+        expected[i] = '\xEE'; // between the regions: not part of the snapshot
+    }
+    expected[18386] = original[22066];
+    EXPECT_EQ(file.mid(13811, 26706 - 13811), expected.mid(13811, 26706 - 13811));
+}
+
+TEST_F(ScenarioChangeTest, CaptureReplacesALongerSnapshotWhole) {
+    const TempSave save(PatternImage());
+    const QString path = SnapshotPath(QStringLiteral("C42.BaK"));
+    WriteFile(path, QByteArray(12000, 'x'));
+    CaptureSnapshot(save.Path, path);
+    EXPECT_EQ(ReadFile(path).size(), 9215);
+    EXPECT_EQ(ByteAt(ReadFile(path), 9214), ByteAt(PatternImage(), 26705));
+}
+
+TEST_F(ScenarioChangeTest, CaptureFromAMissingOrShortSourceWritesNoFile) {
+    for (const qsizetype length : {qsizetype(0), qsizetype(26705)}) {
+        QTemporaryDir folder;
+        const QString source = folder.filePath(QStringLiteral("S042.fts"));
+        if (length > 0) {
+            WriteFile(source, PatternImage(length));
+        }
+        const QString fresh = folder.filePath(QStringLiteral("C42.BaK"));
+        const QString existing = folder.filePath(QStringLiteral("C41.BaK"));
+        WriteFile(existing, QByteArray("old"));
+        const QStringList entries = FolderEntries(folder.path());
+        for (const QString& snapshot : {fresh, existing}) {
+            try {
+                CaptureSnapshot(source, snapshot);
+                ADD_FAILURE() << "no error for length " << length;
+            } catch (const SaveFileError& e) {
+                EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(source))) << e.what();
+            }
+        }
+        EXPECT_EQ(FolderEntries(folder.path()), entries);
+        EXPECT_EQ(ReadFile(existing), QByteArray("old"));
+    }
+    // A source of exactly 26706 bytes holds both regions.
+    const TempSave save(PatternImage(26706));
+    CaptureSnapshot(save.Path, SnapshotPath(QStringLiteral("C42.BaK")));
+    EXPECT_EQ(ReadFile(SnapshotPath(QStringLiteral("C42.BaK"))).size(), 9215);
+}
+
+TEST_F(ScenarioChangeTest, AFailedCaptureLeavesTheOldSnapshotAndNoOtherFile) {
+    using Op = FileIo::Operation;
+    const QByteArray source = PatternImage();
+    const TempSave save(source);
+    const QString path = SnapshotPath(QStringLiteral("C42.BaK"));
+    const QByteArray old = SnapshotImage(1, 9300);
+    WriteFile(path, old);
+    const QStringList entries = FolderEntries(Snapshots.path());
+
+    for (const Op op : {Op::Open, Op::Read, Op::Write, Op::Flush}) {
+        for (int failAt = 1;; ++failAt) {
+            int seen = 0;
+            bool failed = false;
+            FileIo::FaultHook = [&](Op asked) {
+                if (asked == op && ++seen == failAt) {
+                    failed = true;
+                    return true;
+                }
+                return false;
+            };
+            QString message;
+            try {
+                CaptureSnapshot(save.Path, path);
+            } catch (const SaveFileError& e) {
+                message = e.Message;
+            }
+            FileIo::FaultHook = nullptr;
+            if (!failed) {
+                WriteFile(path, old);
+                break;
+            }
+            const auto where = QStringLiteral("operation %1, call %2")
+                                   .arg(static_cast<int>(op))
+                                   .arg(failAt)
+                                   .toStdString();
+            EXPECT_FALSE(message.isEmpty()) << where;
+            EXPECT_EQ(ReadFile(path), old) << where;
+            EXPECT_EQ(FolderEntries(Snapshots.path()), entries) << where;
+            EXPECT_EQ(save.Read(), source) << where;
+        }
+    }
+
+    // A snapshot in a folder that does not exist: a message, no file.
+    const QString nowhere = Snapshots.filePath(QStringLiteral("no-such-folder/C42.BaK"));
+    EXPECT_THROW(CaptureSnapshot(save.Path, nowhere), SaveFileError);
+    EXPECT_FALSE(QFile::exists(nowhere));
+}
