@@ -1,5 +1,6 @@
 #include "ScenarioChange.h"
 
+#include "Backup.h"
 #include "BinaryFile.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
@@ -11,7 +12,6 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 using namespace SaveLayout;
 
@@ -60,12 +60,6 @@ void CheckFile(const QString& what, const QString& path, std::size_t needed,
     }
 }
 
-// One stretch of the save that the change writes: [Begin, End).
-struct Block {
-    std::size_t Begin;
-    std::size_t End;
-};
-
 // Puts the start position into every fleet and platoon record of the image:
 // fleets not yet acted, platoons aboard their home ship as LoadedSave holds
 // it. Empty slots are placed as well (an empty platoon slot, home ship 255,
@@ -111,7 +105,7 @@ void FollowChange(const std::uint8_t* image, bool placed) {
 
 } // namespace
 
-void ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder) {
+std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder) {
     const QString savePath = LoadedSave.SavePath;
     const QString snapshotPath = SnapshotFilePath(snapshotFolder, entry.SnapshotFile.toString());
     CheckFile(QStringLiteral("セーブファイル"), savePath, kMinFileSize, kSaveUnchanged);
@@ -132,58 +126,34 @@ void ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder) {
     // The new bytes, built in memory: region A, then region B (the snapshot
     // byte both share lands at the end of A and the start of B), the header,
     // and for the scenarios with a start position the fleet and platoon
-    // tables.
+    // fields. Only the bytes that differ from the file are written.
     QByteArray after = before;
     auto* image = reinterpret_cast<std::uint8_t*>(after.data());
     std::copy_n(regions->A.constData(), kRegionASize, after.data() + kRegionAOffset);
     std::copy_n(regions->B.constData(), kRegionBSize, after.data() + kRegionBOffset);
     image[kScenarioCode] = entry.Code;
     image[kTurnsElapsed] = 0;
-    std::vector<Block> blocks = {
-        {kRegionAOffset, kRegionAOffset + kRegionASize},
-        {kRegionBOffset, kRegionBOffset + kRegionBSize},
-    };
     if (entry.Start) {
         PlaceAtStart(image, *entry.Start);
         image[kTurnsElapsed] = 1;
-        // Both tables as one stretch, from the first platoon's X to the last
-        // fleet's Status; the bytes between keep the values just read.
-        blocks.push_back(
-            {PlatoonField(0, kPlatoonX), FleetField(kFleetCount - 1, kFleetStatus) + 2});
     }
-    // The header last, so that the file names the new scenario only once
-    // everything else is in place.
-    blocks.push_back({kScenarioCode, kTurnsElapsed + 1});
 
-    std::size_t begun = 0; // blocks that may have changed on disk
+    std::optional<QString> backupWarning;
+    if (after != before) {
+        backupWarning = BackUpBeforeFirstWrite();
+    }
     try {
-        for (const Block& block : blocks) {
-            ++begun;
-            save->Write(static_cast<qint64>(block.Begin), after.constData() + block.Begin,
-                        static_cast<qint64>(block.End - block.Begin));
-        }
-        save->Flush();
-    } catch (const SaveFileError& error) {
-        // Put back the bytes this change may have written.
-        bool restored = true;
-        try {
-            for (std::size_t b = 0; b < begun; ++b) {
-                const Block& block = blocks[b];
-                save->Write(static_cast<qint64>(block.Begin), before.constData() + block.Begin,
-                            static_cast<qint64>(block.End - block.Begin));
-            }
-            save->Flush();
-        } catch (const SaveFileError&) {
-            restored = false;
-        }
+        WriteChangedBytes(*save, before, after);
+    } catch (const SaveWriteError& error) {
         throw SaveFileError(error.Message + QStringLiteral("\n\n") +
-                            (restored
+                            (error.Restored
                                  ? kSaveUnchanged
                                  : QStringLiteral("セーブファイルを元に戻せなかった可能性があります"
                                                   "（一部だけ書き換わっていることがあります）。"
                                                   "シナリオ変更をやり直してください。")));
     }
     FollowChange(image, entry.Start.has_value());
+    return backupWarning;
 }
 
 void CaptureSnapshot(const QString& sourceSavePath, const QString& snapshotPath) {

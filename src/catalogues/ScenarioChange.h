@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QString>
+#include <optional>
 
 // Switches the save file named by LoadedSave.SavePath to the scenario of the
 // entry, in place and at once: the entry's snapshot file (its bare name, in
@@ -19,11 +20,15 @@
 // placed positions, states and boarding bytes); every other member, unsaved
 // edits included, is kept.
 //
+// Before its first write since the save was loaded it backs the save up; the
+// result is the message to show when that backup could not be made (the
+// change itself went ahead).
+//
 // Raises SaveFileError with a message naming the file and the reason when a
 // file is missing or short, or when reading or writing fails; a write that
 // fails part-way is undone as far as the file system allows, the message says
 // whether the file is as it was, and LoadedSave is unchanged.
-void ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder);
+std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder);
 
 // Builds the scenario snapshot file at snapshotPath from the two regions of
 // the save file at sourceSavePath. The snapshot is replaced as a whole: a

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -103,6 +106,59 @@ void BinaryFile::Fail(const QString& what, const QString& reason) const {
     const QString shown = reason.isEmpty() ? QStringLiteral("不明な入出力エラー") : reason;
     throw SaveFileError(QStringLiteral("ファイル「%1」を%2。\n理由：%3")
                             .arg(QDir::toNativeSeparators(Path_), what, shown));
+}
+
+namespace {
+
+// The stretches [begin, end) where the two images differ.
+std::vector<std::pair<qint64, qint64>> DifferingRuns(const QByteArray& before,
+                                                     const QByteArray& after) {
+    std::vector<std::pair<qint64, qint64>> runs;
+    const qsizetype size = std::min(before.size(), after.size());
+    qsizetype i = 0;
+    while (i < size) {
+        if (before[i] == after[i]) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < size && before[end] != after[end]) {
+            ++end;
+        }
+        runs.emplace_back(i, end);
+        i = end;
+    }
+    return runs;
+}
+
+} // namespace
+
+bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteArray& after) {
+    const auto runs = DifferingRuns(before, after);
+    if (runs.empty()) {
+        return false;
+    }
+    std::size_t begun = 0; // runs that may have changed on disk
+    try {
+        for (const auto& [begin, end] : runs) {
+            ++begun;
+            file.Write(begin, after.constData() + begin, end - begin);
+        }
+        file.Flush();
+    } catch (const SaveFileError& error) {
+        bool restored = true;
+        try {
+            for (std::size_t r = 0; r < begun; ++r) {
+                const auto [begin, end] = runs[r];
+                file.Write(begin, before.constData() + begin, end - begin);
+            }
+            file.Flush();
+        } catch (const SaveFileError&) {
+            restored = false;
+        }
+        throw SaveWriteError(error.Message, restored);
+    }
+    return true;
 }
 
 qint64 RegularFileSize(const QString& path) {

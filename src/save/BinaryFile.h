@@ -45,5 +45,13 @@ private:
     QFile File_;
 };
 
+// Writes the stretches where after differs from before (two images of the
+// file's first bytes, before as it is on disk), each as one write, then
+// flushes. Nothing is written where they agree. Returns whether anything was
+// written. When a write or the flush fails, it writes back the stretches it
+// had begun and raises SaveWriteError, which tells whether that put the file
+// back as it was.
+bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteArray& after);
+
 // The size of the file at path, or -1 where there is no regular file there.
 qint64 RegularFileSize(const QString& path);

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 using namespace SaveLayout;
 
@@ -174,28 +173,6 @@ void CheckLength(const QString& path, qint64 size) {
     }
 }
 
-// The stretches [begin, end) where the two images differ.
-std::vector<std::pair<std::size_t, std::size_t>> DifferingRuns(const QByteArray& before,
-                                                               const QByteArray& after) {
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
-    const auto size = static_cast<std::size_t>(before.size());
-    std::size_t i = 0;
-    while (i < size) {
-        if (before[static_cast<qsizetype>(i)] == after[static_cast<qsizetype>(i)]) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i + 1;
-        while (end < size &&
-               before[static_cast<qsizetype>(end)] != after[static_cast<qsizetype>(end)]) {
-            ++end;
-        }
-        runs.emplace_back(i, end);
-        i = end;
-    }
-    return runs;
-}
-
 } // namespace
 
 void ReadSave() {
@@ -217,38 +194,19 @@ std::optional<QString> WriteSave() {
     const QByteArray before = file.Read(0, static_cast<qint64>(kMinFileSize));
     QByteArray after = before;
     PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(after.data()));
-    const auto runs = DifferingRuns(before, after);
-    if (runs.empty()) {
+    if (after == before) {
         return std::nullopt;
     }
     const std::optional<QString> backupWarning = BackUpBeforeFirstWrite();
-    std::size_t written = 0; // runs begun, so possibly changed on disk
     try {
-        for (const auto& [begin, end] : runs) {
-            ++written;
-            file.Write(static_cast<qint64>(begin), after.constData() + begin,
-                       static_cast<qint64>(end - begin));
-        }
-        file.Flush();
-    } catch (const SaveFileError& error) {
-        // Put back what this save may have changed, so that the file is as it
-        // was before the save.
-        bool restored = true;
-        try {
-            for (std::size_t r = 0; r < written; ++r) {
-                const auto [begin, end] = runs[r];
-                file.Write(static_cast<qint64>(begin), before.constData() + begin,
-                           static_cast<qint64>(end - begin));
-            }
-            file.Flush();
-        } catch (const SaveFileError&) {
-            restored = false;
-        }
+        WriteChangedBytes(file, before, after);
+    } catch (const SaveWriteError& error) {
         throw SaveFileError(
             error.Message + QStringLiteral("\n\n") +
-            (restored ? QStringLiteral("ファイルは保存前の状態のままです。編集内容は残っています。")
-                      : QStringLiteral("ファイルを保存前の状態に戻せなかった可能性があります。"
-                                       "編集内容は残っています。もう一度保存してください。")) +
+            (error.Restored
+                 ? QStringLiteral("ファイルは保存前の状態のままです。編集内容は残っています。")
+                 : QStringLiteral("ファイルを保存前の状態に戻せなかった可能性があります。"
+                                  "編集内容は残っています。もう一度保存してください。")) +
             (backupWarning ? QStringLiteral("\n\n") + *backupWarning : QString()));
     }
     return backupWarning;

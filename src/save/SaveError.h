@@ -12,3 +12,13 @@ public:
 
     QString Message;
 };
+
+// A write that failed part-way. Restored tells whether the bytes already
+// written were put back, so that the file is as it was before.
+class SaveWriteError : public SaveFileError {
+public:
+    SaveWriteError(const QString& message, bool restored)
+        : SaveFileError(message), Restored(restored) {}
+
+    bool Restored;
+};

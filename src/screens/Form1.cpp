@@ -231,6 +231,9 @@ void Form1::Command1_Click() {
         Screens::ShowErrorMessage(this, error.Message);
         return;
     }
+    if (Screens::ProgramEnding()) {
+        return; // the load met a scenario code the editor does not know
+    }
     menu.release()->show();
     hide();
 }

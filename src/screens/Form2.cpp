@@ -1,9 +1,18 @@
 #include "Form2.h"
 
+#include "Form3.h"
+#include "Form4.h"
+#include "Form6.h"
+#include "Form7.h"
+#include "Form8.h"
+#include "Form9.h"
+
 #include "LoadedSave.h"
 #include "SaveError.h"
 #include "ScenarioCatalogue.h"
 #include "ScreenConventions.h"
+#include "ShipTypeCatalogue.h"
+#include "SnapshotCapture.h"
 
 #include <QApplication>
 
@@ -30,11 +39,19 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
     Label1 = {ui.Label1_0, ui.Label1_1, ui.Label1_2, ui.Label1_3,
               ui.Label1_4, ui.Label1_5, ui.Label1_6};
 
-    // The editor buttons are wired to their editors separately.
-    for (QPushButton* button :
-         {ui.Command1, ui.Command2, ui.Command3, ui.Command4, ui.Command5, ui.Command6}) {
-        button->setEnabled(false);
-    }
+    // Each editor button opens its editor, created afresh, modally.
+    const auto opens = [this]<typename Editor>(QPushButton* button) {
+        connect(button, &QPushButton::clicked, this, [this] {
+            Editor editor(this);
+            OpenEditor(editor);
+        });
+    };
+    opens.template operator()<Form8>(ui.Command1);
+    opens.template operator()<Form7>(ui.Command2);
+    opens.template operator()<Form6>(ui.Command3);
+    opens.template operator()<Form4>(ui.Command4);
+    opens.template operator()<Form3>(ui.Command5);
+    opens.template operator()<Form9>(ui.Command6);
     connect(ui.Command7, &QPushButton::clicked, this, &Form2::Command7_Click);
     connect(ui.Command8, &QPushButton::clicked, this, &Form2::Command8_Click);
     connect(ui.Command9, &QPushButton::clicked, this, &Form2::Command9_Click);
@@ -68,14 +85,16 @@ void Form2::RefreshScenarioSummary() {
     } else {
         Screens::ShowUnexpectedError(this);
     }
-    ui.Label3->setText(LoadedSave.TurnsElapsed == 0 ? QStringLiteral("編成中")
+    ui.Label3->setText(LoadedSave.TurnsElapsed == 0 ? kOrganisingWord.toString()
                                                     : Screens::NumberText(LoadedSave.TurnsElapsed));
 }
 
 void Form2::OpenEditor(QDialog& editor) {
     hide();
     editor.exec();
-    show();
+    if (!Screens::ProgramEnding()) {
+        show();
+    }
 }
 
 void Form2::reject() {
@@ -104,9 +123,11 @@ void Form2::Command8_Click() {
     deleteLater();
 }
 
-// The hidden "File" button: builds a scenario snapshot file from a save
-// (wired separately to the snapshot capture).
-void Form2::Command9_Click() {}
+// The hidden "File" button: builds a scenario snapshot file from the save at
+// its fixed path.
+void Form2::Command9_Click() {
+    CaptureSnapshotFromFixedPaths(this);
+}
 
 void RefreshScenarioSummary() {
     if (Form2* menu = Form2::Loaded()) {

@@ -56,16 +56,16 @@ void Form9::Command2_Click() {
     if (entry == nullptr) {
         return;
     }
-    QString failure;
+    std::optional<QString> message; // a failure, or a backup that could not be made
     {
         const Screens::HourglassCursor hourglass(this);
         try {
-            ChangeScenario(*entry, QDir::current());
+            message = ChangeScenario(*entry, QDir::current());
         } catch (const SaveFileError& error) {
-            failure = error.Message;
+            message = error.Message;
         }
     }
-    if (!failure.isEmpty()) {
-        Screens::ShowErrorMessage(this, failure);
+    if (message) {
+        Screens::ShowErrorMessage(this, *message);
     }
 }

@@ -198,7 +198,16 @@ void ShowUnexpectedError(QWidget* parent) {
     form.exec();
 }
 
+namespace {
+bool Ending = false;
+} // namespace
+
+bool ProgramEnding() {
+    return Ending;
+}
+
 void EndProgramDefault() {
+    Ending = true;
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
         if (window->isVisible()) {

@@ -40,6 +40,9 @@ void ShowUnexpectedError(QWidget* parent);
 
 // Ends the program at once: every window goes, nothing is saved or asked.
 void EndProgram();
+// Whether the program is ending: code that would show a form again after a
+// modal form returns does nothing then.
+bool ProgramEnding();
 // What EndProgram does; tests replace it to observe the end.
 extern std::function<void()> EndProgramAction;
 // What EndProgramAction is at start: hides every window and ends the event

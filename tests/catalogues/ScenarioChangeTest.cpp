@@ -1,5 +1,6 @@
 #include "ScenarioChange.h"
 
+#include "Backup.h"
 #include "BinaryFile.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
@@ -486,4 +487,27 @@ TEST_F(ScenarioChangeTest, AFailedCaptureLeavesTheOldSnapshotAndNoOtherFile) {
     const QString nowhere = Snapshots.filePath(QStringLiteral("no-such-folder/C42.BaK"));
     EXPECT_THROW(CaptureSnapshot(save.Path, nowhere), SaveFileError);
     EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+TEST_F(ScenarioChangeTest, BacksTheSaveUpBeforeItsFirstWriteSinceTheLoad) {
+    QTemporaryDir backups;
+    const QString usual = BackupFolderOverride;
+    BackupFolderOverride = backups.path();
+    const QByteArray original = PatternImage();
+    const TempSave save(original);
+    LoadImage(save);
+    WriteFile(SnapshotPath(QStringLiteral("C02.BaK")), SnapshotImage(2));
+    WriteFile(SnapshotPath(QStringLiteral("C03.BaK")), SnapshotImage(3));
+
+    EXPECT_EQ(ChangeScenario(Entry(2), Folder()), std::nullopt);
+    const QStringList made = QDir(backups.path()).entryList(QDir::Files);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(ReadFile(QDir(backups.path()).filePath(made[0])), original);
+
+    // The second change and a save in the same run make no new backup.
+    ChangeScenario(Entry(3), Folder());
+    LoadedSave.ItemCounts[0] = 42;
+    WriteSave();
+    EXPECT_EQ(QDir(backups.path()).entryList(QDir::Files).size(), 1);
+    BackupFolderOverride = usual;
 }

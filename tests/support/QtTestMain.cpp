@@ -4,10 +4,7 @@
 #include "ScreenConventions.h"
 #include "ScreenTestSupport.h"
 
-#include "Backup.h"
-
 #include <QApplication>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -16,9 +13,6 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     Screens::InstallApplicationLook();
     ScreenTest::InstallObservers();
-    // Backups of the tests' saves go to a folder of their own.
-    const QTemporaryDir backups;
-    BackupFolderOverride = backups.path();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,29 @@
+// Every test program keeps the backups of its saves in a temporary folder of
+// its own, never in the user's data folder.
+#include "Backup.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class BackupFolderEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        Folder = std::make_unique<QTemporaryDir>();
+        BackupFolderOverride = Folder->path();
+    }
+    void TearDown() override {
+        BackupFolderOverride.clear();
+        Folder.reset();
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> Folder;
+};
+
+// Registered before main() runs; set up when the tests start.
+const auto* const Registered = ::testing::AddGlobalTestEnvironment(new BackupFolderEnvironment);
+
+} // namespace
