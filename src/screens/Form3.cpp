@@ -5,22 +5,6 @@
 
 #include <QPushButton>
 
-namespace {
-
-// A count as entered is kept within 0..30001: below 0 becomes 0, and above
-// 30001 becomes 30000 (30001 itself is kept).
-std::int16_t ClampItemCount(std::int16_t value) {
-    if (value > 30001) {
-        return 30000;
-    }
-    if (value < 0) {
-        return 0;
-    }
-    return value;
-}
-
-} // namespace
-
 Form3::Form3(QWidget* parent) : QDialog(parent) {
     ui.setupUi(this);
     Screens::PrepareForm(this);
@@ -57,7 +41,7 @@ void Form3::Command2_Click() {
         if (!value) {
             break;
         }
-        LoadedSave.ItemCounts[i] = ClampItemCount(*value);
+        LoadedSave.ItemCounts[i] = Screens::ClampItemCount(*value);
     }
     ShowItemCounts();
 }

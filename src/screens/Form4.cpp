@@ -11,23 +11,6 @@ namespace {
 
 constexpr int kLastRecord = SaveLayout::kMsCount - 1;
 
-// AP is kept within 0..10000: above 10000 becomes 9999 (10000 itself is
-// kept), below 0 becomes 0.
-std::int16_t ClampAp(std::int16_t value) {
-    if (value > 10000) {
-        return 9999;
-    }
-    return value < 0 ? std::int16_t{0} : value;
-}
-
-// EXP is kept within 0..1999.
-std::int16_t ClampExp(std::int16_t value) {
-    if (value > 1999) {
-        return 1999;
-    }
-    return value < 0 ? std::int16_t{0} : value;
-}
-
 } // namespace
 
 Form4::Form4(QWidget* parent) : QDialog(parent) {
@@ -102,9 +85,9 @@ void Form4::Command1_Click() {
         LoadedSave.Ms.UnitType[n] = entry->Code;
     }
     if (const auto ap = Screens::TextToInt16(ui.Text1->text())) {
-        LoadedSave.Ms.Ap[n] = ClampAp(*ap);
+        LoadedSave.Ms.Ap[n] = Screens::ClampAp(*ap);
         if (const auto exp = Screens::TextToInt16(ui.Text2->text())) {
-            LoadedSave.Ms.Exp[n] = ClampExp(*exp);
+            LoadedSave.Ms.Exp[n] = Screens::ClampExp(*exp);
         }
     }
     ShowUnitType();

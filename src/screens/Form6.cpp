@@ -10,23 +10,6 @@ namespace {
 
 constexpr int kLastRecord = SaveLayout::kBattleshipCount - 1;
 
-// AP is kept within 0..10000: above 10000 becomes 9999 (10000 itself is
-// kept), below 0 becomes 0.
-std::int16_t ClampAp(std::int16_t value) {
-    if (value > 10000) {
-        return 9999;
-    }
-    return value < 0 ? std::int16_t{0} : value;
-}
-
-// EXP is kept within 0..1999.
-std::int16_t ClampExp(std::int16_t value) {
-    if (value > 1999) {
-        return 1999;
-    }
-    return value < 0 ? std::int16_t{0} : value;
-}
-
 bool ShownIsEmptySlot() {
     return LoadedSave.Battleship.ShipType[LoadedSave.RecordCursor] == kEmptySlot;
 }
@@ -109,9 +92,9 @@ void Form6::Command2_Click() {
         LoadedSave.Battleship.ShipType[n] = *code;
     }
     if (const auto ap = Screens::TextToInt16(ui.Text1->text())) {
-        LoadedSave.Battleship.Ap[n] = ClampAp(*ap);
+        LoadedSave.Battleship.Ap[n] = Screens::ClampAp(*ap);
         if (const auto exp = Screens::TextToInt16(ui.Text2->text())) {
-            LoadedSave.Battleship.Exp[n] = ClampExp(*exp);
+            LoadedSave.Battleship.Exp[n] = Screens::ClampExp(*exp);
         }
     }
     ShowShipType();

@@ -77,6 +77,7 @@ void Form7::ShowPlatoon() {
     const int p = LoadedSave.RecordCursor;
     const PlatoonTable& platoon = LoadedSave.Platoon;
     ui.Text1->setText(platoon.Name[p].Text);
+    ui.Text1->setCursorPosition(0); // the name's start in view, not its trailing spaces
     Label1[3]->setText(Screens::NumberText(platoon.X[p]));
     Label1[4]->setText(Screens::NumberText(platoon.Y[p]));
     Label1[6]->setText(Screens::NumberText(platoon.PlatoonNo[p]));

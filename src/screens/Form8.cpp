@@ -72,6 +72,7 @@ void Form8::ShowFleet() {
     const FleetTable& fleet = LoadedSave.Fleet;
     Label1[6]->setText(Screens::NumberText(fleet.ShipNo[f]));
     ui.Text1->setText(fleet.Name[f].Text);
+    ui.Text1->setCursorPosition(0); // the name's start in view, not its trailing spaces
     Label1[3]->setText(Screens::NumberText(fleet.X[f]));
     Label1[4]->setText(Screens::NumberText(fleet.Y[f]));
     // A status without a word leaves the word shown before.

@@ -119,3 +119,28 @@ QString NumberText(int value) {
 }
 
 } // namespace Screens
+
+namespace Screens {
+
+std::int16_t ClampItemCount(std::int16_t value) {
+    if (value > 30001) {
+        return 30000;
+    }
+    return value < 0 ? std::int16_t{0} : value;
+}
+
+std::int16_t ClampAp(std::int16_t value) {
+    if (value > 10000) {
+        return 9999;
+    }
+    return value < 0 ? std::int16_t{0} : value;
+}
+
+std::int16_t ClampExp(std::int16_t value) {
+    if (value > 1999) {
+        return 1999;
+    }
+    return value < 0 ? std::int16_t{0} : value;
+}
+
+} // namespace Screens

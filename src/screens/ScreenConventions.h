@@ -63,6 +63,13 @@ extern std::function<void(const QString&)> MessageSink;
 // number, digit grouping, or a value outside -32768..32767.
 std::optional<std::int16_t> TextToInt16(const QString& text);
 
+// The clamps of the editors' number boxes: an item count above 30001 becomes
+// 30000 (30001 itself is kept), an AP above 10000 becomes 9999 (10000 itself
+// is kept), an EXP above 1999 becomes 1999; each below 0 becomes 0.
+std::int16_t ClampItemCount(std::int16_t value);
+std::int16_t ClampAp(std::int16_t value);
+std::int16_t ClampExp(std::int16_t value);
+
 // A number as the screens show it: plain decimal, a minus sign when negative.
 QString NumberText(int value);
 
