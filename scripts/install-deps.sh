@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           fonts-ipafont-gothic)
 if [ "${1:-}" = "test" ]; then
-    packages+=(libgtest-dev clang-format)
+    packages+=(libgtest-dev clang-format desktop-file-utils appstream)
 fi
 
 missing=()

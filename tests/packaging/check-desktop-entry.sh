@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The desktop entry passes desktop-file-validate without errors, warnings or
+# hints, and starts the editor without a file argument, which it cannot take.
+# Usage: check-desktop-entry.sh ENTRY. Exits 77 when the validator is missing.
+set -euo pipefail
+entry=$1
+
+if ! command -v desktop-file-validate >/dev/null; then
+    echo "desktop-file-validate is not installed (Debian package desktop-file-utils)"
+    exit 77
+fi
+if ! report=$(desktop-file-validate "$entry" 2>&1) || [ -n "$report" ]; then
+    echo "$report"
+    exit 1
+fi
+exec_line=$(grep '^Exec=' "$entry")
+if [[ "$exec_line" == *%* ]]; then
+    echo "$entry: $exec_line passes a field code, but the editor takes no arguments"
+    exit 1
+fi
