@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 using namespace SaveLayout;
 
@@ -75,6 +76,30 @@ void PlaceAtStart(std::uint8_t* image, StartPosition start) {
         PutInt16(image + PlatoonField(i, kPlatoonY), start.Y);
         image[PlatoonField(i, kPlatoonBoardedShip)] = LoadedSave.Platoon.HomeShip[i];
     }
+}
+
+// The bytes a change writes: both regions, the code and the turn count, and
+// for the scenarios with a start position the placed fleet and platoon
+// fields.
+std::vector<ByteSpan> ChangedFieldSpans(bool placed) {
+    std::vector<ByteSpan> spans;
+    const auto add = [&spans](std::size_t offset, std::size_t size) {
+        spans.push_back({static_cast<qint64>(offset), static_cast<qint64>(offset + size)});
+    };
+    add(kRegionAOffset, kRegionASize);
+    add(kRegionBOffset, kRegionBSize);
+    add(kScenarioCode, 2); // ScenarioCode and TurnsElapsed
+    if (placed) {
+        for (int k = 0; k < kFleetCount; ++k) {
+            add(FleetField(k, kFleetX), 4); // X and Y
+            add(FleetField(k, kFleetStatus), 2);
+        }
+        for (int i = 0; i < kPlatoonCount; ++i) {
+            add(PlatoonField(i, kPlatoonX), 4);
+            add(PlatoonField(i, kPlatoonBoardedShip), 1);
+        }
+    }
+    return spans;
 }
 
 // Brings LoadedSave in step with the fields the change wrote into the image.
@@ -143,7 +168,7 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
         backupWarning = BackUpBeforeFirstWrite();
     }
     try {
-        WriteChangedBytes(*save, before, after);
+        WriteChangedBytes(*save, before, after, ChangedFieldSpans(entry.Start.has_value()));
     } catch (const SaveWriteError& error) {
         throw SaveFileError(error.Message + QStringLiteral("\n\n") +
                             (error.Restored

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -110,47 +109,59 @@ void BinaryFile::Fail(const QString& what, const QString& reason) const {
 
 namespace {
 
-// The stretches [begin, end) where the two images differ.
-std::vector<std::pair<qint64, qint64>> DifferingRuns(const QByteArray& before,
-                                                     const QByteArray& after) {
-    std::vector<std::pair<qint64, qint64>> runs;
-    const qsizetype size = std::min(before.size(), after.size());
-    qsizetype i = 0;
-    while (i < size) {
-        if (before[i] == after[i]) {
-            ++i;
-            continue;
+// The stretches to write: each run of adjacent owned spans, narrowed to its
+// first and last changed byte.
+std::vector<ByteSpan> ChangedStretches(const QByteArray& before, const QByteArray& after,
+                                       std::vector<ByteSpan> owned) {
+    std::sort(owned.begin(), owned.end(),
+              [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; });
+    std::vector<ByteSpan> merged;
+    for (const ByteSpan& span : owned) {
+        if (!merged.empty() && span.Begin <= merged.back().End) {
+            merged.back().End = std::max(merged.back().End, span.End);
+        } else {
+            merged.push_back(span);
         }
-        qsizetype end = i + 1;
-        while (end < size && before[end] != after[end]) {
-            ++end;
-        }
-        runs.emplace_back(i, end);
-        i = end;
     }
-    return runs;
+    const qint64 size = std::min(before.size(), after.size());
+    std::vector<ByteSpan> stretches;
+    for (const ByteSpan& span : merged) {
+        qint64 first = span.Begin;
+        qint64 last = std::min(span.End, size);
+        while (first < last && before[first] == after[first]) {
+            ++first;
+        }
+        while (last > first && before[last - 1] == after[last - 1]) {
+            --last;
+        }
+        if (first < last) {
+            stretches.push_back({first, last});
+        }
+    }
+    return stretches;
 }
 
 } // namespace
 
-bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteArray& after) {
-    const auto runs = DifferingRuns(before, after);
-    if (runs.empty()) {
+bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteArray& after,
+                       std::vector<ByteSpan> owned) {
+    const auto stretches = ChangedStretches(before, after, std::move(owned));
+    if (stretches.empty()) {
         return false;
     }
-    std::size_t begun = 0; // runs that may have changed on disk
+    std::size_t begun = 0; // stretches that may have changed on disk
     try {
-        for (const auto& [begin, end] : runs) {
+        for (const ByteSpan& s : stretches) {
             ++begun;
-            file.Write(begin, after.constData() + begin, end - begin);
+            file.Write(s.Begin, after.constData() + s.Begin, s.End - s.Begin);
         }
         file.Flush();
     } catch (const SaveFileError& error) {
         bool restored = true;
         try {
             for (std::size_t r = 0; r < begun; ++r) {
-                const auto [begin, end] = runs[r];
-                file.Write(begin, before.constData() + begin, end - begin);
+                const ByteSpan& s = stretches[r];
+                file.Write(s.Begin, before.constData() + s.Begin, s.End - s.Begin);
             }
             file.Flush();
         } catch (const SaveFileError&) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace FileIo {
 
@@ -45,13 +46,21 @@ private:
     QFile File_;
 };
 
-// Writes the stretches where after differs from before (two images of the
-// file's first bytes, before as it is on disk), each as one write, then
-// flushes. Nothing is written where they agree. Returns whether anything was
-// written. When a write or the flush fails, it writes back the stretches it
-// had begun and raises SaveWriteError, which tells whether that put the file
-// back as it was.
-bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteArray& after);
+// A stretch [Begin, End) of a file's bytes.
+struct ByteSpan {
+    qint64 Begin;
+    qint64 End;
+};
+
+// Writes what changed between before (the file's first bytes as they are on
+// disk) and after, within the spans the operation owns: for each run of
+// adjacent spans, one write from its first to its last changed byte. Nothing
+// outside the spans is written, nor where the images agree. Then flushes.
+// Returns whether anything was written. When a write or the flush fails, it
+// writes back the stretches it had begun and raises SaveWriteError, which
+// tells whether that put the file back as it was.
+bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteArray& after,
+                       std::vector<ByteSpan> owned);
 
 // The size of the file at path, or -1 where there is no regular file there.
 qint64 RegularFileSize(const QString& path);

@@ -82,6 +82,37 @@ std::array<std::uint8_t, kNameSize> EncodeName18(const QString& text) {
     return out;
 }
 
+const std::vector<ByteSpan>& EditableFieldSpans() {
+    static const std::vector<ByteSpan> spans = [] {
+        std::vector<ByteSpan> out;
+        const auto add = [&out](std::size_t offset, std::size_t size) {
+            out.push_back({static_cast<qint64>(offset), static_cast<qint64>(offset + size)});
+        };
+        add(kItemCountsOffset, 2 * kItemCountCount);
+        for (int i = 0; i < kBattleshipCount; ++i) {
+            add(BattleshipField(i, kBattleshipRegNo), 1);
+            add(BattleshipField(i, kBattleshipShipType), 1);
+            add(BattleshipField(i, kBattleshipAp), 2);
+            add(BattleshipField(i, kBattleshipExp), 2);
+        }
+        for (int i = 0; i < kMsCount; ++i) {
+            add(MsField(i, kMsPlatoonNo), 1);
+            add(MsField(i, kMsRegNo), 1);
+            add(MsField(i, kMsUnitType), 1);
+            add(MsField(i, kMsAp), 2);
+            add(MsField(i, kMsExp), 2);
+        }
+        for (int i = 0; i < kPlatoonCount; ++i) {
+            add(PlatoonField(i, kPlatoonName), kNameSize);
+        }
+        for (int k = 0; k < kFleetCount; ++k) {
+            add(FleetField(k, kFleetName), kNameSize);
+        }
+        return out;
+    }();
+    return spans;
+}
+
 void ParseSaveImage(const std::uint8_t* image, SaveData& data) {
     for (int i = 0; i < kItemCountCount; ++i) {
         data.ItemCounts[i] = GetInt16(image + ItemCountField(i));
@@ -199,7 +230,7 @@ std::optional<QString> WriteSave() {
     }
     const std::optional<QString> backupWarning = BackUpBeforeFirstWrite();
     try {
-        WriteChangedBytes(file, before, after);
+        WriteChangedBytes(file, before, after, EditableFieldSpans());
     } catch (const SaveWriteError& error) {
         throw SaveFileError(
             error.Message + QStringLiteral("\n\n") +

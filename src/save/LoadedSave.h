@@ -3,6 +3,7 @@
 // editable part back.
 #pragma once
 
+#include "BinaryFile.h"
 #include "SaveLayout.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // A name field: a text of exactly 18 characters, and the 18 bytes it was read
 // from. A name that is not changed is written back as those bytes, so that
@@ -115,6 +117,10 @@ void ReadSave();
 // save; the file is then as it was before, as far as the file system lets it
 // be put back.
 std::optional<QString> WriteSave();
+
+// The bytes that a save may write: item counts, battleship and MS fields,
+// platoon and fleet names.
+const std::vector<ByteSpan>& EditableFieldSpans();
 
 // Parses the fields of a save image of at least kMinFileSize bytes into data
 // (every member but SavePath and RecordCursor).

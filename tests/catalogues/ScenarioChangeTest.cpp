@@ -511,3 +511,24 @@ TEST_F(ScenarioChangeTest, BacksTheSaveUpBeforeItsFirstWriteSinceTheLoad) {
     EXPECT_EQ(QDir(backups.path()).entryList(QDir::Files).size(), 1);
     BackupFolderOverride = usual;
 }
+
+TEST_F(ScenarioChangeTest, WritesEachRegionInOneGoHoweverScatteredItsChanges) {
+    const QByteArray original = PatternImage();
+    const TempSave save(original);
+    LoadImage(save);
+    // A snapshot that differs from the save at every other byte.
+    QByteArray snapshot(9215, '\0');
+    for (qsizetype k = 0; k < snapshot.size(); ++k) {
+        const qsizetype offset = k <= 4575 ? 13811 + k : 22066 + (k - 4575);
+        snapshot[k] = static_cast<char>(original[offset] ^ (k % 2 == 0 ? 0x5A : 0));
+    }
+    WriteFile(SnapshotPath(QStringLiteral("C02.BaK")), snapshot);
+    int writes = 0;
+    FileIo::FaultHook = [&](FileIo::Operation op) {
+        writes += op == FileIo::Operation::Write;
+        return false;
+    };
+    ChangeScenario(Entry(2), Folder());
+    EXPECT_LE(writes, 3); // region A, region B, the header
+    EXPECT_EQ(save.Read(), WithRegions(original, snapshot, 2, 0));
+}
