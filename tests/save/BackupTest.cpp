@@ -15,15 +15,17 @@ class BackupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         LoadedSave = SaveData{};
+        Usual = BackupFolderOverride;
         BackupFolderOverride = Backups.path();
     }
-    void TearDown() override { BackupFolderOverride.clear(); }
+    void TearDown() override { BackupFolderOverride = Usual; }
 
     QStringList BackupNames() const {
         return QDir(Backups.path()).entryList(QDir::Files, QDir::Name);
     }
 
     QTemporaryDir Backups;
+    QString Usual; // the test program's own backup folder
 };
 
 QByteArray ReadAll(const QString& path) {

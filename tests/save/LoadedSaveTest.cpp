@@ -1,5 +1,4 @@
 #include "LoadedSave.h"
-#include "Backup.h"
 #include "BinaryFile.h"
 #include "SaveError.h"
 #include "SaveFixture.h"
@@ -14,16 +13,8 @@ namespace {
 
 class LoadedSaveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        LoadedSave = SaveData{};
-        BackupFolderOverride = Backups.path();
-    }
-    void TearDown() override {
-        FileIo::FaultHook = nullptr;
-        BackupFolderOverride.clear();
-    }
-
-    QTemporaryDir Backups;
+    void SetUp() override { LoadedSave = SaveData{}; }
+    void TearDown() override { FileIo::FaultHook = nullptr; }
 };
 
 QString NameAt(const QByteArray& image, std::size_t offset) {

@@ -1,0 +1,88 @@
+// Runs one save operation on the save file FOLDER/Save01.fts, for
+// scripts/syscalls.sh to count its system calls under strace:
+//
+//   syscall_driver load|save-none|save-name|save-name-again|scenario FOLDER
+//
+// load             ReadSave
+// save-none        ReadSave, then WriteSave without an edit
+// save-name        ReadSave, one platoon renamed, then WriteSave: the first
+//                  save after a load, so it makes the backup too
+// save-name-again  as save-name, but the backup is made by an earlier save
+// scenario         ReadSave, then a change to scenario 1 (start position)
+//                  from FOLDER/C01.BaK
+//
+// The measured operation stands between two marker lines written to the
+// standard error ("<<measure>>" and "<</measure>>"), so that the script counts
+// its calls only, not those of loading the file first or of starting up.
+// Backups go to FOLDER/backups.
+#include "Backup.h"
+#include "LoadedSave.h"
+#include "SaveError.h"
+#include "ScenarioCatalogue.h"
+#include "ScenarioChange.h"
+
+#include <QDir>
+#include <QString>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+void Marker(const char* text) {
+    // Straight to the file descriptor, so that the marker's write stands
+    // exactly between the operation's calls.
+    const ssize_t written = ::write(2, text, std::strlen(text));
+    (void)written;
+}
+
+int Measure(const std::function<void()>& operation) {
+    Marker("<<measure>>\n");
+    operation();
+    Marker("<</measure>>\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s load|save-none|save-name|save-name-again|scenario FOLDER\n",
+                     argv[0]);
+        return 2;
+    }
+    const QString operation = QString::fromLocal8Bit(argv[1]);
+    const QDir folder(QString::fromLocal8Bit(argv[2]));
+    BackupFolderOverride = folder.filePath(QStringLiteral("backups"));
+    LoadedSave.SavePath = folder.filePath(QStringLiteral("Save01.fts"));
+    const QString newName = QStringLiteral("レッド小隊");
+
+    try {
+        if (operation == QStringLiteral("load")) {
+            return Measure([] { ReadSave(); });
+        }
+        ReadSave();
+        if (operation == QStringLiteral("save-none")) {
+            return Measure([] { WriteSave(); });
+        }
+        if (operation == QStringLiteral("save-name")) {
+            RenamePlatoon(0, newName);
+            return Measure([] { WriteSave(); });
+        }
+        if (operation == QStringLiteral("save-name-again")) {
+            RenameFleet(15, QStringLiteral("予備艦隊")); // an earlier save, with the backup
+            WriteSave();
+            RenamePlatoon(0, newName);
+            return Measure([] { WriteSave(); });
+        }
+        if (operation == QStringLiteral("scenario")) {
+            return Measure([&] { ChangeScenario(*ScenarioByCode(1), folder); });
+        }
+    } catch (const SaveFileError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "unknown operation: %s\n", argv[1]);
+    return 2;
+}

@@ -1,0 +1,372 @@
+// Scenario change and snapshot capture under file-system faults: every file
+// operation fails in turn (alone, or with every operation after it), and the
+// files change under the editor between load and change. After each failure
+// the message names the file, the save is as it was (or the message says it
+// may not be), unsaved edits are still in LoadedSave, and a retry succeeds.
+#include "ScenarioChange.h"
+
+#include "Backup.h"
+#include "BinaryFile.h"
+#include "LoadedSave.h"
+#include "SaveError.h"
+#include "SaveFixture.h"
+#include "ScenarioCatalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace Fixture;
+using Op = FileIo::Operation;
+
+namespace {
+
+// Asks the seam about every file operation, records it, and fails call number
+// first (counted from 1) and, when sticky, every call after it. first 0 fails
+// nothing: that counts the calls of an operation.
+class FaultPlan {
+public:
+    explicit FaultPlan(int first = 0, bool sticky = false) {
+        FileIo::FaultHook = [this, first, sticky](Op op) {
+            Calls.push_back(op);
+            const int n = static_cast<int>(Calls.size());
+            const bool fail = first > 0 && (n == first || (sticky && n > first));
+            Failures += fail ? 1 : 0;
+            return fail;
+        };
+    }
+    ~FaultPlan() { FileIo::FaultHook = nullptr; }
+    FaultPlan(const FaultPlan&) = delete;
+    FaultPlan& operator=(const FaultPlan&) = delete;
+
+    std::vector<Op> Calls;
+    int Failures = 0;
+};
+
+const char* OpName(Op op) {
+    switch (op) {
+    case Op::Open:
+        return "open";
+    case Op::Read:
+        return "read";
+    case Op::Write:
+        return "write";
+    case Op::Flush:
+        return "flush";
+    }
+    return "?";
+}
+
+QByteArray SnapshotImage(int seed) {
+    QByteArray bytes(9215, '\0');
+    for (qsizetype k = 0; k < bytes.size(); ++k) {
+        bytes[k] = static_cast<char>((k * 7 + seed) & 0xFF);
+    }
+    return bytes;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+const ScenarioEntry& Entry(std::uint8_t code) {
+    const ScenarioEntry* entry = ScenarioByCode(code);
+    if (entry == nullptr) {
+        throw std::logic_error("no scenario of that code");
+    }
+    return *entry;
+}
+
+// Edits that are not saved yet when the scenario changes.
+void MakeUnsavedEdits() {
+    LoadedSave.ItemCounts[2] = 77;
+    LoadedSave.Ms.Ap[0] = 1234;
+    RenameFleet(4, QStringLiteral("新艦隊"));
+}
+
+// Whether two SaveData agree in every member a scenario change or a save
+// touches, unsaved edits included.
+bool SameState(const SaveData& a, const SaveData& b) {
+    QByteArray imageA = BlankImage();
+    QByteArray imageB = BlankImage();
+    PutEditableFields(a, Bytes(imageA));
+    PutEditableFields(b, Bytes(imageB));
+    return imageA == imageB && a.ScenarioCode == b.ScenarioCode &&
+           a.TurnsElapsed == b.TurnsElapsed && a.Ms.PlatoonNo == b.Ms.PlatoonNo &&
+           a.Platoon.X == b.Platoon.X && a.Platoon.Y == b.Platoon.Y &&
+           a.Platoon.BoardedShip == b.Platoon.BoardedShip && a.Platoon.Status == b.Platoon.Status &&
+           a.Fleet.X == b.Fleet.X && a.Fleet.Y == b.Fleet.Y && a.Fleet.Status == b.Fleet.Status;
+}
+
+class ScenarioChangeFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadedSave = SaveData{};
+        OtherBackupFolder = BackupFolderOverride;
+        BackupFolderOverride = Backups.path();
+    }
+    void TearDown() override {
+        FileIo::FaultHook = nullptr;
+        BackupFolderOverride = OtherBackupFolder;
+    }
+
+    QTemporaryDir Snapshots;
+    QTemporaryDir Backups;
+    QString OtherBackupFolder; // the test program's own, put back afterwards
+};
+
+// The codes tried: one with a start position (every fleet and platoon is
+// written too) and one without.
+const std::uint8_t kCodes[] = {1, 2};
+
+} // namespace
+
+TEST_F(ScenarioChangeFaultTest, EveryFileOperationOfAChangeMayFail) {
+    for (const std::uint8_t code : kCodes) {
+        const QByteArray original = PatternImage();
+        const TempSave save(original);
+        LoadImage(save);
+        MakeUnsavedEdits();
+        const SaveData loaded = LoadedSave;
+        const QString snapshotPath = Snapshots.filePath(Entry(code).SnapshotFile.toString());
+        const QByteArray snapshot = SnapshotImage(code);
+        WriteFile(snapshotPath, snapshot);
+
+        std::vector<Op> calls;
+        {
+            FaultPlan count;
+            ASSERT_NO_THROW(ChangeScenario(Entry(code), QDir(Snapshots.path())));
+            calls = count.Calls;
+        }
+        const QByteArray changed = save.Read();
+        const SaveData afterChange = LoadedSave;
+        // Both files are read whole before the first write.
+        std::size_t lastRead = 0;
+        std::size_t firstWrite = calls.size();
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            lastRead = calls[i] == Op::Read ? i : lastRead;
+            firstWrite = calls[i] == Op::Write ? std::min(firstWrite, i) : firstWrite;
+        }
+        EXPECT_LT(lastRead, firstWrite) << int(code);
+
+        for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
+            const Op op = calls[n - 1];
+            const std::string where = "code " + std::to_string(code) + ", call " +
+                                      std::to_string(n) + " (" + OpName(op) + ") fails";
+            save.Write(original);
+            LoadedSave = loaded;
+            QString message;
+            {
+                FaultPlan fault(n);
+                try {
+                    ChangeScenario(Entry(code), QDir(Snapshots.path()));
+                    ADD_FAILURE() << where << ": no error";
+                } catch (const SaveFileError& e) {
+                    message = e.Message;
+                }
+                EXPECT_EQ(fault.Failures, 1) << where;
+            }
+            const bool namesSave = message.contains(QDir::toNativeSeparators(save.Path));
+            const bool namesSnapshot = message.contains(QDir::toNativeSeparators(snapshotPath));
+            // Only the save is written; a failed open or read may be either file's.
+            EXPECT_TRUE(op == Op::Write || op == Op::Flush ? namesSave : namesSave || namesSnapshot)
+                << where << ": " << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("元のまま"))) << where;
+            EXPECT_EQ(save.Read(), original) << where;
+            EXPECT_EQ(ReadFile(snapshotPath), snapshot) << where;
+            EXPECT_TRUE(SameState(LoadedSave, loaded)) << where;
+
+            // The retry changes the scenario, and a save then writes the edits
+            // made before the failure.
+            ASSERT_NO_THROW(ChangeScenario(Entry(code), QDir(Snapshots.path())))
+                << where << ": the retry failed";
+            EXPECT_EQ(save.Read(), changed) << where;
+            EXPECT_TRUE(SameState(LoadedSave, afterChange)) << where;
+            ASSERT_NO_THROW(WriteSave()) << where;
+            QByteArray expected = changed;
+            PutEditableFields(afterChange, Bytes(expected));
+            EXPECT_EQ(save.Read(), expected) << where;
+        }
+    }
+}
+
+TEST_F(ScenarioChangeFaultTest, WhenPuttingBackFailsTooEveryByteIsOldOrNewAndTheMessageSaysSo) {
+    for (const std::uint8_t code : kCodes) {
+        const QByteArray original = PatternImage();
+        const TempSave save(original);
+        LoadImage(save);
+        MakeUnsavedEdits();
+        const SaveData loaded = LoadedSave;
+        WriteFile(Snapshots.filePath(Entry(code).SnapshotFile.toString()), SnapshotImage(code));
+        std::vector<Op> calls;
+        {
+            FaultPlan count;
+            ChangeScenario(Entry(code), QDir(Snapshots.path()));
+            calls = count.Calls;
+        }
+        const QByteArray changed = save.Read();
+
+        for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
+            const std::string where = "code " + std::to_string(code) + ", calls from " +
+                                      std::to_string(n) + " (" + OpName(calls[n - 1]) + ") on fail";
+            save.Write(original);
+            LoadedSave = loaded;
+            QString message;
+            {
+                FaultPlan fault(n, true);
+                try {
+                    ChangeScenario(Entry(code), QDir(Snapshots.path()));
+                    ADD_FAILURE() << where << ": no error";
+                } catch (const SaveFileError& e) {
+                    message = e.Message;
+                }
+            }
+            const QByteArray now = save.Read();
+            ASSERT_EQ(now.size(), original.size()) << where;
+            for (qsizetype i = 0; i < now.size(); ++i) {
+                if (now[i] != original[i] && now[i] != changed[i]) {
+                    ADD_FAILURE() << where << ": offset " << i << " is neither old nor new";
+                    break;
+                }
+            }
+            if (now != original) {
+                EXPECT_TRUE(message.contains(QStringLiteral("元に戻せなかった")))
+                    << where << ": " << message.toStdString();
+            }
+            const QString snapshotPath = Snapshots.filePath(Entry(code).SnapshotFile.toString());
+            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(save.Path)) ||
+                        message.contains(QDir::toNativeSeparators(snapshotPath)))
+                << where << ": " << message.toStdString();
+            EXPECT_TRUE(SameState(LoadedSave, loaded)) << where;
+
+            ASSERT_NO_THROW(ChangeScenario(Entry(code), QDir(Snapshots.path())))
+                << where << ": the retry failed";
+            EXPECT_EQ(save.Read(), changed) << where;
+        }
+    }
+}
+
+TEST_F(ScenarioChangeFaultTest, FilesThatChangedSinceTheLoadAreLeftAloneAndNamed) {
+    struct Case {
+        const char* What;
+        bool NamesSnapshot; // else the save
+        // Changes the save or the snapshot; false when this system cannot show
+        // the case (root reads and writes whatever the permissions say).
+        bool (*Change)(const QString& save, const QString& snapshot);
+    };
+    const Case cases[] = {
+        {"save made read-only", false,
+         [](const QString& save, const QString&) {
+             QFile::setPermissions(save, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+             return !QFile(save).open(QIODevice::ReadWrite);
+         }},
+        {"save replaced by a folder", false,
+         [](const QString& save, const QString&) {
+             return QFile::remove(save) && QDir().mkdir(save);
+         }},
+        {"snapshot made unreadable", true,
+         [](const QString&, const QString& snapshot) {
+             QFile::setPermissions(snapshot, QFile::WriteOwner);
+             return !QFile(snapshot).open(QIODevice::ReadOnly);
+         }},
+    };
+    for (const Case& c : cases) {
+        const QByteArray original = PatternImage();
+        const TempSave save(original);
+        LoadImage(save);
+        MakeUnsavedEdits();
+        const SaveData loaded = LoadedSave;
+        const QString snapshotPath = save.Dir.filePath(QStringLiteral("C02.BaK"));
+        const QByteArray snapshot = SnapshotImage(2);
+        WriteFile(snapshotPath, snapshot);
+        const auto restore = [&] {
+            QDir().rmdir(save.Path);
+            QFile::setPermissions(save.Path, QFile::ReadOwner | QFile::WriteOwner);
+            QFile::setPermissions(snapshotPath, QFile::ReadOwner | QFile::WriteOwner);
+        };
+        if (!c.Change(save.Path, snapshotPath)) {
+            restore();
+            continue;
+        }
+        const QStringList entries = Entries(save.FolderPath());
+        const QByteArray contents = save.Read();
+
+        try {
+            ChangeScenario(Entry(2), QDir(save.FolderPath()));
+            ADD_FAILURE() << c.What << ": no error";
+        } catch (const SaveFileError& e) {
+            const QString named = c.NamesSnapshot ? snapshotPath : save.Path;
+            EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(named)))
+                << c.What << ": " << e.what();
+        }
+        EXPECT_EQ(Entries(save.FolderPath()), entries) << c.What;
+        EXPECT_EQ(save.Read(), contents) << c.What;
+        EXPECT_TRUE(SameState(LoadedSave, loaded)) << c.What;
+
+        restore();
+        save.Write(original);
+        EXPECT_EQ(ReadFile(snapshotPath), snapshot) << c.What;
+        ASSERT_NO_THROW(ChangeScenario(Entry(2), QDir(save.FolderPath())))
+            << c.What << ": the retry failed";
+        EXPECT_EQ(LoadedSave.ScenarioCode, 2) << c.What;
+        EXPECT_EQ(save.Read().mid(13811, 4576), snapshot.left(4576)) << c.What;
+    }
+}
+
+TEST_F(ScenarioChangeFaultTest, EveryFileOperationOfACaptureMayFail) {
+    const QByteArray source = PatternImage();
+    const TempSave save(source);
+    const QString path = Snapshots.filePath(QStringLiteral("C42.BaK"));
+    std::vector<Op> calls;
+    {
+        FaultPlan count;
+        ASSERT_NO_THROW(CaptureSnapshot(save.Path, path));
+        calls = count.Calls;
+    }
+    const QByteArray captured = ReadFile(path);
+    const QByteArray old = SnapshotImage(1);
+
+    for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
+        for (const bool sticky : {false, true}) {
+            const std::string where = "call " + std::to_string(n) + " (" + OpName(calls[n - 1]) +
+                                      ")" + (sticky ? " and every later call" : "") + " fails";
+            WriteFile(path, old);
+            const QStringList entries = Entries(Snapshots.path());
+            QString message;
+            {
+                FaultPlan fault(n, sticky);
+                try {
+                    CaptureSnapshot(save.Path, path);
+                    ADD_FAILURE() << where << ": no error";
+                } catch (const SaveFileError& e) {
+                    message = e.Message;
+                }
+            }
+            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(save.Path)) ||
+                        message.contains(QDir::toNativeSeparators(path)))
+                << where << ": " << message.toStdString();
+            EXPECT_EQ(ReadFile(path), old) << where;
+            EXPECT_EQ(Entries(Snapshots.path()), entries) << where;
+            EXPECT_EQ(save.Read(), source) << where;
+
+            ASSERT_NO_THROW(CaptureSnapshot(save.Path, path)) << where << ": the retry failed";
+            EXPECT_EQ(ReadFile(path), captured) << where;
+        }
+    }
+}

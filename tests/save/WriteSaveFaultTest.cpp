@@ -1,0 +1,346 @@
+// WriteSave under file-system faults: every file operation of a save fails in
+// turn, and the save file changes under the editor between load and save.
+// After each failure the file is as it was (or wholly written, when only the
+// putting back failed and the message says so), the message names the file,
+// the edits are still in LoadedSave, and a retry succeeds.
+#include "Backup.h"
+#include "BinaryFile.h"
+#include "LoadedSave.h"
+#include "SaveError.h"
+#include "SaveFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace Fixture;
+using Op = FileIo::Operation;
+
+namespace {
+
+// Asks the seam about every file operation, records it, and fails call number
+// First (counted from 1) and, when Sticky, every call after it. First 0 fails
+// nothing: that counts the calls of an operation.
+class FaultPlan {
+public:
+    explicit FaultPlan(int first = 0, bool sticky = false) {
+        FileIo::FaultHook = [this, first, sticky](Op op) {
+            Calls.push_back(op);
+            const int n = static_cast<int>(Calls.size());
+            const bool fail = first > 0 && (n == first || (sticky && n > first));
+            Failures += fail ? 1 : 0;
+            return fail;
+        };
+    }
+    ~FaultPlan() { FileIo::FaultHook = nullptr; }
+    FaultPlan(const FaultPlan&) = delete;
+    FaultPlan& operator=(const FaultPlan&) = delete;
+
+    std::vector<Op> Calls;
+    int Failures = 0;
+};
+
+const char* OpName(Op op) {
+    switch (op) {
+    case Op::Open:
+        return "open";
+    case Op::Read:
+        return "read";
+    case Op::Write:
+        return "write";
+    case Op::Flush:
+        return "flush";
+    }
+    return "?";
+}
+
+// What a save of the data writes: the fields it owns put into a blank image.
+// Two SaveData with the same image hold the same edits.
+QByteArray EditableImage(const SaveData& data) {
+    QByteArray image = BlankImage();
+    PutEditableFields(data, Bytes(image));
+    return image;
+}
+
+// The bytes of the original that a save never writes, with the owned ones
+// taken from the file: equal to the file exactly when the save changed
+// nothing outside its fields.
+QByteArray OwnedBytesFrom(const QByteArray& original, const QByteArray& file) {
+    QByteArray expected = original;
+    SaveData fromFile;
+    QByteArray fileImage = file.left(SaveLayout::kMinFileSize);
+    ParseSaveImage(Bytes(fileImage), fromFile);
+    PutEditableFields(fromFile, Bytes(expected));
+    return expected;
+}
+
+// Edits of different reach; each gives a save with a different number of
+// written runs.
+void RenameOneFleet() {
+    RenameFleet(15, QStringLiteral("改名艦隊"));
+}
+
+void EditEachTable() {
+    LoadedSave.ItemCounts[0] = 1;
+    LoadedSave.Battleship.Ap[0] = 2;
+    LoadedSave.Ms.Exp[209] = 3;
+    RenamePlatoon(0, QStringLiteral("先頭小隊"));
+    RenamePlatoon(65, QStringLiteral("共有"));
+    RenameFleet(19, QStringLiteral("Last"));
+    LoadedSave.ItemCounts[4] = -5; // the last field of the file
+}
+
+void EditEveryField() {
+    SaveData& s = LoadedSave;
+    for (auto& v : s.ItemCounts) {
+        v = static_cast<std::int16_t>(~v);
+    }
+    for (int i = 0; i < SaveLayout::kBattleshipCount; ++i) {
+        s.Battleship.RegNo[i] ^= 0xFF;
+        s.Battleship.ShipType[i] ^= 0xFF;
+        s.Battleship.Ap[i] = static_cast<std::int16_t>(~s.Battleship.Ap[i]);
+        s.Battleship.Exp[i] = static_cast<std::int16_t>(~s.Battleship.Exp[i]);
+    }
+    for (int i = 0; i < SaveLayout::kMsCount; ++i) {
+        s.Ms.PlatoonNo[i] ^= 0xFF;
+        s.Ms.RegNo[i] ^= 0xFF;
+        s.Ms.UnitType[i] ^= 0xFF;
+        s.Ms.Ap[i] = static_cast<std::int16_t>(~s.Ms.Ap[i]);
+        s.Ms.Exp[i] = static_cast<std::int16_t>(~s.Ms.Exp[i]);
+    }
+    for (int i = 0; i < SaveLayout::kPlatoonCount; ++i) {
+        RenamePlatoon(i, QStringLiteral("小隊%1").arg(i));
+    }
+    for (int k = 10; k < SaveLayout::kFleetCount; ++k) {
+        RenameFleet(k, QStringLiteral("艦隊%1").arg(k));
+    }
+}
+
+struct EditCase {
+    const char* What;
+    void (*Apply)();
+};
+
+// The calls to fail, counted from 1: all of them for a save of a few runs.
+// A save of every field makes about a thousand writes that all fail alike,
+// and each failure costs a backup and two flushes to the disk: then the first
+// and last twenty calls and a spread of those between.
+std::vector<int> CallsToFail(int count) {
+    std::vector<int> picked;
+    constexpr int kEdge = 20;
+    constexpr int kStride = 37;
+    for (int n = 1; n <= count; ++n) {
+        if (n <= kEdge || n > count - kEdge || n % kStride == 0) {
+            picked.push_back(n);
+        }
+    }
+    return picked;
+}
+
+const EditCase kEdits[] = {
+    {"one name", &RenameOneFleet},
+    {"a field of each table", &EditEachTable},
+    {"every field", &EditEveryField},
+};
+
+class WriteSaveFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadedSave = SaveData{};
+        OtherBackupFolder = BackupFolderOverride;
+        BackupFolderOverride = Backups.path();
+    }
+    void TearDown() override {
+        FileIo::FaultHook = nullptr;
+        BackupFolderOverride = OtherBackupFolder;
+    }
+
+    QStringList BackupNames() const {
+        return QDir(Backups.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    // Every backup holds the file as it was before any save.
+    void ExpectBackupsAre(const QByteArray& original, const std::string& where) const {
+        for (const QString& name : BackupNames()) {
+            QFile f(QDir(Backups.path()).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << where;
+            EXPECT_EQ(f.readAll(), original) << where << ": backup " << name.toStdString();
+        }
+    }
+
+    QTemporaryDir Backups;
+    QString OtherBackupFolder; // the test program's own, put back afterwards
+};
+
+// The file is longer than the layout: its tail must survive too.
+constexpr qsizetype kFileSize = 27000;
+
+} // namespace
+
+TEST_F(WriteSaveFaultTest, EveryFileOperationOfASaveMayFail) {
+    for (const EditCase& edit : kEdits) {
+        const QByteArray original = PatternImage(kFileSize);
+        const TempSave file(original);
+        LoadImage(file);
+        edit.Apply();
+        const SaveData edited = LoadedSave;
+
+        // The calls of a save that meets no fault: open, one read of the
+        // layout, one write per changed run, one flush.
+        std::vector<Op> calls;
+        {
+            FaultPlan count;
+            ASSERT_NO_THROW(WriteSave()) << edit.What;
+            calls = count.Calls;
+        }
+        const QByteArray saved = file.Read();
+        ASSERT_GE(calls.size(), 4u) << edit.What;
+        EXPECT_EQ(calls[0], Op::Open);
+        EXPECT_EQ(calls[1], Op::Read);
+        EXPECT_EQ(calls.back(), Op::Flush);
+        for (std::size_t i = 2; i + 1 < calls.size(); ++i) {
+            EXPECT_EQ(calls[i], Op::Write) << edit.What << ", call " << i + 1;
+        }
+
+        for (const int n : CallsToFail(static_cast<int>(calls.size()))) {
+            const std::string where = std::string(edit.What) + ", call " + std::to_string(n) +
+                                      " (" + OpName(calls[n - 1]) + ") fails";
+            file.Write(original);
+            LoadedSave = edited; // no backup made yet since the load
+            QString message;
+            {
+                FaultPlan fault(n);
+                try {
+                    WriteSave();
+                    ADD_FAILURE() << where << ": no error";
+                } catch (const SaveFileError& e) {
+                    message = e.Message;
+                }
+                EXPECT_EQ(fault.Failures, 1) << where;
+            }
+            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(file.Path)))
+                << where << ": " << message.toStdString();
+            EXPECT_EQ(file.Read(), original) << where;
+            EXPECT_EQ(EditableImage(LoadedSave), EditableImage(edited)) << where;
+            ExpectBackupsAre(original, where);
+
+            ASSERT_NO_THROW(WriteSave()) << where << ": the retry failed";
+            EXPECT_EQ(file.Read(), saved) << where << ": the retry";
+        }
+        EXPECT_FALSE(BackupNames().isEmpty()) << edit.What;
+    }
+}
+
+TEST_F(WriteSaveFaultTest, WhenPuttingBackFailsTooTheMessageSaysSo) {
+    // From call n on every operation fails, the writes that put the old bytes
+    // back included. No byte outside the save's fields changes, and a file
+    // that is not as it was comes with a message that says so.
+    const QByteArray original = PatternImage(kFileSize);
+    const TempSave file(original);
+    LoadImage(file);
+    EditEachTable();
+    const SaveData edited = LoadedSave;
+    std::vector<Op> calls;
+    {
+        FaultPlan count;
+        WriteSave();
+        calls = count.Calls;
+    }
+    const QByteArray saved = file.Read();
+
+    for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
+        const std::string where =
+            "calls from " + std::to_string(n) + " (" + OpName(calls[n - 1]) + ") on fail";
+        file.Write(original);
+        LoadedSave = edited;
+        QString message;
+        {
+            FaultPlan fault(n, true);
+            try {
+                WriteSave();
+                ADD_FAILURE() << where << ": no error";
+            } catch (const SaveFileError& e) {
+                message = e.Message;
+            }
+        }
+        const QByteArray now = file.Read();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(file.Path))) << where;
+        EXPECT_EQ(now.size(), original.size()) << where;
+        EXPECT_EQ(now, OwnedBytesFrom(original, now)) << where;
+        if (now != original) {
+            EXPECT_TRUE(message.contains(QStringLiteral("戻せなかった可能性")))
+                << where << ": " << message.toStdString();
+        }
+        EXPECT_EQ(EditableImage(LoadedSave), EditableImage(edited)) << where;
+
+        ASSERT_NO_THROW(WriteSave()) << where << ": the retry failed";
+        EXPECT_EQ(file.Read(), saved) << where;
+    }
+}
+
+TEST_F(WriteSaveFaultTest, AFileThatChangedSinceTheLoadIsLeftAloneAndNamed) {
+    struct Case {
+        const char* What;
+        // Changes the file at path; false when this system cannot show the
+        // case (root writes to read-only files).
+        bool (*Change)(const QString& path);
+    };
+    const Case cases[] = {
+        {"made read-only",
+         [](const QString& path) {
+             QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+             return !QFile(path).open(QIODevice::ReadWrite);
+         }},
+        {"deleted", [](const QString& path) { return QFile::remove(path); }},
+        {"truncated below the layout",
+         [](const QString& path) { return QFile::resize(path, SaveLayout::kMinFileSize - 1); }},
+        {"emptied", [](const QString& path) { return QFile::resize(path, 0); }},
+        {"replaced by a folder",
+         [](const QString& path) { return QFile::remove(path) && QDir().mkdir(path); }},
+    };
+    for (const Case& c : cases) {
+        const QByteArray original = PatternImage(kFileSize);
+        const TempSave file(original);
+        LoadImage(file);
+        EditEachTable();
+        const SaveData edited = LoadedSave;
+        if (!c.Change(file.Path)) {
+            QFile::setPermissions(file.Path, QFile::ReadOwner | QFile::WriteOwner);
+            continue;
+        }
+        const QStringList entries =
+            QDir(file.FolderPath())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QByteArray contents = file.Read();
+        const qsizetype backups = BackupNames().size();
+
+        try {
+            WriteSave();
+            ADD_FAILURE() << c.What << ": no error";
+        } catch (const SaveFileError& e) {
+            EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(file.Path)))
+                << c.What << ": " << e.what();
+        }
+        EXPECT_EQ(QDir(file.FolderPath())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  entries)
+            << c.What << ": a file was created or removed";
+        EXPECT_EQ(file.Read(), contents) << c.What;
+        EXPECT_EQ(QFileInfo(file.Path).isDir(), QString(c.What) == "replaced by a folder");
+        EXPECT_EQ(BackupNames().size(), backups) << c.What << ": a backup of a file not saved";
+        EXPECT_EQ(EditableImage(LoadedSave), EditableImage(edited)) << c.What;
+
+        // With the file back, the same edits save.
+        QDir().rmdir(file.Path);
+        QFile::setPermissions(file.Path, QFile::ReadOwner | QFile::WriteOwner);
+        file.Write(original);
+        ASSERT_NO_THROW(WriteSave()) << c.What << ": the retry failed";
+        SaveData reread;
+        QByteArray now = file.Read();
+        ParseSaveImage(Bytes(now), reread);
+        EXPECT_EQ(EditableImage(reread), EditableImage(edited)) << c.What;
+        EXPECT_EQ(now.size(), kFileSize);
+    }
+}
