@@ -8,7 +8,6 @@
 #include "ScenarioSnapshot.h"
 #include "ShipTypeCatalogue.h"
 
-#include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
@@ -136,13 +135,14 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
     CheckFile(QStringLiteral("セーブファイル"), savePath, kMinFileSize, kSaveUnchanged);
     CheckFile(QStringLiteral("シナリオファイル"), snapshotPath, kSnapshotSize, kSaveUnchanged);
 
-    QByteArray before;
+    QByteArray whole;
     std::optional<SnapshotRegions> regions;
     std::optional<BinaryFile> save;
     try {
         save.emplace(savePath, BinaryFile::Mode::ReadWrite);
         BinaryFile snapshot(snapshotPath, BinaryFile::Mode::Read);
-        before = save->Read(0, static_cast<qint64>(kMinFileSize));
+        // The whole file when it is still to be backed up.
+        whole = save->Read(0, BackupDue() ? save->Size() : qint64(kMinFileSize));
         regions = SnapshotToRegions(snapshot.Read(0, static_cast<qint64>(kSnapshotSize)));
     } catch (const SaveFileError& error) {
         throw SaveFileError(error.Message + QStringLiteral("\n\n") + kSaveUnchanged);
@@ -152,6 +152,7 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
     // byte both share lands at the end of A and the start of B), the header,
     // and for the scenarios with a start position the fleet and platoon
     // fields. Only the bytes that differ from the file are written.
+    const QByteArray before = whole.left(static_cast<qsizetype>(kMinFileSize));
     QByteArray after = before;
     auto* image = reinterpret_cast<std::uint8_t*>(after.data());
     std::copy_n(regions->A.constData(), kRegionASize, after.data() + kRegionAOffset);
@@ -165,7 +166,7 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
 
     std::optional<QString> backupWarning;
     if (after != before) {
-        backupWarning = BackUpBeforeFirstWrite();
+        backupWarning = BackUpBeforeFirstWrite(whole);
     }
     try {
         WriteChangedBytes(*save, before, after, ChangedFieldSpans(entry.Start.has_value()));
@@ -198,37 +199,11 @@ void CaptureSnapshot(const QString& sourceSavePath, const QString& snapshotPath)
         throw SaveFileError(error.Message + QStringLiteral("\n\n") + untouched);
     }
 
-    // The snapshot goes to a temporary file first and replaces the old one
-    // only when it is complete.
-    QSaveFile file(snapshotPath);
-    const auto fail = [&](const QString& what, const QString& reason) {
-        file.cancelWriting();
-        throw SaveFileError(
-            QStringLiteral(
-                "シナリオファイル「%1」を%2。\n理由：%3\n\nファイルは書き込み前のままです。")
-                .arg(Shown(snapshotPath), what,
-                     reason.isEmpty() ? QStringLiteral("不明な入出力エラー") : reason));
-    };
-    const auto injected = [](FileIo::Operation op) {
-        return FileIo::FaultHook && FileIo::FaultHook(op);
-    };
-    const QString injectedReason = QStringLiteral("入出力エラー（テストによる）");
-    if (injected(FileIo::Operation::Open)) {
-        fail(QStringLiteral("作れませんでした"), injectedReason);
-    }
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail(QStringLiteral("作れませんでした"), file.errorString());
-    }
-    if (injected(FileIo::Operation::Write)) {
-        fail(QStringLiteral("書き込めませんでした"), injectedReason);
-    }
-    if (file.write(snapshot) != snapshot.size()) {
-        fail(QStringLiteral("書き込めませんでした"), file.errorString());
-    }
-    if (injected(FileIo::Operation::Flush)) {
-        fail(QStringLiteral("ディスクへ書き出せませんでした"), injectedReason);
-    }
-    if (!file.commit()) {
-        fail(QStringLiteral("ディスクへ書き出せませんでした"), file.errorString());
+    // The snapshot replaces the old one only when it is complete.
+    try {
+        WriteWholeFile(snapshotPath, snapshot);
+    } catch (const SaveFileError& error) {
+        throw SaveFileError(error.Message +
+                            QStringLiteral("\n\nシナリオファイルは書き込み前のままです。"));
     }
 }

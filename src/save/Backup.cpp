@@ -1,14 +1,13 @@
 #include "Backup.h"
 
+#include "BinaryFile.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 
@@ -60,21 +59,13 @@ QString BackupFolder() {
     return data.isEmpty() ? QString() : data + QStringLiteral("/backups");
 }
 
-QString BackUpSaveFile(const QString& path) {
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly)) {
-        Fail(source.errorString());
-    }
-    const QByteArray bytes = source.readAll();
-    if (bytes.size() != source.size()) {
-        Fail(source.errorString());
-    }
+QString BackUpSaveFile(const QString& path, const QByteArray& bytes) {
     const QString folderPath = BackupFolder();
     if (folderPath.isEmpty()) {
         Fail(QStringLiteral("利用者のデータフォルダーが見つかりません"));
     }
     if (!QDir().mkpath(folderPath)) {
-        Fail(QStringLiteral("フォルダーを作れません"));
+        Fail(QStringLiteral("フォルダー「%1」を作れません").arg(ShownPath(folderPath)));
     }
     QDir folder(folderPath);
     const QString prefix = BackupPrefix(path);
@@ -83,21 +74,21 @@ QString BackUpSaveFile(const QString& path) {
     for (int n = 2; folder.exists(name); ++n) {
         name = prefix + stamp + QStringLiteral("-%1.bak").arg(n);
     }
-    QSaveFile backup(folder.filePath(name));
-    if (!backup.open(QIODevice::WriteOnly) || backup.write(bytes) != bytes.size() ||
-        !backup.commit()) {
-        Fail(backup.errorString());
-    }
+    WriteWholeFile(folder.filePath(name), bytes);
     RemoveOldBackups(folder, prefix);
     return folder.filePath(name);
 }
 
-std::optional<QString> BackUpBeforeFirstWrite() {
-    if (LoadedSave.BackupMade) {
+bool BackupDue() {
+    return !LoadedSave.BackupMade;
+}
+
+std::optional<QString> BackUpBeforeFirstWrite(const QByteArray& fileBytes) {
+    if (!BackupDue()) {
         return std::nullopt;
     }
     try {
-        BackUpSaveFile(LoadedSave.SavePath);
+        BackUpSaveFile(LoadedSave.SavePath, fileBytes);
         LoadedSave.BackupMade = true;
         return std::nullopt;
     } catch (const SaveFileError& error) {

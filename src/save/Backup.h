@@ -2,6 +2,7 @@
 // was loaded, in the user's data folder (never in the game's folder).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -13,14 +14,20 @@ extern QString BackupFolderOverride;
 // How many backups of one save are kept; older ones of that save go.
 inline constexpr int kBackupsKeptPerSave = 20;
 
-// Copies the save file at path, byte for byte as it is on disk now, into the
-// backup folder as "<file name>-<hash of the full path>-<yyyyMMdd-HHmmss>.bak"
-// and removes that save's backups beyond the newest 20. Returns the backup's
-// path, or raises SaveFileError saying why no backup was made; a failed
-// backup leaves no file behind.
-QString BackUpSaveFile(const QString& path);
+// Keeps bytes, the whole content of the save file at path as it is on disk
+// now, in the backup folder as
+// "<file name>-<hash of the full path>-<yyyyMMdd-HHmmss>.bak" and removes
+// that save's backups beyond the newest 20. Returns the backup's path, or
+// raises SaveFileError saying why no backup was made; a failed backup leaves
+// no file behind.
+QString BackUpSaveFile(const QString& path, const QByteArray& bytes);
 
-// Makes the backup of LoadedSave's file unless one was made since it was
-// loaded. The write that follows goes ahead either way: the result is the
-// message to show when no backup could be made.
-std::optional<QString> BackUpBeforeFirstWrite();
+// Whether LoadedSave's file is still to be backed up before a write: no
+// backup was made since it was loaded.
+bool BackupDue();
+
+// Backs up LoadedSave's file, whose whole content the caller has just read,
+// unless a backup was made since it was loaded. The write that follows goes
+// ahead either way: the result is the message to show when no backup could
+// be made.
+std::optional<QString> BackUpBeforeFirstWrite(const QByteArray& fileBytes);

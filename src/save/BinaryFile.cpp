@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <algorithm>
 #include <utility>
 
@@ -14,13 +15,13 @@
 #endif
 
 namespace FileIo {
-std::function<bool(Operation)> FaultHook;
+std::function<bool(Operation, const QString& path)> FaultHook;
 } // namespace FileIo
 
 namespace {
 
-bool Injected(FileIo::Operation op) {
-    return FileIo::FaultHook && FileIo::FaultHook(op);
+bool Injected(FileIo::Operation op, const QString& path) {
+    return FileIo::FaultHook && FileIo::FaultHook(op, path);
 }
 
 const QString kInjectedReason = QStringLiteral("入出力エラー（テストによる）");
@@ -35,7 +36,7 @@ BinaryFile::BinaryFile(const QString& path, Mode mode) : Path_(path), File_(path
     if (info.isDir()) {
         Fail(QStringLiteral("開けませんでした"), QStringLiteral("フォルダーです"));
     }
-    if (Injected(FileIo::Operation::Open)) {
+    if (Injected(FileIo::Operation::Open, Path_)) {
         Fail(QStringLiteral("開けませんでした"), kInjectedReason);
     }
     QIODevice::OpenMode flags = QIODevice::Unbuffered | QIODevice::ExistingOnly;
@@ -50,7 +51,7 @@ qint64 BinaryFile::Size() const {
 }
 
 QByteArray BinaryFile::Read(qint64 offset, qint64 count) {
-    if (Injected(FileIo::Operation::Read)) {
+    if (Injected(FileIo::Operation::Read, Path_)) {
         Fail(QStringLiteral("読み込めませんでした"), kInjectedReason);
     }
     if (!File_.seek(offset)) {
@@ -70,7 +71,7 @@ QByteArray BinaryFile::Read(qint64 offset, qint64 count) {
 }
 
 void BinaryFile::Write(qint64 offset, const char* data, qint64 count) {
-    if (Injected(FileIo::Operation::Write)) {
+    if (Injected(FileIo::Operation::Write, Path_)) {
         Fail(QStringLiteral("書き込めませんでした"), kInjectedReason);
     }
     if (!File_.seek(offset)) {
@@ -87,7 +88,7 @@ void BinaryFile::Write(qint64 offset, const char* data, qint64 count) {
 }
 
 void BinaryFile::Flush() {
-    if (Injected(FileIo::Operation::Flush)) {
+    if (Injected(FileIo::Operation::Flush, Path_)) {
         Fail(QStringLiteral("ディスクへ書き出せませんでした"), kInjectedReason);
     }
     bool ok = File_.flush();
@@ -170,6 +171,35 @@ bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteAr
         throw SaveWriteError(error.Message, restored);
     }
     return true;
+}
+
+void WriteWholeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    const auto fail = [&](const QString& what, const QString& reason) {
+        file.cancelWriting();
+        throw SaveFileError(
+            QStringLiteral("ファイル「%1」を%2。\n理由：%3")
+                .arg(QDir::toNativeSeparators(path), what,
+                     reason.isEmpty() ? QStringLiteral("不明な入出力エラー") : reason));
+    };
+    if (Injected(FileIo::Operation::Open, path)) {
+        fail(QStringLiteral("作れませんでした"), kInjectedReason);
+    }
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail(QStringLiteral("作れませんでした"), file.errorString());
+    }
+    if (Injected(FileIo::Operation::Write, path)) {
+        fail(QStringLiteral("書き込めませんでした"), kInjectedReason);
+    }
+    if (file.write(bytes) != bytes.size()) {
+        fail(QStringLiteral("書き込めませんでした"), file.errorString());
+    }
+    if (Injected(FileIo::Operation::Flush, path)) {
+        fail(QStringLiteral("ディスクへ書き出せませんでした"), kInjectedReason);
+    }
+    if (!file.commit()) {
+        fail(QStringLiteral("ディスクへ書き出せませんでした"), file.errorString());
+    }
 }
 
 qint64 RegularFileSize(const QString& path) {

@@ -13,9 +13,10 @@ namespace FileIo {
 
 enum class Operation { Open, Read, Write, Flush };
 
-// Test seam: when set, it is asked before every file operation of the editor
-// and a true answer makes that operation fail as the system would.
-extern std::function<bool(Operation)> FaultHook;
+// Test seam: when set, it is asked before every file operation of the editor,
+// with the path of the file, and a true answer makes that operation fail as
+// the system would.
+extern std::function<bool(Operation, const QString& path)> FaultHook;
 
 } // namespace FileIo
 
@@ -61,6 +62,12 @@ struct ByteSpan {
 // tells whether that put the file back as it was.
 bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteArray& after,
                        std::vector<ByteSpan> owned);
+
+// Creates or replaces the whole file at path with bytes: they go to a
+// temporary file beside it first, which takes the file's place only once it
+// is complete, so a failure leaves no partial file and an existing file as
+// it was. Raises SaveFileError naming the file.
+void WriteWholeFile(const QString& path, const QByteArray& bytes);
 
 // The size of the file at path, or -1 where there is no regular file there.
 qint64 RegularFileSize(const QString& path);

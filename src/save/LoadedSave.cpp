@@ -222,13 +222,16 @@ std::optional<QString> WriteSave() {
     const QString path = LoadedSave.SavePath;
     BinaryFile file(path, BinaryFile::Mode::ReadWrite);
     CheckLength(path, file.Size());
-    const QByteArray before = file.Read(0, static_cast<qint64>(kMinFileSize));
+    // One read: the whole file when it is still to be backed up, else the
+    // bytes of the layout.
+    const QByteArray whole = file.Read(0, BackupDue() ? file.Size() : qint64(kMinFileSize));
+    const QByteArray before = whole.left(static_cast<qsizetype>(kMinFileSize));
     QByteArray after = before;
     PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(after.data()));
     if (after == before) {
         return std::nullopt;
     }
-    const std::optional<QString> backupWarning = BackUpBeforeFirstWrite();
+    const std::optional<QString> backupWarning = BackUpBeforeFirstWrite(whole);
     try {
         WriteChangedBytes(file, before, after, EditableFieldSpans());
     } catch (const SaveWriteError& error) {

@@ -31,8 +31,13 @@ namespace {
 // nothing: that counts the calls of an operation.
 class FaultPlan {
 public:
-    explicit FaultPlan(int first = 0, bool sticky = false) {
-        FileIo::FaultHook = [this, first, sticky](Op op) {
+    // Only the calls on the files that the plan is about count: the
+    // operation's own files, or (onBackups) the backup it makes.
+    explicit FaultPlan(int first = 0, bool sticky = false, bool onBackups = false) {
+        FileIo::FaultHook = [this, first, sticky, onBackups](Op op, const QString& path) {
+            if (path.endsWith(QLatin1String(".bak")) != onBackups) {
+                return false;
+            }
             Calls.push_back(op);
             const int n = static_cast<int>(Calls.size());
             const bool fail = first > 0 && (n == first || (sticky && n > first));

@@ -305,7 +305,10 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
             for (int failAt = 1;; ++failAt) {
                 int seen = 0;
                 bool failed = false;
-                FileIo::FaultHook = [&](Op asked) {
+                FileIo::FaultHook = [&](Op asked, const QString& path) {
+                    if (path.endsWith(QLatin1String(".bak"))) {
+                        return false; // the backup has tests of its own
+                    }
                     if (asked == op && ++seen == failAt) {
                         failed = true;
                         return true;
@@ -343,7 +346,9 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
         }
 
         // When putting the bytes back fails as well, the message says so.
-        FileIo::FaultHook = [](Op asked) { return asked == Op::Write; };
+        FileIo::FaultHook = [](Op asked, const QString& path) {
+            return asked == Op::Write && !path.endsWith(QLatin1String(".bak"));
+        };
         try {
             ChangeScenario(Entry(code), Folder());
             ADD_FAILURE() << "no error";
@@ -454,7 +459,10 @@ TEST_F(ScenarioChangeTest, AFailedCaptureLeavesTheOldSnapshotAndNoOtherFile) {
         for (int failAt = 1;; ++failAt) {
             int seen = 0;
             bool failed = false;
-            FileIo::FaultHook = [&](Op asked) {
+            FileIo::FaultHook = [&](Op asked, const QString& path) {
+                if (path.endsWith(QLatin1String(".bak"))) {
+                    return false; // the backup has tests of its own
+                }
                 if (asked == op && ++seen == failAt) {
                     failed = true;
                     return true;
@@ -524,8 +532,8 @@ TEST_F(ScenarioChangeTest, WritesEachRegionInOneGoHoweverScatteredItsChanges) {
     }
     WriteFile(SnapshotPath(QStringLiteral("C02.BaK")), snapshot);
     int writes = 0;
-    FileIo::FaultHook = [&](FileIo::Operation op) {
-        writes += op == FileIo::Operation::Write;
+    FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+        writes += op == FileIo::Operation::Write && path == save.Path;
         return false;
     };
     ChangeScenario(Entry(2), Folder());

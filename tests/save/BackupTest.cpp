@@ -66,8 +66,8 @@ TEST_F(BackupTest, TheFirstSaveAfterALoadBacksTheFileUpOnce) {
 TEST_F(BackupTest, KeepsTheTwentyNewestOfEachSave) {
     const TempSave file(PatternImage());
     const TempSave other(PatternImage()); // same file name, another folder
-    const QString mine = BackUpSaveFile(file.Path);
-    const QString theirs = BackUpSaveFile(other.Path);
+    const QString mine = BackUpSaveFile(file.Path, file.Read());
+    const QString theirs = BackUpSaveFile(other.Path, other.Read());
     const QString minePrefix = QFileInfo(mine).fileName().left(20); // "Save01.fts-xxxxxxxx-"
     const QString theirPrefix = QFileInfo(theirs).fileName().left(20);
     ASSERT_NE(minePrefix, theirPrefix);
@@ -79,7 +79,7 @@ TEST_F(BackupTest, KeepsTheTwentyNewestOfEachSave) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
     }
-    BackUpSaveFile(file.Path);
+    BackUpSaveFile(file.Path, file.Read());
     const QStringList mineLeft = folder.entryList({minePrefix + "*"}, QDir::Files, QDir::Name);
     ASSERT_EQ(mineLeft.size(), kBackupsKeptPerSave);
     // The newest two and the 18 newest of 2020 stay.

@@ -254,8 +254,8 @@ TEST_F(LoadedSaveTest, SaveWithoutEditsWritesNothingAndTwiceGivesTheSameFile) {
     const TempSave file(original);
     LoadImage(file);
     int writes = 0;
-    FileIo::FaultHook = [&](FileIo::Operation op) {
-        writes += op == FileIo::Operation::Write;
+    FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+        writes += op == FileIo::Operation::Write && path == file.Path; // not the backup's
         return false;
     };
     WriteSave();
@@ -457,8 +457,8 @@ TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
     for (int failAt = 1;; ++failAt) {
         int writes = 0;
         bool failed = false;
-        FileIo::FaultHook = [&](FileIo::Operation op) {
-            if (op == FileIo::Operation::Write && ++writes == failAt) {
+        FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+            if (op == FileIo::Operation::Write && path == file.Path && ++writes == failAt) {
                 failed = true;
                 return true;
             }
@@ -477,7 +477,9 @@ TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
         file.Write(original);
     }
     file.Write(original);
-    FileIo::FaultHook = [](FileIo::Operation op) { return op == FileIo::Operation::Flush; };
+    FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+        return op == FileIo::Operation::Flush && path == file.Path;
+    };
     EXPECT_THROW(WriteSave(), SaveFileError);
     FileIo::FaultHook = nullptr;
     WriteSave(); // the retry succeeds

@@ -26,8 +26,13 @@ namespace {
 // nothing: that counts the calls of an operation.
 class FaultPlan {
 public:
-    explicit FaultPlan(int first = 0, bool sticky = false) {
-        FileIo::FaultHook = [this, first, sticky](Op op) {
+    // Only the calls on the files that the plan is about count: the
+    // operation's own files, or (onBackups) the backup it makes.
+    explicit FaultPlan(int first = 0, bool sticky = false, bool onBackups = false) {
+        FileIo::FaultHook = [this, first, sticky, onBackups](Op op, const QString& path) {
+            if (path.endsWith(QLatin1String(".bak")) != onBackups) {
+                return false;
+            }
             Calls.push_back(op);
             const int n = static_cast<int>(Calls.size());
             const bool fail = first > 0 && (n == first || (sticky && n > first));
@@ -342,5 +347,46 @@ TEST_F(WriteSaveFaultTest, AFileThatChangedSinceTheLoadIsLeftAloneAndNamed) {
         ParseSaveImage(Bytes(now), reread);
         EXPECT_EQ(EditableImage(reread), EditableImage(edited)) << c.What;
         EXPECT_EQ(now.size(), kFileSize);
+    }
+}
+
+TEST_F(WriteSaveFaultTest, AFailedBackupLeavesNoFileAndTheSaveGoesAhead) {
+    const QByteArray original = PatternImage(kFileSize);
+    const TempSave file(original);
+    LoadImage(file);
+    RenameOneFleet();
+    const SaveData edited = LoadedSave;
+    std::vector<Op> calls;
+    {
+        FaultPlan count(0, false, true);
+        ASSERT_EQ(WriteSave(), std::nullopt);
+        calls = count.Calls;
+    }
+    const QByteArray saved = file.Read();
+    ASSERT_EQ(calls, (std::vector<Op>{Op::Open, Op::Write, Op::Flush}));
+
+    for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
+        const std::string where = "backup call " + std::to_string(n) + " fails";
+        for (const QString& name : BackupNames()) {
+            QFile::remove(QDir(Backups.path()).filePath(name));
+        }
+        file.Write(original);
+        LoadedSave = edited;
+        std::optional<QString> warning;
+        {
+            FaultPlan fault(n, false, true);
+            ASSERT_NO_THROW(warning = WriteSave()) << where;
+        }
+        ASSERT_TRUE(warning.has_value()) << where;
+        EXPECT_TRUE(warning->contains(QDir::toNativeSeparators(file.Path))) << where;
+        EXPECT_TRUE(warning->contains(QDir::toNativeSeparators(Backups.path()))) << where;
+        EXPECT_EQ(file.Read(), saved) << where;
+        EXPECT_TRUE(BackupNames().isEmpty()) << where << ": a partial backup was left";
+        // The next save tries the backup again.
+        EXPECT_EQ(WriteSave(), std::nullopt) << where;
+        EXPECT_EQ(BackupNames().size(), 0) << where << ": nothing changed, nothing written";
+        RenameFleet(15, QStringLiteral("再改名"));
+        EXPECT_EQ(WriteSave(), std::nullopt) << where;
+        EXPECT_EQ(BackupNames().size(), 1) << where;
     }
 }

@@ -165,7 +165,7 @@ TEST_F(Form9Test, ATextThatIsNoTitleExactlyDoesNothing) {
         form.show();
         ScreenTest::Find<QComboBox>(&form, QStringLiteral("Combo1"))->setEditText(text);
         int opened = 0;
-        FileIo::FaultHook = [&](FileIo::Operation op) {
+        FileIo::FaultHook = [&](FileIo::Operation op, const QString&) {
             opened += op == FileIo::Operation::Open;
             return false;
         };
