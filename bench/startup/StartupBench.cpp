@@ -1,0 +1,144 @@
+// Start-up of the editor as a user meets it: the file chooser (Form1) comes
+// up, the demo save is picked and "読み込む" builds the main menu (Form2) on
+// it; the program ends after the menu's first paint. The demo save is made
+// afresh in a temporary folder. scripts/startup-bench.sh times this beside
+// vormel-startup-floor.
+//
+// Usage: vormel-startup-bench [--phases]
+//   --phases  prints on stderr the time since start at the end of each step
+#include "DemoSave.h"
+#include "Form1.h"
+#include "Form2.h"
+#include "ScreenConventions.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <utility>
+
+namespace {
+
+const QString kSaveName = QStringLiteral("Save01.fts");
+bool Failed = false;
+
+QElapsedTimer Clock;
+bool ShowPhases = false;
+
+void Phase(const char* step) {
+    if (ShowPhases) {
+        std::fprintf(stderr, "%8.2f ms  %s\n", static_cast<double>(Clock.nsecsElapsed()) / 1e6,
+                     step);
+    }
+}
+
+// Watches the first paint of a form by its objectName and runs an action
+// once, from the event loop, after that paint.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QString formName, std::function<void()> action)
+        : FormName(std::move(formName)), Action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!Done && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window()->objectName() == FormName) {
+            Done = true;
+            QTimer::singleShot(0, qApp, Action);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString FormName;
+    std::function<void()> Action;
+    bool Done = false;
+};
+
+void Fail(const QString& why) {
+    std::fprintf(stderr, "vormel-startup-bench: %s\n", qPrintable(why));
+    Failed = true;
+    QCoreApplication::exit(1);
+}
+
+// Picks the save in the chooser's file list and presses "読み込む".
+void LoadDemoSave(Form1& chooser, const QString& folder) {
+    Phase("Form1 painted");
+    if (!chooser.OpenDirectory(folder)) {
+        Fail(QStringLiteral("cannot open %1 in the file chooser").arg(folder));
+        return;
+    }
+    auto* files = chooser.findChild<QListWidget*>(QStringLiteral("File1"));
+    auto* load = chooser.findChild<QAbstractButton*>(QStringLiteral("Command1"));
+    const auto found = files != nullptr ? files->findItems(kSaveName, Qt::MatchExactly)
+                                        : QList<QListWidgetItem*>();
+    if (found.size() != 1 || load == nullptr) {
+        Fail(QStringLiteral("the file chooser does not list %1").arg(kSaveName));
+        return;
+    }
+    files->setCurrentItem(found.front());
+    Phase("demo save picked in Form1");
+    load->click();
+    if (Form2::Loaded() == nullptr) {
+        Fail(QStringLiteral("the main menu did not open on the demo save"));
+        return;
+    }
+    Phase("Form2 built, loaded and shown");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Clock.start();
+    ShowPhases = argc > 1 && std::strcmp(argv[1], "--phases") == 0;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vormel-editor"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    Phase("QApplication");
+    Screens::InstallApplicationLook();
+    Phase("application look installed");
+    // A message box would wait for a user; the benchmark reports and stops.
+    Screens::MessageSink = [](const QString& message) { Fail(message); };
+    Screens::EndProgramAction = [] { Fail(QStringLiteral("the program was ended")); };
+
+    const QTemporaryDir folder;
+    const QByteArray image = DemoSaveImage();
+    QFile save(QDir(folder.path()).filePath(kSaveName));
+    if (!folder.isValid() || !save.open(QIODevice::WriteOnly) ||
+        save.write(image) != image.size() || !save.flush()) {
+        std::fprintf(stderr, "vormel-startup-bench: cannot write the demo save in %s\n",
+                     qPrintable(folder.path()));
+        return 1;
+    }
+    save.close();
+    Phase("demo save written");
+
+    Form1 chooser;
+    Phase("Form1 built");
+    AfterFirstPaint loadWhenChooserShown(
+        QStringLiteral("Form1"), [&chooser, &folder] { LoadDemoSave(chooser, folder.path()); });
+    // exit(), not quit(): quit() first closes every window, and closing the
+    // chooser is its "終了".
+    AfterFirstPaint quitWhenMenuShown(QStringLiteral("Form2"), [] {
+        Phase("Form2 painted");
+        QCoreApplication::exit(0);
+    });
+    app.installEventFilter(&loadWhenChooserShown);
+    app.installEventFilter(&quitWhenMenuShown);
+    // Never wait for ever when a screen does not paint.
+    QTimer::singleShot(30000, qApp, [] { Fail(QStringLiteral("no paint within 30 s")); });
+
+    chooser.show();
+    Phase("Form1 shown");
+    const int status = QApplication::exec();
+    delete Form2::Loaded();
+    return Failed ? 1 : status;
+}
