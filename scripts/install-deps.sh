@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           fonts-ipafont-gothic)
 if [ "${1:-}" = "test" ]; then
-    packages+=(libgtest-dev clang-format desktop-file-utils appstream)
+    packages+=(libgtest-dev clang-format desktop-file-utils appstream
+               clang libclang-rt-14-dev libbenchmark-dev)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test headless, in the normal build and
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer; then runs each fuzz
+# target briefly and checks that the benchmarks build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,3 +15,10 @@ for preset in default asan; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== fuzz targets, 20 s each"
+scripts/fuzz.sh 20
+
+echo "== benchmarks build"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$jobs"
