@@ -72,9 +72,14 @@ EnterPressesButton* ButtonKeys() {
     return filter;
 }
 
+// The icon of every window. Its images are read once, when the application's
+// look is installed; every form and message box then shares that icon.
 QIcon ApplicationIcon() {
+    QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) {
+        return icon;
+    }
     RegisterScreenResources();
-    QIcon icon;
     for (int size : {16, 32, 48, 64}) {
         icon.addFile(QStringLiteral(":/icons/vormel-editor-%1.png").arg(size), QSize(size, size));
     }
