@@ -82,6 +82,10 @@ std::optional<QString> ParentDirectory(const QString& path) {
 Form1::Form1(QWidget* parent) : QDialog(parent) {
     ui.setupUi(this);
     Screens::PrepareForm(this);
+    // Every line of the two lists is one line of text: their height is
+    // measured once, not line by line.
+    ui.Dir1->setUniformItemSizes(true);
+    ui.File1->setUniformItemSizes(true);
     connect(ui.Drive1, &QComboBox::activated, this, &Form1::Drive1_Change);
     connect(ui.Dir1, &QListWidget::itemActivated, this, &Form1::Dir1_Activated);
     connect(ui.File1, &QListWidget::itemSelectionChanged, this, &Form1::File1_Click);

@@ -147,8 +147,17 @@ void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& message
 std::function<void()> EndProgramAction = EndProgramDefault;
 std::function<void(const QString&)> MessageSink;
 
+namespace {
+
+// The family the forms are set in: "ＭＳ ゴシック" where it is installed,
+// else the stand-in found for it. Asking for the stand-in by name spares Qt
+// a failed search for the missing family for every script of the texts.
+QString FormFamily = kFormFontFamily;
+
+} // namespace
+
 QFont FormFont(double pointSize) {
-    QFont font(kFormFontFamily);
+    QFont font(FormFamily);
     font.setPointSizeF(pointSize);
     return font;
 }
@@ -164,6 +173,9 @@ void InstallApplicationLook() {
             }
         }
         QFont::insertSubstitutions(kFormFontFamily, standIns);
+        if (!standIns.isEmpty()) {
+            FormFamily = standIns.front();
+        }
     }
     QApplication::setWindowIcon(ApplicationIcon());
 }

@@ -68,7 +68,7 @@ TEST_P(FormLook, FixedSizeCaptionStyleIconAndFont) {
     EXPECT_EQ(form->windowIcon().pixmap(32).toImage(),
               QApplication::windowIcon().pixmap(32).toImage());
 
-    EXPECT_EQ(form->font().family(), QStringLiteral("ＭＳ ゴシック"));
+    EXPECT_EQ(form->font().family(), Screens::FormFont(9.75).family());
     EXPECT_DOUBLE_EQ(form->font().pointSizeF(), 9.75);
     for (QPushButton* button : form->findChildren<QPushButton*>()) {
         EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
@@ -102,6 +102,10 @@ TEST(FormFonts, JapaneseFontStandsInForMsGothic) {
     }
     EXPECT_TRUE(QFont::substitutes(QStringLiteral("ＭＳ ゴシック"))
                     .contains(QStringLiteral("IPAGothic"), Qt::CaseInsensitive));
+    // Where "ＭＳ ゴシック" is missing, the forms ask for the stand-in itself.
+    if (!QFontDatabase::families().contains(QStringLiteral("ＭＳ ゴシック"))) {
+        EXPECT_EQ(Screens::FormFont(9.75).family(), QStringLiteral("IPAGothic"));
+    }
     EXPECT_EQ(QFontInfo(Screens::FormFont(9.75)).family(), QStringLiteral("IPAGothic"));
 }
 
