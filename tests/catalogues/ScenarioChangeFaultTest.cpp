@@ -7,6 +7,7 @@
 
 #include "Backup.h"
 #include "BinaryFile.h"
+#include "FaultPlan.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
 #include "SaveFixture.h"
@@ -25,66 +26,6 @@ using namespace Fixture;
 using Op = FileIo::Operation;
 
 namespace {
-
-// Asks the seam about every file operation, records it, and fails call number
-// first (counted from 1) and, when sticky, every call after it. first 0 fails
-// nothing: that counts the calls of an operation.
-class FaultPlan {
-public:
-    // Only the calls on the files that the plan is about count: the
-    // operation's own files, or (onBackups) the backup it makes.
-    explicit FaultPlan(int first = 0, bool sticky = false, bool onBackups = false) {
-        FileIo::FaultHook = [this, first, sticky, onBackups](Op op, const QString& path) {
-            if (path.endsWith(QLatin1String(".bak")) != onBackups) {
-                return false;
-            }
-            Calls.push_back(op);
-            const int n = static_cast<int>(Calls.size());
-            const bool fail = first > 0 && (n == first || (sticky && n > first));
-            Failures += fail ? 1 : 0;
-            return fail;
-        };
-    }
-    ~FaultPlan() { FileIo::FaultHook = nullptr; }
-    FaultPlan(const FaultPlan&) = delete;
-    FaultPlan& operator=(const FaultPlan&) = delete;
-
-    std::vector<Op> Calls;
-    int Failures = 0;
-};
-
-const char* OpName(Op op) {
-    switch (op) {
-    case Op::Open:
-        return "open";
-    case Op::Read:
-        return "read";
-    case Op::Write:
-        return "write";
-    case Op::Flush:
-        return "flush";
-    }
-    return "?";
-}
-
-QByteArray SnapshotImage(int seed) {
-    QByteArray bytes(9215, '\0');
-    for (qsizetype k = 0; k < bytes.size(); ++k) {
-        bytes[k] = static_cast<char>((k * 7 + seed) & 0xFF);
-    }
-    return bytes;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -151,7 +92,7 @@ TEST_F(ScenarioChangeFaultTest, EveryFileOperationOfAChangeMayFail) {
         const SaveData loaded = LoadedSave;
         const QString snapshotPath = Snapshots.filePath(Entry(code).SnapshotFile.toString());
         const QByteArray snapshot = SnapshotImage(code);
-        WriteFile(snapshotPath, snapshot);
+        EXPECT_TRUE(WriteFile(snapshotPath, snapshot));
 
         std::vector<Op> calls;
         {
@@ -218,7 +159,8 @@ TEST_F(ScenarioChangeFaultTest, WhenPuttingBackFailsTooEveryByteIsOldOrNewAndThe
         LoadImage(save);
         MakeUnsavedEdits();
         const SaveData loaded = LoadedSave;
-        WriteFile(Snapshots.filePath(Entry(code).SnapshotFile.toString()), SnapshotImage(code));
+        EXPECT_TRUE(WriteFile(Snapshots.filePath(Entry(code).SnapshotFile.toString()),
+                              SnapshotImage(code)));
         std::vector<Op> calls;
         {
             FaultPlan count;
@@ -299,7 +241,7 @@ TEST_F(ScenarioChangeFaultTest, FilesThatChangedSinceTheLoadAreLeftAloneAndNamed
         const SaveData loaded = LoadedSave;
         const QString snapshotPath = save.Dir.filePath(QStringLiteral("C02.BaK"));
         const QByteArray snapshot = SnapshotImage(2);
-        WriteFile(snapshotPath, snapshot);
+        EXPECT_TRUE(WriteFile(snapshotPath, snapshot));
         const auto restore = [&] {
             QDir().rmdir(save.Path);
             QFile::setPermissions(save.Path, QFile::ReadOwner | QFile::WriteOwner);
@@ -351,7 +293,7 @@ TEST_F(ScenarioChangeFaultTest, EveryFileOperationOfACaptureMayFail) {
         for (const bool sticky : {false, true}) {
             const std::string where = "call " + std::to_string(n) + " (" + OpName(calls[n - 1]) +
                                       ")" + (sticky ? " and every later call" : "") + " fails";
-            WriteFile(path, old);
+            EXPECT_TRUE(WriteFile(path, old));
             const QStringList entries = Entries(Snapshots.path());
             QString message;
             {

@@ -18,28 +18,6 @@ using namespace Fixture;
 
 namespace {
 
-// Snapshot bytes 7k + seed: never equal to the save pattern's byte at the
-// offset they land on (unless seed is 168 or 72), and a byte placed one off
-// shows as well. Different seeds tell the files apart.
-QByteArray SnapshotImage(int seed, qsizetype size = 9215) {
-    QByteArray bytes(size, '\0');
-    for (qsizetype k = 0; k < size; ++k) {
-        bytes[k] = static_cast<char>((k * 7 + seed) & 0xFF);
-    }
-    return bytes;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The save with the snapshot's regions in place and the header written.
 QByteArray WithRegions(QByteArray save, const QByteArray& snapshot, std::uint8_t code,
                        std::uint8_t turns) {
@@ -90,14 +68,14 @@ TEST_F(ScenarioChangeTest, CopiesTheEntrysSnapshotAndWritesCodeAndTurnCountZero)
         {2, QStringLiteral("C02.BaK"), 9300},
     };
     // Decoys: files a wrong lookup would pick.
-    WriteFile(SnapshotPath(QStringLiteral("C19.BaK")), SnapshotImage(99));
-    WriteFile(SnapshotPath(QStringLiteral("C01.BaK")), SnapshotImage(98));
+    EXPECT_TRUE(WriteFile(SnapshotPath(QStringLiteral("C19.BaK")), SnapshotImage(99)));
+    EXPECT_TRUE(WriteFile(SnapshotPath(QStringLiteral("C01.BaK")), SnapshotImage(98)));
     for (const Case& c : cases) {
         const QByteArray original = PatternImage();
         const TempSave save(original);
         LoadImage(save);
         const QByteArray snapshot = SnapshotImage(c.Code, c.Length);
-        WriteFile(SnapshotPath(c.File), snapshot);
+        EXPECT_TRUE(WriteFile(SnapshotPath(c.File), snapshot));
 
         ChangeScenario(Entry(c.Code), Folder());
 
@@ -138,7 +116,7 @@ TEST_F(ScenarioChangeTest, ScenariosWithAStartPositionPlaceEveryFleetAndPlatoon)
         const TempSave save(original);
         LoadImage(save);
         const QByteArray snapshot = SnapshotImage(c.Code);
-        WriteFile(SnapshotPath(c.File), snapshot);
+        EXPECT_TRUE(WriteFile(SnapshotPath(c.File), snapshot));
 
         ChangeScenario(Entry(c.Code), Folder());
 
@@ -167,7 +145,7 @@ TEST_F(ScenarioChangeTest, FindsASnapshotWhoseNameDiffersInLetterCase) {
     const TempSave save(original);
     LoadImage(save);
     const QByteArray snapshot = SnapshotImage(5);
-    WriteFile(SnapshotPath(QStringLiteral("c05.bak")), snapshot);
+    EXPECT_TRUE(WriteFile(SnapshotPath(QStringLiteral("c05.bak")), snapshot));
     ChangeScenario(Entry(5), Folder());
     EXPECT_EQ(save.Read(), WithRegions(original, snapshot, 5, 0));
 }
@@ -176,7 +154,8 @@ TEST_F(ScenarioChangeTest, ApplyingTwiceGivesTheSameFileAsOnce) {
     for (const std::uint8_t code : {std::uint8_t(1), std::uint8_t(2)}) {
         const TempSave save(PatternImage());
         LoadImage(save);
-        WriteFile(SnapshotPath(Entry(code).SnapshotFile.toString()), SnapshotImage(code));
+        EXPECT_TRUE(
+            WriteFile(SnapshotPath(Entry(code).SnapshotFile.toString()), SnapshotImage(code)));
         ChangeScenario(Entry(code), Folder());
         const QByteArray once = save.Read();
         ChangeScenario(Entry(code), Folder());
@@ -188,7 +167,8 @@ TEST_F(ScenarioChangeTest, LoadedSaveFollowsEveryFieldTheChangeWroteAndKeepsEdit
     for (const std::uint8_t code : {std::uint8_t(1), std::uint8_t(2)}) {
         const TempSave save(PatternImage());
         LoadImage(save);
-        WriteFile(SnapshotPath(Entry(code).SnapshotFile.toString()), SnapshotImage(code));
+        EXPECT_TRUE(
+            WriteFile(SnapshotPath(Entry(code).SnapshotFile.toString()), SnapshotImage(code)));
         ChangeScenario(Entry(code), Folder());
 
         // Every member matches the file as it now is.
@@ -251,11 +231,11 @@ TEST_F(ScenarioChangeTest, AMissingOrShortFileChangesNothingAndCreatesNothing) {
         const QString snapshotPath = folder.filePath(QStringLiteral("C28.BaK"));
         const QByteArray original = PatternImage(c.SaveLength);
         if (c.SaveLength > 0) {
-            WriteFile(savePath, original);
+            EXPECT_TRUE(WriteFile(savePath, original));
         }
         const QByteArray snapshot = SnapshotImage(28, c.SnapshotLength);
         if (c.SnapshotLength > 0) {
-            WriteFile(snapshotPath, snapshot);
+            EXPECT_TRUE(WriteFile(snapshotPath, snapshot));
         }
         if (c.SnapshotIsFolder) {
             QDir(folder.path()).mkdir(QStringLiteral("C28.BaK"));
@@ -293,7 +273,8 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
         const TempSave save(original);
         LoadImage(save);
         const SaveData loaded = LoadedSave;
-        WriteFile(SnapshotPath(Entry(code).SnapshotFile.toString()), SnapshotImage(code));
+        EXPECT_TRUE(
+            WriteFile(SnapshotPath(Entry(code).SnapshotFile.toString()), SnapshotImage(code)));
         // What a change without a fault gives.
         ChangeScenario(Entry(code), Folder());
         const QByteArray changed = save.Read();
@@ -412,7 +393,7 @@ TEST_F(ScenarioChangeTest, CaptureThenApplyRestoresBothRegionsExceptOffset18386)
 TEST_F(ScenarioChangeTest, CaptureReplacesALongerSnapshotWhole) {
     const TempSave save(PatternImage());
     const QString path = SnapshotPath(QStringLiteral("C42.BaK"));
-    WriteFile(path, QByteArray(12000, 'x'));
+    EXPECT_TRUE(WriteFile(path, QByteArray(12000, 'x')));
     CaptureSnapshot(save.Path, path);
     EXPECT_EQ(ReadFile(path).size(), 9215);
     EXPECT_EQ(ByteAt(ReadFile(path), 9214), ByteAt(PatternImage(), 26705));
@@ -423,11 +404,11 @@ TEST_F(ScenarioChangeTest, CaptureFromAMissingOrShortSourceWritesNoFile) {
         QTemporaryDir folder;
         const QString source = folder.filePath(QStringLiteral("S042.fts"));
         if (length > 0) {
-            WriteFile(source, PatternImage(length));
+            EXPECT_TRUE(WriteFile(source, PatternImage(length)));
         }
         const QString fresh = folder.filePath(QStringLiteral("C42.BaK"));
         const QString existing = folder.filePath(QStringLiteral("C41.BaK"));
-        WriteFile(existing, QByteArray("old"));
+        EXPECT_TRUE(WriteFile(existing, QByteArray("old")));
         const QStringList entries = FolderEntries(folder.path());
         for (const QString& snapshot : {fresh, existing}) {
             try {
@@ -452,7 +433,7 @@ TEST_F(ScenarioChangeTest, AFailedCaptureLeavesTheOldSnapshotAndNoOtherFile) {
     const TempSave save(source);
     const QString path = SnapshotPath(QStringLiteral("C42.BaK"));
     const QByteArray old = SnapshotImage(1, 9300);
-    WriteFile(path, old);
+    EXPECT_TRUE(WriteFile(path, old));
     const QStringList entries = FolderEntries(Snapshots.path());
 
     for (const Op op : {Op::Open, Op::Read, Op::Write, Op::Flush}) {
@@ -477,7 +458,7 @@ TEST_F(ScenarioChangeTest, AFailedCaptureLeavesTheOldSnapshotAndNoOtherFile) {
             }
             FileIo::FaultHook = nullptr;
             if (!failed) {
-                WriteFile(path, old);
+                EXPECT_TRUE(WriteFile(path, old));
                 break;
             }
             const auto where = QStringLiteral("operation %1, call %2")
@@ -504,8 +485,8 @@ TEST_F(ScenarioChangeTest, BacksTheSaveUpBeforeItsFirstWriteSinceTheLoad) {
     const QByteArray original = PatternImage();
     const TempSave save(original);
     LoadImage(save);
-    WriteFile(SnapshotPath(QStringLiteral("C02.BaK")), SnapshotImage(2));
-    WriteFile(SnapshotPath(QStringLiteral("C03.BaK")), SnapshotImage(3));
+    EXPECT_TRUE(WriteFile(SnapshotPath(QStringLiteral("C02.BaK")), SnapshotImage(2)));
+    EXPECT_TRUE(WriteFile(SnapshotPath(QStringLiteral("C03.BaK")), SnapshotImage(3)));
 
     EXPECT_EQ(ChangeScenario(Entry(2), Folder()), std::nullopt);
     const QStringList made = QDir(backups.path()).entryList(QDir::Files);
@@ -530,7 +511,7 @@ TEST_F(ScenarioChangeTest, WritesEachRegionInOneGoHoweverScatteredItsChanges) {
         const qsizetype offset = k <= 4575 ? 13811 + k : 22066 + (k - 4575);
         snapshot[k] = static_cast<char>(original[offset] ^ (k % 2 == 0 ? 0x5A : 0));
     }
-    WriteFile(SnapshotPath(QStringLiteral("C02.BaK")), snapshot);
+    EXPECT_TRUE(WriteFile(SnapshotPath(QStringLiteral("C02.BaK")), snapshot));
     int writes = 0;
     FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
         writes += op == FileIo::Operation::Write && path == save.Path;

@@ -5,6 +5,7 @@
 // the edits are still in LoadedSave, and a retry succeeds.
 #include "Backup.h"
 #include "BinaryFile.h"
+#include "FaultPlan.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
 #include "SaveFixture.h"
@@ -20,47 +21,6 @@ using namespace Fixture;
 using Op = FileIo::Operation;
 
 namespace {
-
-// Asks the seam about every file operation, records it, and fails call number
-// First (counted from 1) and, when Sticky, every call after it. First 0 fails
-// nothing: that counts the calls of an operation.
-class FaultPlan {
-public:
-    // Only the calls on the files that the plan is about count: the
-    // operation's own files, or (onBackups) the backup it makes.
-    explicit FaultPlan(int first = 0, bool sticky = false, bool onBackups = false) {
-        FileIo::FaultHook = [this, first, sticky, onBackups](Op op, const QString& path) {
-            if (path.endsWith(QLatin1String(".bak")) != onBackups) {
-                return false;
-            }
-            Calls.push_back(op);
-            const int n = static_cast<int>(Calls.size());
-            const bool fail = first > 0 && (n == first || (sticky && n > first));
-            Failures += fail ? 1 : 0;
-            return fail;
-        };
-    }
-    ~FaultPlan() { FileIo::FaultHook = nullptr; }
-    FaultPlan(const FaultPlan&) = delete;
-    FaultPlan& operator=(const FaultPlan&) = delete;
-
-    std::vector<Op> Calls;
-    int Failures = 0;
-};
-
-const char* OpName(Op op) {
-    switch (op) {
-    case Op::Open:
-        return "open";
-    case Op::Read:
-        return "read";
-    case Op::Write:
-        return "write";
-    case Op::Flush:
-        return "flush";
-    }
-    return "?";
-}
 
 // What a save of the data writes: the fields it owns put into a blank image.
 // Two SaveData with the same image hold the same edits.

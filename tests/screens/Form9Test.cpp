@@ -27,15 +27,6 @@ using namespace Fixture;
 
 namespace {
 
-// Snapshot bytes that differ from the save pattern wherever they land.
-QByteArray SnapshotImage(int seed) {
-    QByteArray bytes(9215, '\0');
-    for (qsizetype k = 0; k < bytes.size(); ++k) {
-        bytes[k] = static_cast<char>((k * 7 + seed) & 0xFF);
-    }
-    return bytes;
-}
-
 QString Title(int position) {
     return ScenarioAt(position).Title.toString();
 }

@@ -60,6 +60,28 @@ inline QByteArray NameBytesAt(const QByteArray& image, std::size_t offset) {
     return image.mid(static_cast<qsizetype>(offset), SaveLayout::kNameSize);
 }
 
+// Snapshot bytes 7k + seed: never equal to the save pattern's byte at the
+// offset they land on (unless seed is 168 or 72), and a byte placed one off
+// shows as well. Different seeds tell the files apart.
+inline QByteArray SnapshotImage(int seed, qsizetype size = 9215) {
+    QByteArray bytes(size, '\0');
+    for (qsizetype k = 0; k < size; ++k) {
+        bytes[k] = static_cast<char>((k * 7 + seed) & 0xFF);
+    }
+    return bytes;
+}
+
+// Writes a whole file (a test's own fixture); false when it cannot.
+inline bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+inline QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // A save file in a fresh temporary folder, removed with the object.
 class TempSave {
 public:

@@ -1,0 +1,54 @@
+// Fault injection for tests: makes the Nth file operation of the editor fail
+// through the seam FileIo::FaultHook.
+#pragma once
+
+#include "BinaryFile.h"
+
+#include <QString>
+#include <vector>
+
+namespace Fixture {
+
+// Asks the seam about every file operation, records it, and fails call number
+// first (counted from 1) and, when sticky, every call after it. first 0 fails
+// nothing: that counts the calls of an operation.
+class FaultPlan {
+public:
+    // Only the calls on the files that the plan is about count: the
+    // operation's own files, or (onBackups) the backup it makes.
+    explicit FaultPlan(int first = 0, bool sticky = false, bool onBackups = false) {
+        FileIo::FaultHook = [this, first, sticky, onBackups](FileIo::Operation op,
+                                                             const QString& path) {
+            if (path.endsWith(QLatin1String(".bak")) != onBackups) {
+                return false;
+            }
+            Calls.push_back(op);
+            const int n = static_cast<int>(Calls.size());
+            const bool fail = first > 0 && (n == first || (sticky && n > first));
+            Failures += fail ? 1 : 0;
+            return fail;
+        };
+    }
+    ~FaultPlan() { FileIo::FaultHook = nullptr; }
+    FaultPlan(const FaultPlan&) = delete;
+    FaultPlan& operator=(const FaultPlan&) = delete;
+
+    std::vector<FileIo::Operation> Calls;
+    int Failures = 0;
+};
+
+inline const char* OpName(FileIo::Operation op) {
+    switch (op) {
+    case FileIo::Operation::Open:
+        return "open";
+    case FileIo::Operation::Read:
+        return "read";
+    case FileIo::Operation::Write:
+        return "write";
+    case FileIo::Operation::Flush:
+        return "flush";
+    }
+    return "?";
+}
+
+} // namespace Fixture
