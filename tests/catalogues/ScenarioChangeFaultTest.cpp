@@ -62,19 +62,11 @@ bool SameState(const SaveData& a, const SaveData& b) {
 
 class ScenarioChangeFaultTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        LoadedSave = SaveData{};
-        OtherBackupFolder = BackupFolderOverride;
-        BackupFolderOverride = Backups.path();
-    }
-    void TearDown() override {
-        FileIo::FaultHook = nullptr;
-        BackupFolderOverride = OtherBackupFolder;
-    }
+    void SetUp() override { LoadedSave = SaveData{}; }
+    void TearDown() override { FileIo::FaultHook = nullptr; }
 
     QTemporaryDir Snapshots;
-    QTemporaryDir Backups;
-    QString OtherBackupFolder; // the test program's own, put back afterwards
+    OwnBackupFolder Backups;
 };
 
 // The codes tried: one with a start position (every fleet and platoon is

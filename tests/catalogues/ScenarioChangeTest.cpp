@@ -479,9 +479,7 @@ TEST_F(ScenarioChangeTest, AFailedCaptureLeavesTheOldSnapshotAndNoOtherFile) {
 }
 
 TEST_F(ScenarioChangeTest, BacksTheSaveUpBeforeItsFirstWriteSinceTheLoad) {
-    QTemporaryDir backups;
-    const QString usual = BackupFolderOverride;
-    BackupFolderOverride = backups.path();
+    const OwnBackupFolder backups;
     const QByteArray original = PatternImage();
     const TempSave save(original);
     LoadImage(save);
@@ -498,7 +496,6 @@ TEST_F(ScenarioChangeTest, BacksTheSaveUpBeforeItsFirstWriteSinceTheLoad) {
     LoadedSave.ItemCounts[0] = 42;
     WriteSave();
     EXPECT_EQ(QDir(backups.path()).entryList(QDir::Files).size(), 1);
-    BackupFolderOverride = usual;
 }
 
 TEST_F(ScenarioChangeTest, WritesEachRegionInOneGoHoweverScatteredItsChanges) {

@@ -13,19 +13,13 @@ namespace {
 
 class BackupTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        LoadedSave = SaveData{};
-        Usual = BackupFolderOverride;
-        BackupFolderOverride = Backups.path();
-    }
-    void TearDown() override { BackupFolderOverride = Usual; }
+    void SetUp() override { LoadedSave = SaveData{}; }
 
     QStringList BackupNames() const {
         return QDir(Backups.path()).entryList(QDir::Files, QDir::Name);
     }
 
-    QTemporaryDir Backups;
-    QString Usual; // the test program's own backup folder
+    OwnBackupFolder Backups;
 };
 
 QByteArray ReadAll(const QString& path) {

@@ -113,15 +113,8 @@ const EditCase kEdits[] = {
 
 class WriteSaveFaultTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        LoadedSave = SaveData{};
-        OtherBackupFolder = BackupFolderOverride;
-        BackupFolderOverride = Backups.path();
-    }
-    void TearDown() override {
-        FileIo::FaultHook = nullptr;
-        BackupFolderOverride = OtherBackupFolder;
-    }
+    void SetUp() override { LoadedSave = SaveData{}; }
+    void TearDown() override { FileIo::FaultHook = nullptr; }
 
     QStringList BackupNames() const {
         return QDir(Backups.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -135,8 +128,7 @@ protected:
         }
     }
 
-    QTemporaryDir Backups;
-    QString OtherBackupFolder; // the test program's own, put back afterwards
+    OwnBackupFolder Backups;
 };
 
 // The file is longer than the layout: its tail must survive too.

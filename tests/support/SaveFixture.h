@@ -1,6 +1,7 @@
 // Small save files for tests, built byte by byte.
 #pragma once
 
+#include "Backup.h"
 #include "LoadedSave.h"
 #include "SaveLayout.h"
 
@@ -103,6 +104,23 @@ public:
 
     QTemporaryDir Dir;
     QString Path;
+};
+
+// Points the backups at a fresh folder of the test's own while it lives, and
+// back at the test program's folder afterwards. Reads like a QTemporaryDir.
+class OwnBackupFolder {
+public:
+    OwnBackupFolder() : Previous(BackupFolderOverride) { BackupFolderOverride = Folder.path(); }
+    ~OwnBackupFolder() { BackupFolderOverride = Previous; }
+    OwnBackupFolder(const OwnBackupFolder&) = delete;
+    OwnBackupFolder& operator=(const OwnBackupFolder&) = delete;
+
+    QString path() const { return Folder.path(); }
+    QString filePath(const QString& name) const { return Folder.filePath(name); }
+
+private:
+    QTemporaryDir Folder;
+    QString Previous;
 };
 
 // Loads the image into LoadedSave through a temporary file and ReadSave.
