@@ -8,8 +8,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygon>
 #include <QStorageInfo>
-#include <QStyle>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -65,6 +67,29 @@ QString DriveText(const QString& root) {
     return name.isEmpty() ? shown : QStringLiteral("%1 [%2]").arg(shown, name);
 }
 
+// A folder picture of Dir1, open (the shown directory and those above it)
+// or closed (its subdirectories). Drawn here rather than taken from the
+// style, which reads and decodes three image files for each of its icons
+// where the list shows one small picture.
+QIcon FolderIcon(bool open) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(0x80, 0x60, 0x00));
+    // The back of the folder with its tab.
+    painter.setBrush(QColor(0xD8, 0xA8, 0x30));
+    painter.drawPolygon(QPolygon({{1, 2}, {5, 2}, {7, 4}, {14, 4}, {14, 13}, {1, 13}}));
+    // The front: lying open, or closed over the back.
+    painter.setBrush(QColor(0xF8, 0xD8, 0x68));
+    if (open) {
+        painter.drawPolygon(QPolygon({{4, 7}, {15, 7}, {12, 13}, {1, 13}}));
+    } else {
+        painter.drawRect(1, 6, 13, 7);
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
 // The directory above path, or none at the root.
 std::optional<QString> ParentDirectory(const QString& path) {
     if (QDir(path).isRoot()) {
@@ -86,6 +111,8 @@ Form1::Form1(QWidget* parent) : QDialog(parent) {
     // measured once, not line by line.
     ui.Dir1->setUniformItemSizes(true);
     ui.File1->setUniformItemSizes(true);
+    OpenFolderIcon_ = FolderIcon(true);
+    ClosedFolderIcon_ = FolderIcon(false);
     connect(ui.Drive1, &QComboBox::activated, this, &Form1::Drive1_Change);
     connect(ui.Dir1, &QListWidget::itemActivated, this, &Form1::Dir1_Activated);
     connect(ui.File1, &QListWidget::itemSelectionChanged, this, &Form1::File1_Click);
@@ -175,8 +202,6 @@ bool Form1::ShowDirectory(const QString& path) {
                              QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
 
     ui.Dir1->clear();
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     auto addItem = [this](const QIcon& icon, int depth, const QString& name, const QString& dir) {
         auto* item = new QListWidgetItem(icon, QString(depth * 2, QLatin1Char(' ')) + name);
         item->setData(Qt::UserRole, dir);
@@ -187,10 +212,10 @@ bool Form1::ShowDirectory(const QString& path) {
     for (int depth = 0; depth < chain.size(); ++depth) {
         const QString& dir = chain[depth];
         const QString name = depth == 0 ? QDir::toNativeSeparators(dir) : QFileInfo(dir).fileName();
-        current = addItem(open, depth, name, dir);
+        current = addItem(OpenFolderIcon_, depth, name, dir);
     }
     for (const QString& name : subdirs) {
-        addItem(closed, static_cast<int>(chain.size()), name, QDir(path).filePath(name));
+        addItem(ClosedFolderIcon_, static_cast<int>(chain.size()), name, QDir(path).filePath(name));
     }
     ui.Dir1->setCurrentItem(current);
 

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QIcon>
 #include <QString>
 
 class Form1 : public QDialog {
@@ -39,4 +40,8 @@ private:
     QHash<QString, QString> LastDirOnDrive_;
     // The drive whose directory Dir1 shows.
     int DriveIndex_ = -1;
+    // Dir1's folder icons: the open ones lead to the shown directory, the
+    // closed ones are its subdirectories. Drawn once, not per listing.
+    QIcon OpenFolderIcon_;
+    QIcon ClosedFolderIcon_;
 };

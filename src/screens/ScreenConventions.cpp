@@ -9,22 +9,15 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
-
-// The icon lives in this library's resources; a static library must ask for
-// them to be registered.
-static void RegisterScreenResources() {
-    static bool registered = false;
-    if (!registered) {
-        Q_INIT_RESOURCE(screens);
-        registered = true;
-    }
-}
+#include <cstdint>
 
 namespace Screens {
 
@@ -72,16 +65,28 @@ EnterPressesButton* ButtonKeys() {
     return filter;
 }
 
-// The icon of every window. Its images are read once, when the application's
-// look is installed; every form and message box then shares that icon.
+// The icon's images as constant pixel tables (see tools/gen_icon_pixels.py):
+// showing a window then decodes no image file and loads no image plugin.
+#include "IconPixels.inc"
+
+struct IconImage {
+    int Size;
+    const std::uint32_t* Pixels;
+};
+
+constexpr IconImage kIconImages[] = {{16, kIcon16}, {32, kIcon32}, {48, kIcon48}, {64, kIcon64}};
+
+// The icon of every window. It is made once, when the application's look is
+// installed; every form and message box then shares that icon.
 QIcon ApplicationIcon() {
     QIcon icon = QApplication::windowIcon();
     if (!icon.isNull()) {
         return icon;
     }
-    RegisterScreenResources();
-    for (int size : {16, 32, 48, 64}) {
-        icon.addFile(QStringLiteral(":/icons/vormel-editor-%1.png").arg(size), QSize(size, size));
+    for (const IconImage& image : kIconImages) {
+        const QImage pixels(reinterpret_cast<const uchar*>(image.Pixels), image.Size, image.Size,
+                            image.Size * 4, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(pixels));
     }
     return icon;
 }
@@ -159,11 +164,14 @@ QString FormFamily = kFormFontFamily;
 QFont FormFont(double pointSize) {
     QFont font(FormFamily);
     font.setPointSizeF(pointSize);
+    // The font's own hinting, as the game's platform draws its text: crisp
+    // strokes at these small sizes, and cheaper than the auto-hinter that
+    // the font configuration would choose.
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
 
 void InstallApplicationLook() {
-    RegisterScreenResources();
     const QStringList installed = QFontDatabase::families();
     if (!installed.contains(kFormFontFamily)) {
         QStringList standIns;

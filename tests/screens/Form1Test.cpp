@@ -96,6 +96,34 @@ TEST_F(Form1Test, StartsOnTheCurrentDirectoryWithNothingChosen) {
     EXPECT_GE(drives->currentIndex(), 0);
 }
 
+// Dir1 is a tree: the directories down to the shown one, each with an open
+// folder, then its subdirectories, each with a closed one.
+TEST_F(Form1Test, DirectoryTreeHasOpenFoldersDownToTheShownOneAndClosedOnesBelow) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("b")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("a")));
+    Form1 form;
+    ASSERT_TRUE(form.OpenDirectory(folder.path()));
+
+    auto* dirs = ScreenTest::Find<QListWidget>(&form, "Dir1");
+    const int shown = dirs->currentRow();
+    ASSERT_EQ(dirs->count(), shown + 3);
+    EXPECT_EQ(dirs->item(shown)->data(Qt::UserRole).toString(),
+              QDir::cleanPath(QDir(folder.path()).absolutePath()));
+    EXPECT_EQ(dirs->item(shown + 1)->text().trimmed(), QStringLiteral("a"));
+    EXPECT_EQ(dirs->item(shown + 2)->text().trimmed(), QStringLiteral("b"));
+    const QIcon open = dirs->item(0)->icon();
+    const QIcon closed = dirs->item(shown + 1)->icon();
+    ASSERT_FALSE(open.isNull());
+    ASSERT_FALSE(closed.isNull());
+    EXPECT_NE(open.pixmap(16).toImage(), closed.pixmap(16).toImage());
+    for (int row = 0; row < dirs->count(); ++row) {
+        const QIcon& expected = row <= shown ? open : closed;
+        EXPECT_EQ(dirs->item(row)->icon().pixmap(16).toImage(), expected.pixmap(16).toImage())
+            << row;
+    }
+}
+
 TEST_F(Form1Test, FileListShowsSaveFilesInAnyLetterCase) {
     QTemporaryDir folder;
     for (const char* name : {"Save01.fts", "SAVE02.FTS", "save03.Fts", "Save.fts", "MySave01.fts",

@@ -70,6 +70,7 @@ TEST_P(FormLook, FixedSizeCaptionStyleIconAndFont) {
 
     EXPECT_EQ(form->font().family(), Screens::FormFont(9.75).family());
     EXPECT_DOUBLE_EQ(form->font().pointSizeF(), 9.75);
+    EXPECT_EQ(form->font().hintingPreference(), QFont::PreferFullHinting);
     for (QPushButton* button : form->findChildren<QPushButton*>()) {
         EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
         EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
@@ -79,6 +80,23 @@ TEST_P(FormLook, FixedSizeCaptionStyleIconAndFont) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, FormLook, ::testing::ValuesIn(kForms),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The icon's pixel tables are written from the PNG files that are also
+// installed for the desktop; a table that was not rewritten after a change
+// of its file would give the windows another icon than the menus.
+TEST(WindowIcon, EachSizeIsItsPngFile) {
+    ASSERT_FALSE(QApplication::windowIcon().isNull());
+    for (int size : {16, 32, 48, 64}) {
+        const QString path = QStringLiteral(VORMEL_ICON_DIR "/vormel-editor-%1.png").arg(size);
+        const QImage file(path);
+        ASSERT_EQ(file.size(), QSize(size, size)) << path.toStdString();
+        EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(size, size)));
+        const QImage shown = QApplication::windowIcon().pixmap(size).toImage();
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  file.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+            << path.toStdString();
+    }
+}
 
 TEST(FormFonts, ArrowButtonsAreLargerAndForm5HeadingHasItsOwnSize) {
     ScreenTest::Reset();
