@@ -87,10 +87,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The demo save, written once: each timed run starts, as a user's does, with
+# the save already on disk.
+demo="${STARTUP_BENCH_DEMO:-$work/demo}"
+if [ ! -f "$demo/Save01.fts" ]; then
+    mkdir -p "$demo"
+    "$editor" --write-demo "$demo"
+fi
 
-# The maximum resident set size (KiB) of one run.
+# The maximum resident set size (KiB) of one run of a command.
 peak_rss() {
-    /usr/bin/time -v "$1" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
 }
 
 median() {
@@ -112,8 +119,9 @@ failed=0
 measure() {
     local label="$1" r i
     # Both programs must start and end cleanly before they are timed.
-    for program in "$editor" "$floor"; do
-        if ! "$program" >/dev/null 2>"$work/err.txt"; then
+    for program in "$editor $demo" "$floor"; do
+        # shellcheck disable=SC2086 # the editor's command is split into its words
+        if ! $program >/dev/null 2>"$work/err.txt"; then
             echo "$label: $program failed:" >&2
             cat "$work/err.txt" >&2
             exit 1
@@ -122,9 +130,9 @@ measure() {
     # hyperfine's CSV: command,mean,stddev,median,user,system,min,max (s).
     : >"$work/$label.csv"
     for ((r = 1; r <= rounds; r++)); do
-        local first="$editor" second="$floor" first_name=editor second_name=floor
+        local first="$editor $demo" second="$floor" first_name=editor second_name=floor
         if ((r % 2 == 0)); then
-            first="$floor" second="$editor" first_name=floor second_name=editor
+            first="$floor" second="$editor $demo" first_name=floor second_name=editor
         fi
         hyperfine --shell=none --warmup 3 --runs "$per_round" --style none \
             --export-csv "$work/round.csv" \
@@ -136,7 +144,7 @@ measure() {
         tail -n +2 "$work/round.csv" >>"$work/$label.csv"
     done
     for ((i = 0; i < memory_runs; i++)); do
-        echo "editor $(peak_rss "$editor")"
+        echo "editor $(peak_rss "$editor" "$demo")"
         echo "floor $(peak_rss "$floor")"
     done >"$work/$label.rss"
 
@@ -197,7 +205,7 @@ if command -v xvfb-run >/dev/null; then
     # The verdict comes back through a file: xvfb-run's own status also
     # counts a failure to clean up after the X server.
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-        env QT_QPA_PLATFORM=xcb STARTUP_BENCH_STATUS="$work/xvfb.status" \
+        env QT_QPA_PLATFORM=xcb STARTUP_BENCH_STATUS="$work/xvfb.status" STARTUP_BENCH_DEMO="$demo" \
         "$0" --bin "$bin" --runs "$runs" --only xvfb || true
     [ "$(cat "$work/xvfb.status" 2>/dev/null)" = 0 ] || failed=1
 else

@@ -1,11 +1,16 @@
 // Start-up of the editor as a user meets it: the file chooser (Form1) comes
 // up, the demo save is picked and "読み込む" builds the main menu (Form2) on
-// it; the program ends after the menu's first paint. The demo save is made
-// afresh in a temporary folder. scripts/startup-bench.sh times this beside
-// vormel-startup-floor.
+// it; the program ends after the menu's first paint. scripts/startup-bench.sh
+// times this beside vormel-startup-floor.
 //
-// Usage: vormel-startup-bench [--phases]
-//   --phases  prints on stderr the time since start at the end of each step
+// Usage: vormel-startup-bench [--phases] [FOLDER]
+//        vormel-startup-bench --write-demo FOLDER
+//   FOLDER        the folder that holds the demo save Save01.fts; without
+//                 it the demo save is made afresh in a temporary folder
+//   --write-demo  writes the demo save into FOLDER and ends, so that the
+//                 timed runs start from a save on disk as a user's does
+//   --phases      prints on stderr the time since start at the end of each
+//                 step
 #include "DemoSave.h"
 #include "Form1.h"
 #include "Form2.h"
@@ -23,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -94,11 +100,41 @@ void LoadDemoSave(Form1& chooser, const QString& folder) {
     Phase("Form2 built, loaded and shown");
 }
 
+// Writes the demo save into folder; false (and a message) when that fails.
+bool WriteDemoSave(const QString& folder) {
+    const QByteArray image = DemoSaveImage();
+    QFile save(QDir(folder).filePath(kSaveName));
+    if (!save.open(QIODevice::WriteOnly) || save.write(image) != image.size() || !save.flush()) {
+        std::fprintf(stderr, "vormel-startup-bench: cannot write the demo save in %s\n",
+                     qPrintable(folder));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     Clock.start();
-    ShowPhases = argc > 1 && std::strcmp(argv[1], "--phases") == 0;
+    QString folderArgument;
+    bool writeDemo = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--phases") == 0) {
+            ShowPhases = true;
+        } else if (std::strcmp(argv[i], "--write-demo") == 0) {
+            writeDemo = true;
+        } else {
+            folderArgument = QString::fromLocal8Bit(argv[i]);
+        }
+    }
+    if (writeDemo) {
+        if (folderArgument.isEmpty()) {
+            std::fprintf(stderr, "usage: vormel-startup-bench --write-demo FOLDER\n");
+            return 2;
+        }
+        return WriteDemoSave(folderArgument) ? 0 : 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vormel-editor"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -109,22 +145,21 @@ int main(int argc, char** argv) {
     Screens::MessageSink = [](const QString& message) { Fail(message); };
     Screens::EndProgramAction = [] { Fail(QStringLiteral("the program was ended")); };
 
-    const QTemporaryDir folder;
-    const QByteArray image = DemoSaveImage();
-    QFile save(QDir(folder.path()).filePath(kSaveName));
-    if (!folder.isValid() || !save.open(QIODevice::WriteOnly) ||
-        save.write(image) != image.size() || !save.flush()) {
-        std::fprintf(stderr, "vormel-startup-bench: cannot write the demo save in %s\n",
-                     qPrintable(folder.path()));
-        return 1;
+    std::optional<QTemporaryDir> temporary;
+    QString folder = folderArgument;
+    if (folder.isEmpty()) {
+        temporary.emplace();
+        if (!temporary->isValid() || !WriteDemoSave(temporary->path())) {
+            return 1;
+        }
+        folder = temporary->path();
+        Phase("demo save written");
     }
-    save.close();
-    Phase("demo save written");
 
     Form1 chooser;
     Phase("Form1 built");
-    AfterFirstPaint loadWhenChooserShown(
-        QStringLiteral("Form1"), [&chooser, &folder] { LoadDemoSave(chooser, folder.path()); });
+    AfterFirstPaint loadWhenChooserShown(QStringLiteral("Form1"),
+                                         [&chooser, &folder] { LoadDemoSave(chooser, folder); });
     // exit(), not quit(): quit() first closes every window, and closing the
     // chooser is its "終了".
     AfterFirstPaint quitWhenMenuShown(QStringLiteral("Form2"), [] {
