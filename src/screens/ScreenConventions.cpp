@@ -185,6 +185,10 @@ void InstallApplicationLook() {
             FormFamily = standIns.front();
         }
     }
+    // Every window, message boxes included, starts in the form font: a form
+    // then builds its controls in it instead of passing a new font down to
+    // each of them afterwards.
+    QApplication::setFont(FormFont(kFormFontSize));
     QApplication::setWindowIcon(ApplicationIcon());
 }
 

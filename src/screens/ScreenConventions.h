@@ -15,8 +15,8 @@ class QWidget;
 namespace Screens {
 
 // Called once at start, before any form is built: the Japanese font that
-// stands in for "ＭＳ ゴシック" where that font is missing, and the program's
-// icon.
+// stands in for "ＭＳ ゴシック" where that font is missing, the form font as
+// the application's font, and the program's icon.
 void InstallApplicationLook();
 
 // Called by every form's constructor after its designed controls are set up:

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -125,6 +126,9 @@ TEST(FormFonts, JapaneseFontStandsInForMsGothic) {
         EXPECT_EQ(Screens::FormFont(9.75).family(), QStringLiteral("IPAGothic"));
     }
     EXPECT_EQ(QFontInfo(Screens::FormFont(9.75)).family(), QStringLiteral("IPAGothic"));
+    // Message boxes, which are no forms, are set in the form font too.
+    const QMessageBox box;
+    EXPECT_EQ(box.font(), Screens::FormFont(9.75));
 }
 
 // A dialog with two buttons and a text box, each click counted, and its
