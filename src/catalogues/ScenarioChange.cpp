@@ -24,10 +24,6 @@ constexpr std::size_t kRegionsEnd = kRegionBOffset + kRegionBSize;
 const QString kSaveUnchanged =
     QStringLiteral("シナリオは変更していません。セーブファイルは元のままです。");
 
-QString Shown(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
-
 // The path of a snapshot file in the folder. Where the folder holds no file
 // of exactly that name, a file whose name differs only in letter case serves
 // (snapshot files copied from another system often change their case).
@@ -47,13 +43,13 @@ void CheckFile(const QString& what, const QString& path, std::size_t needed,
                const QString& consequence) {
     const qint64 size = RegularFileSize(path);
     if (size < 0) {
-        throw SaveFileError(
-            QStringLiteral("%1「%2」が見つかりません。\n%3").arg(what, Shown(path), consequence));
+        throw SaveFileError(QStringLiteral("%1「%2」が見つかりません。\n%3")
+                                .arg(what, ShownPath(path), consequence));
     }
     if (size < static_cast<qint64>(needed)) {
         throw SaveFileError(QStringLiteral("%1「%2」が短すぎます。\n"
                                            "大きさ：%3 バイト（%4 バイト以上必要です）\n%5")
-                                .arg(what, Shown(path))
+                                .arg(what, ShownPath(path))
                                 .arg(size)
                                 .arg(needed)
                                 .arg(consequence));
@@ -184,7 +180,7 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
 
 void CaptureSnapshot(const QString& sourceSavePath, const QString& snapshotPath) {
     const QString untouched =
-        QStringLiteral("シナリオファイル「%1」は書き込んでいません。").arg(Shown(snapshotPath));
+        QStringLiteral("シナリオファイル「%1」は書き込んでいません。").arg(ShownPath(snapshotPath));
     CheckFile(QStringLiteral("セーブファイル"), sourceSavePath, kRegionsEnd, untouched);
 
     QByteArray snapshot;

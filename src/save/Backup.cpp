@@ -15,10 +15,6 @@ QString BackupFolderOverride;
 
 namespace {
 
-QString ShownPath(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
-
 [[noreturn]] void Fail(const QString& reason) {
     throw SaveFileError(QStringLiteral("理由：%1").arg(reason));
 }

@@ -2,7 +2,6 @@
 
 #include "SaveError.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
@@ -103,9 +102,7 @@ void BinaryFile::Flush() {
 }
 
 void BinaryFile::Fail(const QString& what, const QString& reason) const {
-    const QString shown = reason.isEmpty() ? QStringLiteral("不明な入出力エラー") : reason;
-    throw SaveFileError(QStringLiteral("ファイル「%1」を%2。\n理由：%3")
-                            .arg(QDir::toNativeSeparators(Path_), what, shown));
+    throw SaveFileError(FileErrorMessage(Path_, what, reason));
 }
 
 namespace {
@@ -177,10 +174,7 @@ void WriteWholeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     const auto fail = [&](const QString& what, const QString& reason) {
         file.cancelWriting();
-        throw SaveFileError(
-            QStringLiteral("ファイル「%1」を%2。\n理由：%3")
-                .arg(QDir::toNativeSeparators(path), what,
-                     reason.isEmpty() ? QStringLiteral("不明な入出力エラー") : reason));
+        throw SaveFileError(FileErrorMessage(path, what, reason));
     };
     if (Injected(FileIo::Operation::Open, path)) {
         fail(QStringLiteral("作れませんでした"), kInjectedReason);

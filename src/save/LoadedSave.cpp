@@ -5,7 +5,6 @@
 #include "SaveError.h"
 #include "ShiftJis.h"
 
-#include <QDir>
 #include <algorithm>
 #include <utility>
 
@@ -24,10 +23,6 @@ bool IsLeadByte(std::uint8_t b) {
 
 QString DecodeNameText(const std::uint8_t* bytes, bool* clean) {
     return FitText(ShiftJis::Decode(bytes, kNameSize, clean), static_cast<int>(kNameSize));
-}
-
-QString ShownPath(const QString& path) {
-    return QDir::toNativeSeparators(path);
 }
 
 } // namespace

@@ -2,8 +2,23 @@
 // ready to show to the user: it names the file and says what went wrong.
 #pragma once
 
+#include <QDir>
 #include <QString>
 #include <stdexcept>
+
+// A file's path as the user's messages show it, in the system's own
+// separators.
+inline QString ShownPath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// The message of a failed operation on a file: what could not be done, and
+// the system's reason.
+inline QString FileErrorMessage(const QString& path, const QString& what, const QString& reason) {
+    return QStringLiteral("ファイル「%1」を%2。\n理由：%3")
+        .arg(ShownPath(path), what,
+             reason.isEmpty() ? QStringLiteral("不明な入出力エラー") : reason);
+}
 
 class SaveFileError : public std::runtime_error {
 public:
