@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::uint8_t kSpace = 0x20;
 
-// Where the first byte of a code page 932 double-byte character may stand.
-bool IsLeadByte(std::uint8_t b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 QString DecodeNameText(const std::uint8_t* bytes, bool* clean) {
     return FitText(ShiftJis::Decode(bytes, kNameSize, clean), static_cast<int>(kNameSize));
 }
@@ -62,7 +57,7 @@ std::array<std::uint8_t, kNameSize> EncodeName18(const QString& text) {
     std::size_t i = 0;
     while (i < n) {
         const auto b = static_cast<std::uint8_t>(encoded[static_cast<qsizetype>(i)]);
-        if (IsLeadByte(b)) {
+        if (ShiftJis::IsLeadByte(b)) {
             if (i + 1 >= n) {
                 break; // the cut falls inside this character: leave a space
             }

@@ -118,4 +118,8 @@ QByteArray Encode(const QString& text) {
     return out;
 }
 
+bool IsLeadByte(std::uint8_t b) {
+    return LeadIndex(b) >= 0;
+}
+
 } // namespace ShiftJis

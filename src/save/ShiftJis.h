@@ -26,4 +26,7 @@ std::optional<char32_t> FirstUnencodable(const QString& text);
 // Encodes the text. Characters without a code page 932 form become "?".
 QByteArray Encode(const QString& text);
 
+// Whether the byte can begin a double-byte character.
+bool IsLeadByte(std::uint8_t b);
+
 } // namespace ShiftJis
