@@ -137,8 +137,7 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
     try {
         save.emplace(savePath, BinaryFile::Mode::ReadWrite);
         BinaryFile snapshot(snapshotPath, BinaryFile::Mode::Read);
-        // The whole file when it is still to be backed up.
-        whole = save->Read(0, BackupDue() ? save->Size() : qint64(kMinFileSize));
+        whole = ReadBeforeWrite(*save);
         regions = SnapshotToRegions(snapshot.Read(0, static_cast<qint64>(kSnapshotSize)));
     } catch (const SaveFileError& error) {
         throw SaveFileError(error.Message + QStringLiteral("\n\n") + kSaveUnchanged);

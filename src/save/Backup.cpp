@@ -3,6 +3,7 @@
 #include "BinaryFile.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
+#include "SaveLayout.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -14,6 +15,11 @@
 QString BackupFolderOverride;
 
 namespace {
+
+// Whether LoadedSave's file is still to be backed up before a write.
+bool BackupDue() {
+    return !LoadedSave.BackupMade;
+}
 
 [[noreturn]] void Fail(const QString& reason) {
     throw SaveFileError(QStringLiteral("理由：%1").arg(reason));
@@ -75,8 +81,8 @@ QString BackUpSaveFile(const QString& path, const QByteArray& bytes) {
     return folder.filePath(name);
 }
 
-bool BackupDue() {
-    return !LoadedSave.BackupMade;
+QByteArray ReadBeforeWrite(BinaryFile& file) {
+    return file.Read(0, BackupDue() ? file.Size() : qint64(SaveLayout::kMinFileSize));
 }
 
 std::optional<QString> BackUpBeforeFirstWrite(const QByteArray& fileBytes) {

@@ -22,12 +22,15 @@ inline constexpr int kBackupsKeptPerSave = 20;
 // no file behind.
 QString BackUpSaveFile(const QString& path, const QByteArray& bytes);
 
-// Whether LoadedSave's file is still to be backed up before a write: no
-// backup was made since it was loaded.
-bool BackupDue();
+class BinaryFile;
 
-// Backs up LoadedSave's file, whose whole content the caller has just read,
-// unless a backup was made since it was loaded. The write that follows goes
+// The one read of LoadedSave's file, open as file, before a write: its whole
+// content while it is still to be backed up (no backup was made since it was
+// loaded), else the bytes of the save layout.
+QByteArray ReadBeforeWrite(BinaryFile& file);
+
+// Backs up LoadedSave's file, whose whole content the caller has just read
+// with ReadBeforeWrite, unless a backup was made since it was loaded. The write that follows goes
 // ahead either way: the result is the message to show when no backup could
 // be made.
 std::optional<QString> BackUpBeforeFirstWrite(const QByteArray& fileBytes);

@@ -212,9 +212,7 @@ std::optional<QString> WriteSave() {
     const QString path = LoadedSave.SavePath;
     BinaryFile file(path, BinaryFile::Mode::ReadWrite);
     CheckLength(path, file.Size());
-    // One read: the whole file when it is still to be backed up, else the
-    // bytes of the layout.
-    const QByteArray whole = file.Read(0, BackupDue() ? file.Size() : qint64(kMinFileSize));
+    const QByteArray whole = ReadBeforeWrite(file);
     const QByteArray before = whole.left(static_cast<qsizetype>(kMinFileSize));
     QByteArray after = before;
     PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(after.data()));
