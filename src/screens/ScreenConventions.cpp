@@ -76,13 +76,11 @@ struct IconImage {
 
 constexpr IconImage kIconImages[] = {{16, kIcon16}, {32, kIcon32}, {48, kIcon48}, {64, kIcon64}};
 
-// The icon of every window. It is made once, when the application's look is
-// installed; every form and message box then shares that icon.
+// The icon of every window, made once as the application's icon when its
+// look is installed: forms and message boxes without an icon of their own
+// show the application's.
 QIcon ApplicationIcon() {
-    QIcon icon = QApplication::windowIcon();
-    if (!icon.isNull()) {
-        return icon;
-    }
+    QIcon icon;
     for (const IconImage& image : kIconImages) {
         const QImage pixels(reinterpret_cast<const uchar*>(image.Pixels), image.Size, image.Size,
                             image.Size * 4, QImage::Format_ARGB32);
@@ -143,7 +141,6 @@ void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& message
         return;
     }
     QMessageBox box(icon, kMessageTitle, message, QMessageBox::Ok, parent);
-    box.setWindowIcon(ApplicationIcon());
     box.exec();
 }
 
@@ -185,9 +182,9 @@ void InstallApplicationLook() {
             FormFamily = standIns.front();
         }
     }
-    // Every window, message boxes included, starts in the form font: a form
-    // then builds its controls in it instead of passing a new font down to
-    // each of them afterwards.
+    // Every window, message boxes included, is in the form font from the
+    // start: a form builds its controls in it, and no form needs the font
+    // passed down to its controls afterwards.
     QApplication::setFont(FormFont(kFormFontSize));
     QApplication::setWindowIcon(ApplicationIcon());
 }
@@ -197,8 +194,6 @@ void PrepareForm(QDialog* form) {
     form->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint);
-    form->setWindowIcon(ApplicationIcon());
-    form->setFont(FormFont(kFormFontSize));
 
     const auto buttons = form->findChildren<QPushButton*>();
     for (QPushButton* button : buttons) {

@@ -21,9 +21,10 @@ void InstallApplicationLook();
 
 // Called by every form's constructor after its designed controls are set up:
 // fixed size (the designed client area), no minimise or maximise button, the
-// shared window icon, and keys as on the game's desktop: no default button,
-// Enter presses only a focused button, Escape acts like the title-bar close
-// (which every form routes to its own close action through reject()).
+// larger font of the arrow buttons, and keys as on the game's desktop: no
+// default button, Enter presses only a focused button, Escape acts like the
+// title-bar close (which every form routes to its own close action through
+// reject()). The form font and the window icon are the application's.
 void PrepareForm(QDialog* form);
 
 // "ＭＳ ゴシック" at the given size, for controls whose font differs from
