@@ -35,35 +35,39 @@ std::optional<QString> UnreadableReason(const QString& path) {
     return std::nullopt;
 }
 
-// The roots of the drives: on Windows the drive letters, elsewhere the
-// mounted volumes, the root of the file system first.
-QStringList DriveRoots() {
-    QStringList roots;
+// The drives: on Windows the drive letters, elsewhere the mounted volumes,
+// the root of the file system first. The mount table is read for the list
+// and for the root, not again for each drive.
+QList<QStorageInfo> Drives() {
+    QList<QStorageInfo> drives;
 #ifdef Q_OS_WIN
-    const auto drives = QDir::drives();
-    for (const QFileInfo& drive : drives) {
-        roots << drive.absolutePath();
+    const auto letters = QDir::drives();
+    for (const QFileInfo& letter : letters) {
+        drives << QStorageInfo(letter.absolutePath());
     }
 #else
+    const QString top = QDir::rootPath();
+    drives << QStorageInfo(top);
+    QStringList roots{top};
     const auto volumes = QStorageInfo::mountedVolumes();
     for (const QStorageInfo& volume : volumes) {
         const QString root = volume.rootPath();
         // Single files mounted into the tree are no drives.
         if (QFileInfo(root).isDir() && !roots.contains(root)) {
             roots << root;
+            drives << volume;
         }
     }
-    std::sort(roots.begin(), roots.end());
-    const QString top = QDir::rootPath();
-    roots.removeAll(top);
-    roots.prepend(top);
+    std::sort(drives.begin() + 1, drives.end(), [](const QStorageInfo& a, const QStorageInfo& b) {
+        return a.rootPath() < b.rootPath();
+    });
 #endif
-    return roots;
+    return drives;
 }
 
-QString DriveText(const QString& root) {
-    const QString shown = QDir::toNativeSeparators(root);
-    const QString name = QStorageInfo(root).name();
+QString DriveText(const QStorageInfo& drive) {
+    const QString shown = QDir::toNativeSeparators(drive.rootPath());
+    const QString name = drive.name();
     return name.isEmpty() ? shown : QStringLiteral("%1 [%2]").arg(shown, name);
 }
 
@@ -130,9 +134,9 @@ void Form1::reject() {
 }
 
 void Form1::FillDrives() {
-    const QStringList roots = DriveRoots();
-    for (const QString& root : roots) {
-        ui.Drive1->addItem(DriveText(root), root);
+    const QList<QStorageInfo> drives = Drives();
+    for (const QStorageInfo& drive : drives) {
+        ui.Drive1->addItem(DriveText(drive), drive.rootPath());
     }
 }
 
