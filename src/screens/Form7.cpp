@@ -13,13 +13,6 @@ constexpr int kLastPlatoon = SaveLayout::kPlatoonCount - 1;
 
 } // namespace
 
-QString UnusableNameCharacterMessage(char32_t character) {
-    return QStringLiteral("「%1」(U+%2) は、セーブファイルの名前に使えない文字です。")
-        .arg(QString::fromUcs4(&character, 1), QString::number(static_cast<quint32>(character), 16)
-                                                   .toUpper()
-                                                   .rightJustified(4, QLatin1Char('0')));
-}
-
 Form7::Form7(QWidget* parent) : QDialog(parent) {
     ui.setupUi(this);
     Screens::PrepareForm(this);
@@ -49,7 +42,7 @@ void Form7::Command1_Click() {
 // "名称変更": the text box becomes the name of the platoon on screen.
 void Form7::Command2_Click() {
     if (const auto bad = RenamePlatoon(LoadedSave.RecordCursor, ui.Text1->text())) {
-        Screens::ShowErrorMessage(this, UnusableNameCharacterMessage(*bad));
+        Screens::ShowErrorMessage(this, Screens::UnusableNameCharacterMessage(*bad));
     }
 }
 

@@ -11,10 +11,6 @@
 
 class QLabel;
 
-// The message that refuses a name with a character the save file cannot hold.
-// Both name screens use it.
-QString UnusableNameCharacterMessage(char32_t character);
-
 class Form7 : public QDialog {
     Q_OBJECT
 

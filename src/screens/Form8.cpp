@@ -1,6 +1,5 @@
 #include "Form8.h"
 
-#include "Form7.h"
 #include "LoadedSave.h"
 #include "ScreenConventions.h"
 #include "ShipTypeCatalogue.h"
@@ -43,7 +42,7 @@ void Form8::Command1_Click() {
 // "名称変更": the text box becomes the name of the fleet on screen.
 void Form8::Command2_Click() {
     if (const auto bad = RenameFleet(LoadedSave.RecordCursor, ui.Text1->text())) {
-        Screens::ShowErrorMessage(this, UnusableNameCharacterMessage(*bad));
+        Screens::ShowErrorMessage(this, Screens::UnusableNameCharacterMessage(*bad));
     }
 }
 

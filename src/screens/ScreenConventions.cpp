@@ -255,6 +255,13 @@ void ShowInformation(QWidget* parent, const QString& message) {
     ShowMessage(parent, QMessageBox::Information, message);
 }
 
+QString UnusableNameCharacterMessage(char32_t character) {
+    return QStringLiteral("「%1」(U+%2) は、セーブファイルの名前に使えない文字です。")
+        .arg(QString::fromUcs4(&character, 1), QString::number(static_cast<quint32>(character), 16)
+                                                   .toUpper()
+                                                   .rightJustified(4, QLatin1Char('0')));
+}
+
 HourglassCursor::HourglassCursor(QWidget* form) : Form_(form) {
     if (Form_ != nullptr) {
         Form_->setCursor(Qt::WaitCursor);

@@ -54,6 +54,10 @@ void EndProgramDefault();
 void ShowErrorMessage(QWidget* parent, const QString& message);
 // Shows an information message box.
 void ShowInformation(QWidget* parent, const QString& message);
+
+// The message that refuses a name with a character the save file cannot hold,
+// on both name screens.
+QString UnusableNameCharacterMessage(char32_t character);
 // When set, messages go here instead of a message box (tests).
 extern std::function<void(const QString&)> MessageSink;
 
