@@ -40,36 +40,16 @@ missing=()
 command -v hyperfine >/dev/null || missing+=(hyperfine)
 [ -x /usr/bin/time ] || missing+=(time)
 if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then
-        sudo="sudo"
-    fi
-    echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    scripts/apt-install.sh "${missing[@]}"
 fi
 
-# Build the two programs: with the "bench" preset (Release), or, where the
-# presets have none, the default one's settings in a folder of their own.
+# Build the two programs with the "bench" preset (Release).
 if [ -z "$bin" ]; then
-    if grep -q '"name": *"bench"' CMakePresets.json; then
-        cmake --preset bench >/dev/null
-        build=build/bench
-        build_args=(--preset bench)
-    else
-        build=build/startup-bench
-        cmake --preset default -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORMEL_BENCH=ON \
-            -DBUILD_TESTING=OFF >/dev/null
-        build_args=(--build "$build")
-    fi
-    if ! cmake --build "${build_args[@]}" --target vormel-startup-bench vormel-startup-floor \
+    build=build/bench
+    cmake --preset bench >/dev/null
+    if ! cmake --build --preset bench --target vormel-startup-bench vormel-startup-floor \
         >"$build/startup-bench-build.log" 2>&1; then
-        if grep -q "unknown target" "$build/startup-bench-build.log"; then
-            echo "The build has no start-up benchmark: bench/CMakeLists.txt needs the line" >&2
-            echo "  add_subdirectory(startup)" >&2
-        else
-            cat "$build/startup-bench-build.log" >&2
-        fi
+        cat "$build/startup-bench-build.log" >&2
         exit 1
     fi
     bin="$build/bench/startup"
