@@ -97,30 +97,28 @@ std::vector<ByteSpan> ChangedFieldSpans(bool placed) {
     return spans;
 }
 
-// Brings LoadedSave in step with the fields the change wrote into the image.
-// Fleet records 0..9 are platoon records 60..69: the fleets' Status is those
-// platoons' Status too.
+// Brings LoadedSave in step with the fields the change wrote into the image,
+// as the save parser reads them; every other field, edits not yet saved
+// included, stays as it is.
 void FollowChange(const std::uint8_t* image, bool placed) {
+    SaveData parsed;
+    ParseSaveImage(image, parsed);
     SaveData& s = LoadedSave;
-    s.ScenarioCode = image[kScenarioCode];
-    s.TurnsElapsed = image[kTurnsElapsed];
-    s.Ms.PlatoonNo[0] = image[MsField(0, kMsPlatoonNo)];
+    s.ScenarioCode = parsed.ScenarioCode;
+    s.TurnsElapsed = parsed.TurnsElapsed;
+    s.Ms.PlatoonNo[0] = parsed.Ms.PlatoonNo[0];
     if (!placed) {
         return;
     }
-    for (int k = 0; k < kFleetCount; ++k) {
-        s.Fleet.X[k] = GetInt16(image + FleetField(k, kFleetX));
-        s.Fleet.Y[k] = GetInt16(image + FleetField(k, kFleetY));
-        s.Fleet.Status[k] = GetInt16(image + FleetField(k, kFleetStatus));
-    }
-    for (int i = 0; i < kPlatoonCount; ++i) {
-        s.Platoon.X[i] = GetInt16(image + PlatoonField(i, kPlatoonX));
-        s.Platoon.Y[i] = GetInt16(image + PlatoonField(i, kPlatoonY));
-        s.Platoon.BoardedShip[i] = image[PlatoonField(i, kPlatoonBoardedShip)];
-    }
-    for (int k = 0; k < kSharedRecordCount; ++k) {
-        s.Platoon.Status[kFirstSharedPlatoon + k] = s.Fleet.Status[k];
-    }
+    s.Fleet.X = parsed.Fleet.X;
+    s.Fleet.Y = parsed.Fleet.Y;
+    s.Fleet.Status = parsed.Fleet.Status;
+    s.Platoon.X = parsed.Platoon.X;
+    s.Platoon.Y = parsed.Platoon.Y;
+    s.Platoon.BoardedShip = parsed.Platoon.BoardedShip;
+    // Fleet records 0..9 are platoon records 60..69: their Status changed too.
+    std::copy_n(parsed.Platoon.Status.begin() + kFirstSharedPlatoon, kSharedRecordCount,
+                s.Platoon.Status.begin() + kFirstSharedPlatoon);
 }
 
 } // namespace
