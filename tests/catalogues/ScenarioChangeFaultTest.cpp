@@ -27,10 +27,6 @@ using Op = FileIo::Operation;
 
 namespace {
 
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
 const ScenarioEntry& Entry(std::uint8_t code) {
     const ScenarioEntry* entry = ScenarioByCode(code);
     if (entry == nullptr) {
@@ -49,11 +45,7 @@ void MakeUnsavedEdits() {
 // Whether two SaveData agree in every member a scenario change or a save
 // touches, unsaved edits included.
 bool SameState(const SaveData& a, const SaveData& b) {
-    QByteArray imageA = BlankImage();
-    QByteArray imageB = BlankImage();
-    PutEditableFields(a, Bytes(imageA));
-    PutEditableFields(b, Bytes(imageB));
-    return imageA == imageB && a.ScenarioCode == b.ScenarioCode &&
+    return EditableImage(a) == EditableImage(b) && a.ScenarioCode == b.ScenarioCode &&
            a.TurnsElapsed == b.TurnsElapsed && a.Ms.PlatoonNo == b.Ms.PlatoonNo &&
            a.Platoon.X == b.Platoon.X && a.Platoon.Y == b.Platoon.Y &&
            a.Platoon.BoardedShip == b.Platoon.BoardedShip && a.Platoon.Status == b.Platoon.Status &&
@@ -243,7 +235,7 @@ TEST_F(ScenarioChangeFaultTest, FilesThatChangedSinceTheLoadAreLeftAloneAndNamed
             restore();
             continue;
         }
-        const QStringList entries = Entries(save.FolderPath());
+        const QStringList entries = FolderEntries(save.FolderPath());
         const QByteArray contents = save.Read();
 
         try {
@@ -254,7 +246,7 @@ TEST_F(ScenarioChangeFaultTest, FilesThatChangedSinceTheLoadAreLeftAloneAndNamed
             EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(named)))
                 << c.What << ": " << e.what();
         }
-        EXPECT_EQ(Entries(save.FolderPath()), entries) << c.What;
+        EXPECT_EQ(FolderEntries(save.FolderPath()), entries) << c.What;
         EXPECT_EQ(save.Read(), contents) << c.What;
         EXPECT_TRUE(SameState(LoadedSave, loaded)) << c.What;
 
@@ -286,7 +278,7 @@ TEST_F(ScenarioChangeFaultTest, EveryFileOperationOfACaptureMayFail) {
             const std::string where = "call " + std::to_string(n) + " (" + OpName(calls[n - 1]) +
                                       ")" + (sticky ? " and every later call" : "") + " fails";
             EXPECT_TRUE(WriteFile(path, old));
-            const QStringList entries = Entries(Snapshots.path());
+            const QStringList entries = FolderEntries(Snapshots.path());
             QString message;
             {
                 FaultPlan fault(n, sticky);
@@ -301,7 +293,7 @@ TEST_F(ScenarioChangeFaultTest, EveryFileOperationOfACaptureMayFail) {
                         message.contains(QDir::toNativeSeparators(path)))
                 << where << ": " << message.toStdString();
             EXPECT_EQ(ReadFile(path), old) << where;
-            EXPECT_EQ(Entries(Snapshots.path()), entries) << where;
+            EXPECT_EQ(FolderEntries(Snapshots.path()), entries) << where;
             EXPECT_EQ(save.Read(), source) << where;
 
             ASSERT_NO_THROW(CaptureSnapshot(save.Path, path)) << where << ": the retry failed";

@@ -47,9 +47,6 @@ protected:
 
     QString SnapshotPath(const QString& name) const { return Snapshots.filePath(name); }
     QDir Folder() const { return QDir(Snapshots.path()); }
-    QStringList FolderEntries(const QString& path) const {
-        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
 
     QTemporaryDir Snapshots;
 };

@@ -22,11 +22,6 @@ protected:
     OwnBackupFolder Backups;
 };
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 TEST_F(BackupTest, TheFirstSaveAfterALoadBacksTheFileUpOnce) {
@@ -39,7 +34,7 @@ TEST_F(BackupTest, TheFirstSaveAfterALoadBacksTheFileUpOnce) {
     ASSERT_EQ(first.size(), 1);
     EXPECT_TRUE(first[0].startsWith(QStringLiteral("Save01.fts-"))) << first[0].toStdString();
     EXPECT_TRUE(first[0].endsWith(QStringLiteral(".bak")));
-    EXPECT_EQ(ReadAll(QDir(Backups.path()).filePath(first[0])), original);
+    EXPECT_EQ(ReadFile(QDir(Backups.path()).filePath(first[0])), original);
 
     LoadedSave.ItemCounts[0] = 6;
     WriteSave();
@@ -52,7 +47,7 @@ TEST_F(BackupTest, TheFirstSaveAfterALoadBacksTheFileUpOnce) {
     ASSERT_EQ(names.size(), 2);
     const QString newest =
         names.contains(first[0]) ? names[names[0] == first[0] ? 1 : 0] : QString();
-    EXPECT_EQ(WordAt(ReadAll(QDir(Backups.path()).filePath(newest)), 26819), 6);
+    EXPECT_EQ(WordAt(ReadFile(QDir(Backups.path()).filePath(newest)), 26819), 6);
     EXPECT_FALSE(QFile::exists(file.FolderPath() + QStringLiteral("/Save01.fts.bak")));
     EXPECT_EQ(QDir(file.FolderPath()).entryList(QDir::Files), QStringList{"Save01.fts"});
 }

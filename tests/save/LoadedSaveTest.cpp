@@ -379,10 +379,7 @@ TEST_F(LoadedSaveTest, ALongPathIsKeptWhole) {
     const QString path = folder + QStringLiteral("/Save01.fts");
     QByteArray image = BlankImage();
     PutByte(image, 0, 9);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(image);
-    f.close();
+    ASSERT_TRUE(WriteFile(path, image));
     ASSERT_GT(path.size(), 40);
     LoadedSave.SavePath = path;
     ReadSave();

@@ -22,14 +22,6 @@ using Op = FileIo::Operation;
 
 namespace {
 
-// What a save of the data writes: the fields it owns put into a blank image.
-// Two SaveData with the same image hold the same edits.
-QByteArray EditableImage(const SaveData& data) {
-    QByteArray image = BlankImage();
-    PutEditableFields(data, Bytes(image));
-    return image;
-}
-
 // The bytes of the original that a save never writes, with the owned ones
 // taken from the file: equal to the file exactly when the save changed
 // nothing outside its fields.
@@ -122,9 +114,8 @@ protected:
     // Every backup holds the file as it was before any save.
     void ExpectBackupsAre(const QByteArray& original, const std::string& where) const {
         for (const QString& name : BackupNames()) {
-            QFile f(QDir(Backups.path()).filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << where;
-            EXPECT_EQ(f.readAll(), original) << where << ": backup " << name.toStdString();
+            EXPECT_EQ(ReadFile(QDir(Backups.path()).filePath(name)), original)
+                << where << ": backup " << name.toStdString();
         }
     }
 
@@ -267,9 +258,7 @@ TEST_F(WriteSaveFaultTest, AFileThatChangedSinceTheLoadIsLeftAloneAndNamed) {
             QFile::setPermissions(file.Path, QFile::ReadOwner | QFile::WriteOwner);
             continue;
         }
-        const QStringList entries =
-            QDir(file.FolderPath())
-                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList entries = FolderEntries(file.FolderPath());
         const QByteArray contents = file.Read();
         const qsizetype backups = BackupNames().size();
 
@@ -280,9 +269,7 @@ TEST_F(WriteSaveFaultTest, AFileThatChangedSinceTheLoadIsLeftAloneAndNamed) {
             EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(file.Path)))
                 << c.What << ": " << e.what();
         }
-        EXPECT_EQ(QDir(file.FolderPath())
-                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                  entries)
+        EXPECT_EQ(FolderEntries(file.FolderPath()), entries)
             << c.What << ": a file was created or removed";
         EXPECT_EQ(file.Read(), contents) << c.What;
         EXPECT_EQ(QFileInfo(file.Path).isDir(), QString(c.What) == "replaced by a folder");

@@ -36,9 +36,7 @@ protected:
         return names;
     }
     static void Touch(const QString& path, const QByteArray& bytes = QByteArray("x")) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-        file.write(bytes);
+        ASSERT_TRUE(Fixture::WriteFile(path, bytes)) << path.toStdString();
     }
     static void Select(Form1& form, const QString& name) {
         auto* files = ScreenTest::Find<QListWidget>(&form, "File1");

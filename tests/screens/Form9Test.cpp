@@ -46,9 +46,7 @@ protected:
     }
 
     void PutSnapshot(const QString& name, const QByteArray& bytes) const {
-        QFile f(Snapshots.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        ASSERT_TRUE(WriteFile(Snapshots.filePath(name), bytes));
     }
     // Loads a save with the scenario code into LoadedSave.
     void LoadSave(std::uint8_t code) {
@@ -287,14 +285,11 @@ TEST_F(Form9Test, HiddenCaptureUsesTheFixedPathsAndReportsAMissingSource) {
     EXPECT_FALSE(QFile::exists(snapshot));
 #ifndef Q_OS_WIN
     ScreenTest::Reset();
-    QFile f(Snapshots.filePath(QStringLiteral("b:\\qmt\\S042.fts")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(PatternImage());
-    f.close();
+    ASSERT_TRUE(WriteFile(Snapshots.filePath(QStringLiteral("b:\\qmt\\S042.fts")), PatternImage()));
     CaptureSnapshotFromFixedPaths(nullptr);
     EXPECT_TRUE(ScreenTest::Messages.isEmpty());
-    QFile written(snapshot);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), PatternImage().mid(13811, 4575) + PatternImage().mid(22066, 4640));
+    ASSERT_TRUE(QFile::exists(snapshot));
+    EXPECT_EQ(ReadFile(snapshot),
+              PatternImage().mid(13811, 4575) + PatternImage().mid(22066, 4640));
 #endif
 }

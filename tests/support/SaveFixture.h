@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
 
@@ -49,6 +50,14 @@ inline std::int16_t WordAt(const QByteArray& image, std::size_t offset) {
     return GetInt16(reinterpret_cast<const std::uint8_t*>(image.constData()) + offset);
 }
 
+// What a save of the data writes: the fields it owns put into a blank image.
+// Two SaveData with the same image hold the same edits.
+inline QByteArray EditableImage(const SaveData& data) {
+    QByteArray image = BlankImage();
+    PutEditableFields(data, Bytes(image));
+    return image;
+}
+
 // Puts a name's 18 bytes (its code page 932 form, filled with spaces).
 inline void PutName(QByteArray& image, std::size_t offset, const QString& text) {
     const auto bytes = EncodeName18(text);
@@ -83,6 +92,12 @@ inline QByteArray ReadFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Everything in a folder, hidden entries included: equal before and after
+// exactly when nothing was created or removed there.
+inline QStringList FolderEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
 // A save file in a fresh temporary folder, removed with the object.
 class TempSave {
 public:
@@ -90,16 +105,8 @@ public:
         : Path(Dir.filePath(name)) {
         Write(image);
     }
-    void Write(const QByteArray& image) const {
-        QFile f(Path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            f.write(image);
-        }
-    }
-    QByteArray Read() const {
-        QFile f(Path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void Write(const QByteArray& image) const { WriteFile(Path, image); }
+    QByteArray Read() const { return ReadFile(Path); }
     QString FolderPath() const { return Dir.path(); }
 
     QTemporaryDir Dir;
