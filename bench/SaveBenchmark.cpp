@@ -9,6 +9,7 @@
 #include "DemoSave.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
+#include "SaveFixture.h"
 #include "SaveLayout.h"
 #include "ScenarioCatalogue.h"
 #include "ScenarioChange.h"
@@ -54,33 +55,6 @@ private:
     QTemporaryDir Dir;
 };
 
-// Every field a save writes changed from what the file holds.
-void ChangeEveryField() {
-    SaveData& s = LoadedSave;
-    for (auto& v : s.ItemCounts) {
-        v = static_cast<std::int16_t>(~v);
-    }
-    for (int i = 0; i < SaveLayout::kBattleshipCount; ++i) {
-        s.Battleship.RegNo[i] ^= 0xFF;
-        s.Battleship.ShipType[i] ^= 0xFF;
-        s.Battleship.Ap[i] = static_cast<std::int16_t>(~s.Battleship.Ap[i]);
-        s.Battleship.Exp[i] = static_cast<std::int16_t>(~s.Battleship.Exp[i]);
-    }
-    for (int i = 0; i < SaveLayout::kMsCount; ++i) {
-        s.Ms.PlatoonNo[i] ^= 0xFF;
-        s.Ms.RegNo[i] ^= 0xFF;
-        s.Ms.UnitType[i] ^= 0xFF;
-        s.Ms.Ap[i] = static_cast<std::int16_t>(~s.Ms.Ap[i]);
-        s.Ms.Exp[i] = static_cast<std::int16_t>(~s.Ms.Exp[i]);
-    }
-    for (int i = 0; i < SaveLayout::kPlatoonCount; ++i) {
-        RenamePlatoon(i, QStringLiteral("改名小隊%1").arg(i));
-    }
-    for (int k = 10; k < SaveLayout::kFleetCount; ++k) {
-        RenameFleet(k, QStringLiteral("改名艦隊%1").arg(k));
-    }
-}
-
 void BM_ReadSave(benchmark::State& state) {
     const DemoFolder demo;
     for (auto _ : state) {
@@ -114,7 +88,7 @@ void BM_WriteSaveOneName(benchmark::State& state) {
 void BM_WriteSaveEveryField(benchmark::State& state) {
     const DemoFolder demo;
     SaveData other = LoadedSave;
-    ChangeEveryField();
+    Fixture::EditEveryField();
     WriteSave();
     for (auto _ : state) {
         std::swap(LoadedSave, other);

@@ -50,32 +50,6 @@ void EditEachTable() {
     LoadedSave.ItemCounts[4] = -5; // the last field of the file
 }
 
-void EditEveryField() {
-    SaveData& s = LoadedSave;
-    for (auto& v : s.ItemCounts) {
-        v = static_cast<std::int16_t>(~v);
-    }
-    for (int i = 0; i < SaveLayout::kBattleshipCount; ++i) {
-        s.Battleship.RegNo[i] ^= 0xFF;
-        s.Battleship.ShipType[i] ^= 0xFF;
-        s.Battleship.Ap[i] = static_cast<std::int16_t>(~s.Battleship.Ap[i]);
-        s.Battleship.Exp[i] = static_cast<std::int16_t>(~s.Battleship.Exp[i]);
-    }
-    for (int i = 0; i < SaveLayout::kMsCount; ++i) {
-        s.Ms.PlatoonNo[i] ^= 0xFF;
-        s.Ms.RegNo[i] ^= 0xFF;
-        s.Ms.UnitType[i] ^= 0xFF;
-        s.Ms.Ap[i] = static_cast<std::int16_t>(~s.Ms.Ap[i]);
-        s.Ms.Exp[i] = static_cast<std::int16_t>(~s.Ms.Exp[i]);
-    }
-    for (int i = 0; i < SaveLayout::kPlatoonCount; ++i) {
-        RenamePlatoon(i, QStringLiteral("小隊%1").arg(i));
-    }
-    for (int k = 10; k < SaveLayout::kFleetCount; ++k) {
-        RenameFleet(k, QStringLiteral("艦隊%1").arg(k));
-    }
-}
-
 struct EditCase {
     const char* What;
     void (*Apply)();

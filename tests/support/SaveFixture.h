@@ -58,6 +58,35 @@ inline QByteArray EditableImage(const SaveData& data) {
     return image;
 }
 
+// Changes every field a save writes in LoadedSave: numbers to their
+// complements, and every name that a save writes to one that neither the
+// fixtures nor the demo save hold.
+inline void EditEveryField() {
+    SaveData& s = LoadedSave;
+    for (auto& v : s.ItemCounts) {
+        v = static_cast<std::int16_t>(~v);
+    }
+    for (int i = 0; i < SaveLayout::kBattleshipCount; ++i) {
+        s.Battleship.RegNo[i] ^= 0xFF;
+        s.Battleship.ShipType[i] ^= 0xFF;
+        s.Battleship.Ap[i] = static_cast<std::int16_t>(~s.Battleship.Ap[i]);
+        s.Battleship.Exp[i] = static_cast<std::int16_t>(~s.Battleship.Exp[i]);
+    }
+    for (int i = 0; i < SaveLayout::kMsCount; ++i) {
+        s.Ms.PlatoonNo[i] ^= 0xFF;
+        s.Ms.RegNo[i] ^= 0xFF;
+        s.Ms.UnitType[i] ^= 0xFF;
+        s.Ms.Ap[i] = static_cast<std::int16_t>(~s.Ms.Ap[i]);
+        s.Ms.Exp[i] = static_cast<std::int16_t>(~s.Ms.Exp[i]);
+    }
+    for (int i = 0; i < SaveLayout::kPlatoonCount; ++i) {
+        RenamePlatoon(i, QStringLiteral("改名小隊%1").arg(i));
+    }
+    for (int k = 10; k < SaveLayout::kFleetCount; ++k) {
+        RenameFleet(k, QStringLiteral("改名艦隊%1").arg(k));
+    }
+}
+
 // Puts a name's 18 bytes (its code page 932 form, filled with spaces).
 inline void PutName(QByteArray& image, std::size_t offset, const QString& text) {
     const auto bytes = EncodeName18(text);
