@@ -58,10 +58,7 @@ TEST_F(Form3Test, OpensWithTheStoredCountsAndTheFocusOnBack) {
     EXPECT_EQ(QApplication::focusWidget(), ScreenTest::Find(&form, QStringLiteral("Command1")));
     // Tab visits the boxes in count order, then "数値変更", then back to "戻る".
     const QStringList order = {"Text1", "Text2", "Text3", "Text4", "Text5", "Command2", "Command1"};
-    for (const QString& name : order) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget()->objectName(), name);
-    }
+    ScreenTest::ExpectTabVisits(order);
 }
 
 TEST_F(Form3Test, ApplyStoresEachBoxAsItsOwnCount) {

@@ -109,15 +109,7 @@ TEST_F(Form4Test, TabVisitsTheControlsInTheirOrder) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     const QStringList order = {"Combo1", "Command2", "Command3", "Command4",
                                "Text1",  "Text2",    "Command1"};
-    for (const QString& name : order) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QWidget* focus = QApplication::focusWidget();
-        // The type list takes the focus in its text field.
-        if (qobject_cast<QComboBox*>(focus->parentWidget()) != nullptr) {
-            focus = focus->parentWidget();
-        }
-        EXPECT_EQ(focus->objectName(), name);
-    }
+    ScreenTest::ExpectTabVisits(order);
 }
 
 TEST_F(Form4Test, AnEmptySlotAtOpeningHidesTheEditControlsWithoutAnError) {

@@ -95,14 +95,7 @@ TEST_F(Form6Test, TabVisitsTheControlsInTheirOrder) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     const QStringList order = {"Command1", "Text1",    "Text2", "Command3",
                                "Command4", "Command2", "Combo1"};
-    for (const QString& name : order) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QWidget* focus = QApplication::focusWidget();
-        if (qobject_cast<QComboBox*>(focus->parentWidget()) != nullptr) {
-            focus = focus->parentWidget();
-        }
-        EXPECT_EQ(focus->objectName(), name);
-    }
+    ScreenTest::ExpectTabVisits(order);
 }
 
 TEST_F(Form6Test, AnEmptyRecordZeroAtOpeningHidesTheEditControlsWithoutAnError) {

@@ -168,13 +168,7 @@ TEST_F(Form7Test, ControlsArePlacedAsDesigned) {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ＭＳ小隊名変更"));
     EXPECT_EQ(form.size(), QSize(399, 243));
 
-    struct Place {
-        const char* Name;
-        QRect Geometry;
-        Qt::Alignment Align; // horizontal alignment of a label
-        const char* Caption; // fixed caption, or nullptr
-    };
-    const Place places[] = {
+    const ScreenTest::Place places[] = {
         {"Label1_0", {8, 40, 65, 17}, Qt::AlignLeft, "小隊名　："},
         {"Label1_1", {8, 72, 65, 17}, Qt::AlignLeft, "Ｘ座標　："},
         {"Label1_2", {8, 104, 65, 17}, Qt::AlignLeft, "Ｙ座標　："},
@@ -199,21 +193,7 @@ TEST_F(Form7Test, ControlsArePlacedAsDesigned) {
         {"Command4", {296, 144, 33, 25}, {}, "→"},
         {"Command1", {160, 192, 65, 33}, {}, "戻る"},
     };
-    for (const Place& place : places) {
-        SCOPED_TRACE(place.Name);
-        auto* w = ScreenTest::Find(&form, QString::fromLatin1(place.Name));
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->geometry(), place.Geometry);
-        if (auto* label = qobject_cast<QLabel*>(w)) {
-            EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, place.Align);
-            EXPECT_FALSE(label->wordWrap());
-        }
-        if (auto* button = qobject_cast<QPushButton*>(w)) {
-            EXPECT_EQ(button->text(), QString::fromUtf8(place.Caption));
-        } else if (place.Caption != nullptr) {
-            EXPECT_EQ(qobject_cast<QLabel*>(w)->text(), QString::fromUtf8(place.Caption));
-        }
-    }
+    ScreenTest::ExpectPlaced(&form, places);
     EXPECT_GE(Text1(&form)->maxLength(), 32767);
     EXPECT_EQ(ScreenTest::Find<QPushButton>(&form, QStringLiteral("Command3"))->font().pointSizeF(),
               15.75);
@@ -222,18 +202,10 @@ TEST_F(Form7Test, ControlsArePlacedAsDesigned) {
 
     // The focus chain is a ring: read it from the control that has the focus
     // when the screen opens.
-    QStringList tabOrder;
-    for (QWidget* w = form.nextInFocusChain(); w != &form; w = w->nextInFocusChain()) {
-        if (w->focusPolicy() & Qt::TabFocus) {
-            tabOrder << w->objectName();
-        }
-    }
-    while (!tabOrder.isEmpty() && tabOrder.front() != QStringLiteral("Command1")) {
-        tabOrder.move(0, tabOrder.size() - 1);
-    }
-    EXPECT_EQ(tabOrder, (QStringList{QStringLiteral("Command1"), QStringLiteral("Text1"),
-                                     QStringLiteral("Command3"), QStringLiteral("Command4"),
-                                     QStringLiteral("Command2")}));
+    EXPECT_EQ(ScreenTest::TabRing(&form, QStringLiteral("Command1")),
+              (QStringList{QStringLiteral("Command1"), QStringLiteral("Text1"),
+                           QStringLiteral("Command3"), QStringLiteral("Command4"),
+                           QStringLiteral("Command2")}));
     form.show();
     QApplication::processEvents();
     EXPECT_EQ(form.focusWidget(), ScreenTest::Find(&form, QStringLiteral("Command1")));

@@ -154,13 +154,7 @@ TEST_F(Form8Test, ControlsArePlacedAsDesigned) {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("艦隊名変更"));
     EXPECT_EQ(form.size(), QSize(386, 239));
 
-    struct Place {
-        const char* Name;
-        QRect Geometry;
-        Qt::Alignment Align; // horizontal alignment of a label
-        const char* Caption; // fixed caption, or nullptr
-    };
-    const Place places[] = {
+    const ScreenTest::Place places[] = {
         {"Label1_0", {16, 48, 65, 17}, Qt::AlignLeft, "戦艦名　："},
         {"Label1_1", {16, 80, 65, 17}, Qt::AlignLeft, "Ｘ座標　："},
         {"Label1_2", {16, 112, 65, 17}, Qt::AlignLeft, "Ｙ座標　："},
@@ -182,21 +176,7 @@ TEST_F(Form8Test, ControlsArePlacedAsDesigned) {
         {"Command4", {264, 152, 33, 25}, {}, "→"},
         {"Command1", {160, 192, 65, 33}, {}, "戻る"},
     };
-    for (const Place& place : places) {
-        SCOPED_TRACE(place.Name);
-        auto* w = ScreenTest::Find(&form, QString::fromLatin1(place.Name));
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->geometry(), place.Geometry);
-        if (auto* label = qobject_cast<QLabel*>(w)) {
-            EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, place.Align);
-            EXPECT_FALSE(label->wordWrap());
-        }
-        if (auto* button = qobject_cast<QPushButton*>(w)) {
-            EXPECT_EQ(button->text(), QString::fromUtf8(place.Caption));
-        } else if (place.Caption != nullptr) {
-            EXPECT_EQ(qobject_cast<QLabel*>(w)->text(), QString::fromUtf8(place.Caption));
-        }
-    }
+    ScreenTest::ExpectPlaced(&form, places);
     for (const char* missing : {"Label1_9", "Label1_10", "Label1_17"}) {
         EXPECT_EQ(form.findChild<QWidget*>(QString::fromLatin1(missing)), nullptr) << missing;
     }
@@ -208,18 +188,10 @@ TEST_F(Form8Test, ControlsArePlacedAsDesigned) {
 
     // The focus chain is a ring: read it from the control that has the focus
     // when the screen opens.
-    QStringList tabOrder;
-    for (QWidget* w = form.nextInFocusChain(); w != &form; w = w->nextInFocusChain()) {
-        if (w->focusPolicy() & Qt::TabFocus) {
-            tabOrder << w->objectName();
-        }
-    }
-    while (!tabOrder.isEmpty() && tabOrder.front() != QStringLiteral("Text1")) {
-        tabOrder.move(0, tabOrder.size() - 1);
-    }
-    EXPECT_EQ(tabOrder, (QStringList{QStringLiteral("Text1"), QStringLiteral("Command2"),
-                                     QStringLiteral("Command4"), QStringLiteral("Command1"),
-                                     QStringLiteral("Command3")}));
+    EXPECT_EQ(ScreenTest::TabRing(&form, QStringLiteral("Text1")),
+              (QStringList{QStringLiteral("Text1"), QStringLiteral("Command2"),
+                           QStringLiteral("Command4"), QStringLiteral("Command1"),
+                           QStringLiteral("Command3")}));
     form.show();
     QApplication::processEvents();
     EXPECT_EQ(form.focusWidget(), Text1(&form));

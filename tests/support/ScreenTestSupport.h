@@ -3,13 +3,19 @@
 #pragma once
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <span>
 
 namespace ScreenTest {
 
@@ -35,6 +41,64 @@ template <typename T = QWidget> T* Find(QWidget* form, const QString& name) {
     T* w = form->findChild<T*>(name);
     EXPECT_NE(w, nullptr) << "no control " << name.toStdString();
     return w;
+}
+
+// Where a control of a form stands, and what it shows.
+struct Place {
+    const char* Name;
+    QRect Geometry;
+    Qt::Alignment Align; // horizontal alignment of a label
+    const char* Caption; // fixed caption, or nullptr
+};
+
+// Expects each control at its place: geometry, a label's alignment and no
+// word wrap, a button's caption (none when Caption is nullptr), a label's
+// fixed caption.
+inline void ExpectPlaced(QWidget* form, std::span<const Place> places) {
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.Name);
+        auto* w = Find(form, QString::fromLatin1(place.Name));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->geometry(), place.Geometry);
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, place.Align);
+            EXPECT_FALSE(label->wordWrap());
+        }
+        if (auto* button = qobject_cast<QPushButton*>(w)) {
+            EXPECT_EQ(button->text(), QString::fromUtf8(place.Caption));
+        } else if (place.Caption != nullptr) {
+            EXPECT_EQ(qobject_cast<QLabel*>(w)->text(), QString::fromUtf8(place.Caption));
+        }
+    }
+}
+
+// The controls that Tab reaches in the form's focus chain, which is a ring,
+// read from the control named first.
+inline QStringList TabRing(QWidget* form, const QString& first) {
+    QStringList ring;
+    for (QWidget* w = form->nextInFocusChain(); w != form; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            ring << w->objectName();
+        }
+    }
+    while (!ring.isEmpty() && ring.front() != first) {
+        ring.move(0, ring.size() - 1);
+    }
+    return ring;
+}
+
+// Presses Tab once per name, from the focused control of the shown form,
+// and expects the focus on each named control in turn. An editable list
+// takes the focus in its text field, which counts as the list.
+inline void ExpectTabVisits(const QStringList& order) {
+    for (const QString& name : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        if (qobject_cast<QComboBox*>(focus->parentWidget()) != nullptr) {
+            focus = focus->parentWidget();
+        }
+        EXPECT_EQ(focus->objectName(), name);
+    }
 }
 
 } // namespace ScreenTest
