@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -206,17 +207,27 @@ int Failed(QTextStream& err, const QString& message) {
     return kFailed;
 }
 
-// Reads the save at path the way the editor does.
-SaveData ReadFields(const QString& path) {
-    LoadedSave = SaveData{};
-    LoadedSave.SavePath = path;
-    ReadSave();
-    return LoadedSave;
+// Refuses a file too short to hold every field of the save, in the editor's
+// words.
+void CheckLength(const InputFile& file) {
+    if (file.Size() < static_cast<qint64>(kMinFileSize)) {
+        throw SaveFileError(QStringLiteral("ファイル「%1」はセーブファイルとして短すぎます。\n"
+                                           "大きさ：%2 バイト（%3 バイト以上必要です）")
+                                .arg(file.Shown())
+                                .arg(file.Size())
+                                .arg(kMinFileSize));
+    }
 }
 
-QByteArray ReadBytes(const QString& path) {
-    BinaryFile file(path, BinaryFile::Mode::Read);
-    return file.Read(0, file.Size());
+// Reads the fields of a save the way the editor does: the layout's bytes, in
+// one read.
+SaveData ReadFields(InputFile& file) {
+    CheckLength(file);
+    QByteArray image(static_cast<qsizetype>(kMinFileSize), Qt::Uninitialized);
+    file.Read(0, image.data(), image.size());
+    SaveData save;
+    ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), save);
+    return save;
 }
 
 // Marks every byte that a field of the layout covers.
@@ -362,8 +373,7 @@ bool IsFieldByte(std::size_t offset) {
     return offset < mask.size() && mask[offset];
 }
 
-QStringList DiffLines(const SaveData& a, const QByteArray& bytesA, const SaveData& b,
-                      const QByteArray& bytesB) {
+QStringList FieldDiffLines(const SaveData& a, const SaveData& b) {
     QStringList lines;
     DiffRows(QStringLiteral("header -"), HeaderRow(a), HeaderRow(b), lines);
     for (int i = 0; i < kItemCountCount; ++i) {
@@ -380,69 +390,141 @@ QStringList DiffLines(const SaveData& a, const QByteArray& bytesA, const SaveDat
                      table.RowAt(a, i), table.RowAt(b, i), lines);
         }
     }
-    const qsizetype common = std::min(bytesA.size(), bytesB.size());
-    const auto strayDifference = [&](qsizetype i) {
-        return bytesA[i] != bytesB[i] && !IsFieldByte(static_cast<std::size_t>(i));
-    };
-    for (qsizetype i = 0; i < common; ++i) {
-        if (!strayDifference(i)) {
-            continue;
-        }
-        qsizetype last = i;
-        while (last + 1 < common && strayDifference(last + 1)) {
-            ++last;
-        }
-        lines << QStringLiteral("bytes %1..%2 differ").arg(i).arg(last);
-        i = last;
-    }
-    if (bytesA.size() != bytesB.size()) {
-        lines << QStringLiteral("length %1 -> %2").arg(bytesA.size()).arg(bytesB.size());
-    }
     return lines;
 }
 
-int Dump(const QString& path, const QString& table, QTextStream& out, QTextStream& err) {
+namespace {
+
+// Writes the runs of bytes outside the fields that differ in the part the two
+// files have in common, reading them piece by piece. Returns whether there
+// was one.
+bool WriteStrayRuns(InputFile& a, InputFile& b, QTextStream& out) {
+    const qint64 common = std::min(a.Size(), b.Size());
+    std::vector<char> pieceA(static_cast<std::size_t>(kDiffPieceSize));
+    std::vector<char> pieceB(pieceA.size());
+    qint64 runStart = -1;
+    bool any = false;
+    const auto endRun = [&](qint64 end) {
+        if (runStart >= 0) {
+            any = true;
+            out << QStringLiteral("bytes %1..%2 differ\n").arg(runStart).arg(end - 1);
+            runStart = -1;
+        }
+    };
+    for (qint64 begin = 0; begin < common; begin += kDiffPieceSize) {
+        const qint64 count = std::min(kDiffPieceSize, common - begin);
+        a.Read(begin, pieceA.data(), count);
+        b.Read(begin, pieceB.data(), count);
+        if (begin >= static_cast<qint64>(kMinFileSize) &&
+            std::memcmp(pieceA.data(), pieceB.data(), static_cast<std::size_t>(count)) == 0) {
+            endRun(begin);
+            continue;
+        }
+        for (qint64 i = 0; i < count; ++i) {
+            const qint64 at = begin + i;
+            if (pieceA[i] != pieceB[i] && !IsFieldByte(static_cast<std::size_t>(at))) {
+                runStart = runStart < 0 ? at : runStart;
+            } else {
+                endRun(at);
+            }
+        }
+    }
+    endRun(common);
+    return any;
+}
+
+// The worse of two exit statuses.
+int Worse(int a, int b) {
+    return std::max(a, b);
+}
+
+// Ends an unreadable file's report: its message on err, after what out holds
+// so far, so that both read in order on a terminal.
+int Failed(QTextStream& out, QTextStream& err, const SaveFileError& error) {
+    out.flush();
+    return Failed(err, error.Message);
+}
+
+int DumpOne(const FileName& name, const QString& table, QTextStream& out, QTextStream& err) {
+    try {
+        InputFile file(name);
+        out << QString::fromUtf8(QJsonDocument(DumpJson(ReadFields(file), table)).toJson());
+        return kNothingFound;
+    } catch (const SaveFileError& error) {
+        return Failed(out, err, error);
+    }
+}
+
+int CheckOne(const FileName& name, const QString& prefix, QTextStream& out, QTextStream& err) {
+    try {
+        InputFile file(name);
+        const QStringList findings = CheckFindings(ReadFields(file));
+        for (const QString& line : findings) {
+            out << prefix << line << '\n';
+        }
+        return findings.isEmpty() ? kNothingFound : kFound;
+    } catch (const SaveFileError& error) {
+        return Failed(out, err, error);
+    }
+}
+
+// Whether writing the report has failed already, so that the files left are
+// not read for nothing.
+bool OutputFailed(const QTextStream& out) {
+    return out.status() != QTextStream::Ok;
+}
+
+} // namespace
+
+int Dump(const std::vector<FileName>& files, const QString& table, QTextStream& out,
+         QTextStream& err) {
     if (!table.isEmpty() && !TableNames().contains(table)) {
         return Failed(err, QStringLiteral("unknown table '%1' (one of: %2)")
                                .arg(table, TableNames().join(QStringLiteral(", "))));
     }
-    try {
-        const SaveData save = ReadFields(path);
-        out << QString::fromUtf8(QJsonDocument(DumpJson(save, table)).toJson());
-        out.flush();
-        return kNothingFound;
-    } catch (const SaveFileError& error) {
-        return Failed(err, error.Message);
-    }
-}
-
-int Check(const QString& path, QTextStream& out, QTextStream& err) {
-    try {
-        const QStringList findings = CheckFindings(ReadFields(path));
-        for (const QString& line : findings) {
-            out << line << '\n';
+    int status = kNothingFound;
+    for (const FileName& name : files) {
+        status = Worse(status, DumpOne(name, table, out, err));
+        if (OutputFailed(out)) {
+            break;
         }
-        out.flush();
-        return findings.isEmpty() ? kNothingFound : kFound;
-    } catch (const SaveFileError& error) {
-        return Failed(err, error.Message);
     }
+    out.flush();
+    return status;
 }
 
-int Diff(const QString& pathA, const QString& pathB, QTextStream& out, QTextStream& err) {
+int Check(const std::vector<FileName>& files, QTextStream& out, QTextStream& err) {
+    int status = kNothingFound;
+    for (const FileName& name : files) {
+        const QString prefix = files.size() > 1 ? name.Shown + QStringLiteral(": ") : QString();
+        status = Worse(status, CheckOne(name, prefix, out, err));
+        if (OutputFailed(out)) {
+            break;
+        }
+    }
+    out.flush();
+    return status;
+}
+
+int Diff(const FileName& nameA, const FileName& nameB, QTextStream& out, QTextStream& err) {
     try {
-        const SaveData a = ReadFields(pathA);
-        const QByteArray bytesA = ReadBytes(pathA);
-        const SaveData b = ReadFields(pathB);
-        const QByteArray bytesB = ReadBytes(pathB);
-        const QStringList lines = DiffLines(a, bytesA, b, bytesB);
+        InputFile a(nameA);
+        const SaveData fieldsA = ReadFields(a);
+        InputFile b(nameB);
+        const SaveData fieldsB = ReadFields(b);
+        const QStringList lines = FieldDiffLines(fieldsA, fieldsB);
         for (const QString& line : lines) {
             out << line << '\n';
         }
+        const bool strayBytes = WriteStrayRuns(a, b, out);
+        const bool lengths = a.Size() != b.Size();
+        if (lengths) {
+            out << QStringLiteral("length %1 -> %2\n").arg(a.Size()).arg(b.Size());
+        }
         out.flush();
-        return lines.isEmpty() ? kNothingFound : kFound;
+        return lines.isEmpty() && !strayBytes && !lengths ? kNothingFound : kFound;
     } catch (const SaveFileError& error) {
-        return Failed(err, error.Message);
+        return Failed(out, err, error);
     }
 }
 

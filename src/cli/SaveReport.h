@@ -4,6 +4,7 @@
 // a file.
 #pragma once
 
+#include "InputFile.h"
 #include "LoadedSave.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <vector>
 
 namespace SaveReport {
 
@@ -34,21 +36,28 @@ QJsonObject DumpJson(const SaveData& save, const QString& table = QString());
 QStringList CheckFindings(const SaveData& save);
 
 // The fields that differ between two saves, as
-// "<table> <index> <field>: <value in A> -> <value in B>", then the byte
-// ranges outside the fields that differ, as "bytes <first>..<last> differ",
-// then "length <a> -> <b>" when the lengths differ. bytesA and bytesB are the
-// whole files that a and b were read from.
-QStringList DiffLines(const SaveData& a, const QByteArray& bytesA, const SaveData& b,
-                      const QByteArray& bytesB);
+// "<table> <index> <field>: <value in A> -> <value in B>".
+QStringList FieldDiffLines(const SaveData& a, const SaveData& b);
 
 // Whether a field of the save layout covers the byte at this offset.
 bool IsFieldByte(std::size_t offset);
 
-// The commands. Each reads its files through ReadSave (LoadedSave is
-// overwritten), writes its report to out and any error to err, and returns
-// its exit status.
-int Dump(const QString& path, const QString& table, QTextStream& out, QTextStream& err);
-int Check(const QString& path, QTextStream& out, QTextStream& err);
-int Diff(const QString& pathA, const QString& pathB, QTextStream& out, QTextStream& err);
+// diff compares the bytes of two files in pieces of this many bytes, so that
+// it holds no more than two pieces of them at a time, however long they are.
+inline constexpr qint64 kDiffPieceSize = 64 * 1024;
+
+// The commands. They read their files through InputFile, write their report
+// to out and any error to err, and return their exit status. dump writes one
+// JSON document per file; check writes the findings of each file, each line
+// after the file's name and ": " when there are several; a file that cannot
+// be read gives its message on err, and the other files are still reported.
+// The status is the worst of the files' statuses.
+int Dump(const std::vector<FileName>& files, const QString& table, QTextStream& out,
+         QTextStream& err);
+int Check(const std::vector<FileName>& files, QTextStream& out, QTextStream& err);
+// The fields that differ (FieldDiffLines), then the byte ranges outside the
+// fields that differ, as "bytes <first>..<last> differ", then
+// "length <a> -> <b>" when the lengths differ.
+int Diff(const FileName& a, const FileName& b, QTextStream& out, QTextStream& err);
 
 } // namespace SaveReport

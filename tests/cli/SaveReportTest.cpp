@@ -6,13 +6,23 @@
 #include "ShipTypeCatalogue.h"
 #include "UnitTypeCatalogue.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
+
+#ifndef Q_OS_WIN
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace Fixture;
 using namespace SaveLayout;
@@ -73,18 +83,41 @@ Result Capture(const std::function<int(QTextStream&, QTextStream&)>& command) {
 
 Result RunDump(const QString& path, const QString& table = QString()) {
     return Capture([&](QTextStream& out, QTextStream& err) {
-        return SaveReport::Dump(path, table, out, err);
+        return SaveReport::Dump({FileNameOf(path)}, table, out, err);
     });
 }
 
 Result RunCheck(const QString& path) {
-    return Capture(
-        [&](QTextStream& out, QTextStream& err) { return SaveReport::Check(path, out, err); });
+    return Capture([&](QTextStream& out, QTextStream& err) {
+        return SaveReport::Check({FileNameOf(path)}, out, err);
+    });
 }
 
 Result RunDiff(const QString& a, const QString& b) {
-    return Capture(
-        [&](QTextStream& out, QTextStream& err) { return SaveReport::Diff(a, b, out, err); });
+    return Capture([&](QTextStream& out, QTextStream& err) {
+        return SaveReport::Diff(FileNameOf(a), FileNameOf(b), out, err);
+    });
+}
+
+// Runs the built vormel-save as a child process; setUp may point its standard
+// output elsewhere first. A child that does not end within the time is killed
+// and fails the test, so that a command that blocks cannot hang the suite.
+Result RunExecutable(const QStringList& args, const std::function<void(QProcess&)>& setUp = nullptr,
+                     const QString& program = QStringLiteral(VORMEL_SAVE_PATH)) {
+    QProcess process;
+    if (setUp) {
+        setUp(process);
+    }
+    process.start(program, args);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "vormel-save did not end: " << args.join(u' ').toStdString();
+        return {};
+    }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 // The message that the editor gives when it cannot read the file.
@@ -204,7 +237,6 @@ TEST(SaveReportFiles, UnreadableFileGivesTheEditorsMessageAndStatus2) {
     const TempSave good(CleanImage());
     const TempSave shortFile(BlankImage(kMinFileSize - 1));
     const QString missing = good.Dir.filePath(QStringLiteral("Save99.fts"));
-    const QString folder = good.FolderPath();
 
     struct Case {
         const char* What;
@@ -214,7 +246,6 @@ TEST(SaveReportFiles, UnreadableFileGivesTheEditorsMessageAndStatus2) {
     const std::vector<Case> cases = {
         {"dump of a missing file", [&] { return RunDump(missing); }, missing},
         {"check of a short file", [&] { return RunCheck(shortFile.Path); }, shortFile.Path},
-        {"check of a folder", [&] { return RunCheck(folder); }, folder},
         {"diff with a missing first file", [&] { return RunDiff(missing, good.Path); }, missing},
         {"diff with a short second file", [&] { return RunDiff(good.Path, shortFile.Path); },
          shortFile.Path},
@@ -436,6 +467,21 @@ struct DiffCase {
     QStringList Expected;
 };
 
+// Runs diff between base and each case's change of it.
+void ExpectDiffs(const QByteArray& base, const std::vector<DiffCase>& cases) {
+    const TempSave a(base, QStringLiteral("SaveA.fts"));
+    for (const DiffCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        QByteArray image = base;
+        c.Change(image);
+        const TempSave b(image, QStringLiteral("SaveB.fts"));
+        const Result result = RunDiff(a.Path, b.Path);
+        EXPECT_EQ(result.Out.split(u'\n', Qt::SkipEmptyParts), c.Expected);
+        EXPECT_EQ(result.Status, c.Expected.isEmpty() ? 0 : 1);
+        EXPECT_EQ(result.Err, QString());
+    }
+}
+
 TEST(SaveReportDiff, ReportsFieldsThenStrayBytesThenLength) {
     const std::vector<DiffCase> cases = {
         {"same bytes", [](QByteArray&) {}, {}},
@@ -510,18 +556,7 @@ TEST(SaveReportDiff, ReportsFieldsThenStrayBytesThenLength) {
          },
          {"bytes 26818..26818 differ", "length 26829 -> 26832"}},
     };
-    const QByteArray base = CleanImage();
-    const TempSave a(base, QStringLiteral("SaveA.fts"));
-    for (const DiffCase& c : cases) {
-        SCOPED_TRACE(c.What);
-        QByteArray image = base;
-        c.Change(image);
-        const TempSave b(image, QStringLiteral("SaveB.fts"));
-        const Result result = RunDiff(a.Path, b.Path);
-        EXPECT_EQ(result.Out.split(u'\n', Qt::SkipEmptyParts), c.Expected);
-        EXPECT_EQ(result.Status, c.Expected.isEmpty() ? 0 : 1);
-        EXPECT_EQ(result.Err, QString());
-    }
+    ExpectDiffs(CleanImage(), cases);
 }
 
 TEST(SaveReportDiff, BytesBeyondTheLayoutCountWhenTheLengthsAreEqual) {
@@ -607,6 +642,16 @@ TEST(SaveReportExecutable, ExitStatusesAndMessages) {
         {{}, 2, {}, "vormel-save: no command given (dump, check or diff)" + usage},
         {{"undo", clean.Path}, 2, {}, "vormel-save: unknown command 'undo'" + usage},
         {{"diff", clean.Path}, 2, {}, "vormel-save: diff takes 2 files, not 1" + usage},
+        {{"diff", clean.Path, odd.Path, clean.Path},
+         2,
+         {},
+         "vormel-save: diff takes 2 files, not 3" + usage},
+        {{"dump"}, 2, {}, "vormel-save: dump takes one file or more" + usage},
+        {{"check"}, 2, {}, "vormel-save: check takes one file or more" + usage},
+        {{"check", clean.Path, odd.Path},
+         1,
+         ShownPath(odd.Path) + ": header - ScenarioCode 34: no scenario has this code\n",
+         {}},
         {{"check", clean.Path, "--table", "ms"},
          2,
          {},
@@ -619,21 +664,390 @@ TEST(SaveReportExecutable, ExitStatusesAndMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Args.join(u' ').toStdString());
-        QProcess process;
-        process.start(QStringLiteral(VORMEL_SAVE_PATH), c.Args);
-        ASSERT_TRUE(process.waitForFinished(30000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), c.Status);
-        const QString out = QString::fromUtf8(process.readAllStandardOutput());
-        const QString err = QString::fromUtf8(process.readAllStandardError());
-        EXPECT_TRUE(out.startsWith(c.OutStart)) << out.left(200).toStdString();
+        const Result result = RunExecutable(c.Args);
+        EXPECT_EQ(result.Status, c.Status);
+        EXPECT_TRUE(result.Out.startsWith(c.OutStart)) << result.Out.left(200).toStdString();
         if (c.OutStart.isEmpty()) {
-            EXPECT_EQ(out, QString());
+            EXPECT_EQ(result.Out, QString());
         }
         if (!c.Err.isEmpty() || c.Status != 2) {
-            EXPECT_EQ(err, c.Err);
+            EXPECT_EQ(result.Err, c.Err);
         }
     }
 }
+
+// ---------------------------------------------------------------------------
+// several files
+
+// The documents of a dump, in order: each ends with a line "}".
+std::vector<QJsonObject> JsonDocuments(const QString& out) {
+    std::vector<QJsonObject> documents;
+    QString text;
+    for (const QString& line : out.split(u'\n')) {
+        text += line + u'\n';
+        if (line == u"}") {
+            QJsonParseError error;
+            documents.push_back(QJsonDocument::fromJson(text.toUtf8(), &error).object());
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+            text.clear();
+        }
+    }
+    EXPECT_EQ(text.trimmed(), QString()) << "after the last document";
+    return documents;
+}
+
+std::vector<FileName> Names(const QStringList& paths) {
+    std::vector<FileName> names;
+    for (const QString& path : paths) {
+        names.push_back(FileNameOf(path));
+    }
+    return names;
+}
+
+QByteArray CleanImageWith(std::size_t offset, std::uint8_t value) {
+    QByteArray image = CleanImage();
+    PutByte(image, offset, value);
+    return image;
+}
+
+// Three saves: a clean one, one with an unknown scenario, one with an unknown
+// unit type, and the name of a file that is not there.
+struct ThreeSaves {
+    TempSave Clean{CleanImage(), QStringLiteral("SaveA.fts")};
+    TempSave Odd{CleanImageWith(kScenarioCode, 34), QStringLiteral("SaveB.fts")};
+    TempSave Other{CleanImageWith(MsField(7, kMsUnitType), 52), QStringLiteral("SaveC.fts")};
+    QString Missing = Clean.Dir.filePath(QStringLiteral("Save99.fts"));
+};
+
+TEST(SaveReportSeveralFiles, DumpWritesOneDocumentPerFileInTheirOrder) {
+    const ThreeSaves s;
+    struct Case {
+        const char* What;
+        QStringList Files;
+        std::vector<qint64> ScenarioCodes; // of the documents, in order
+        int Status;
+        QString Unreadable; // the file that the error names
+    };
+    const std::vector<Case> cases = {
+        {"two files", {s.Clean.Path, s.Odd.Path}, {1, 34}, 0, {}},
+        {"in the other order", {s.Odd.Path, s.Clean.Path}, {34, 1}, 0, {}},
+        {"the same file twice", {s.Odd.Path, s.Odd.Path}, {34, 34}, 0, {}},
+        {"an unreadable file between two",
+         {s.Clean.Path, s.Missing, s.Odd.Path},
+         {1, 34},
+         2,
+         s.Missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const Result result = Capture([&](QTextStream& out, QTextStream& err) {
+            return SaveReport::Dump(Names(c.Files), QString(), out, err);
+        });
+        std::vector<qint64> codes;
+        for (const QJsonObject& document : JsonDocuments(result.Out)) {
+            codes.push_back(document[QStringLiteral("header")]
+                                .toObject()[QStringLiteral("ScenarioCode")]
+                                .toInteger());
+        }
+        EXPECT_EQ(codes, c.ScenarioCodes);
+        EXPECT_EQ(result.Status, c.Status);
+        EXPECT_EQ(result.Err, c.Unreadable.isEmpty() ? QString()
+                                                     : QStringLiteral("vormel-save: ") +
+                                                           EditorMessage(c.Unreadable) + u'\n');
+    }
+
+    const Result fleets = Capture([&](QTextStream& out, QTextStream& err) {
+        return SaveReport::Dump(Names({s.Clean.Path, s.Odd.Path}), QStringLiteral("fleet"), out,
+                                err);
+    });
+    const std::vector<QJsonObject> documents = JsonDocuments(fleets.Out);
+    ASSERT_EQ(documents.size(), 2u);
+    for (const QJsonObject& document : documents) {
+        EXPECT_EQ(document.keys(), QStringList{QStringLiteral("Fleet")});
+    }
+}
+
+TEST(SaveReportSeveralFiles, CheckNamesEachFileAndEndsWithTheWorstStatus) {
+    const ThreeSaves s;
+    const QString odd =
+        ShownPath(s.Odd.Path) + ": header - ScenarioCode 34: no scenario has this code";
+    const QString other =
+        ShownPath(s.Other.Path) + ": ms 7 UnitType 52: no unit type has this code";
+    struct Case {
+        const char* What;
+        QStringList Files;
+        QStringList Lines;
+        int Status;
+        bool Unreadable;
+    };
+    const std::vector<Case> cases = {
+        {"clean files", {s.Clean.Path, s.Clean.Path}, {}, 0, false},
+        {"findings in the first file only", {s.Odd.Path, s.Clean.Path}, {odd}, 1, false},
+        {"findings in both, in the order of the files",
+         {s.Other.Path, s.Odd.Path},
+         {other, odd},
+         1,
+         false},
+        {"an unreadable file after findings", {s.Odd.Path, s.Missing}, {odd}, 2, true},
+        {"an unreadable file before clean ones",
+         {s.Missing, s.Clean.Path, s.Clean.Path},
+         {},
+         2,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const Result result = Capture([&](QTextStream& out, QTextStream& err) {
+            return SaveReport::Check(Names(c.Files), out, err);
+        });
+        EXPECT_EQ(result.Out.split(u'\n', Qt::SkipEmptyParts), c.Lines);
+        EXPECT_EQ(result.Status, c.Status);
+        EXPECT_EQ(result.Err,
+                  c.Unreadable ? QStringLiteral("vormel-save: ") + EditorMessage(s.Missing) + u'\n'
+                               : QString());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// long files
+
+void Flip(QByteArray& image, qint64 first, qint64 last) {
+    for (qint64 i = first; i <= last; ++i) {
+        image[i] = static_cast<char>(~image[i]);
+    }
+}
+
+TEST(SaveReportDiff, StrayBytesAreFoundAcrossThePiecesOfLongFiles) {
+    constexpr qint64 P = SaveReport::kDiffPieceSize;
+    constexpr qint64 kLength = 3 * P + 100;
+    QByteArray base = CleanImage();
+    base.append(PatternImage(kLength - base.size()));
+    const QString runs = QStringLiteral("bytes %1..%2 differ");
+    const std::vector<DiffCase> cases = {
+        {"equal long files", [](QByteArray&) {}, {}},
+        {"a run across the end of a piece",
+         [](QByteArray& i) { Flip(i, P - 2, P + 1); },
+         {runs.arg(P - 2).arg(P + 1)}},
+        {"a run that ends with a piece, and a byte alone at the start of a later one",
+         [](QByteArray& i) {
+             Flip(i, P - 3, P - 1);
+             Flip(i, 2 * P, 2 * P);
+         },
+         {runs.arg(P - 3).arg(P - 1), runs.arg(2 * P).arg(2 * P)}},
+        {"one whole piece",
+         [](QByteArray& i) { Flip(i, P, 2 * P - 1); },
+         {runs.arg(P).arg(2 * P - 1)}},
+        {"a field and the stray bytes after the layout",
+         [](QByteArray& i) { Flip(i, kMinFileSize - 1, kMinFileSize + 1); },
+         {"items 4 ItemCounts: 0 -> -256", runs.arg(kMinFileSize).arg(kMinFileSize + 1)}},
+        {"the last byte",
+         [](QByteArray& i) { Flip(i, kLength - 1, kLength - 1); },
+         {runs.arg(kLength - 1).arg(kLength - 1)}},
+        {"the last common byte of files of different lengths",
+         [](QByteArray& i) {
+             Flip(i, kLength - 1, kLength - 1);
+             i.append(5, '\0');
+         },
+         {runs.arg(kLength - 1).arg(kLength - 1),
+          QStringLiteral("length %1 -> %2").arg(kLength).arg(kLength + 5)}},
+    };
+    ExpectDiffs(base, cases);
+}
+
+// ---------------------------------------------------------------------------
+// files that are not regular files
+
+TEST(SaveReportFiles, FoldersFifosAndDevicesAreRefusedAtOnce) {
+    const TempSave good(CleanImage());
+    const QString folder = good.Dir.filePath(QStringLiteral("Save9.fts"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    struct Case {
+        QStringList Args;
+        QString Refused;
+    };
+    std::vector<Case> cases = {
+        {{"check", folder}, folder},
+        {{"dump", folder}, folder},
+        {{"diff", folder, good.Path}, folder},
+    };
+#ifndef Q_OS_WIN
+    // A FIFO that no process writes to: opening it for reading the ordinary
+    // way would wait for a writer for ever.
+    const QString fifo = good.Dir.filePath(QStringLiteral("Save8.fts"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = QStringLiteral("/dev/null");
+    cases.push_back({{"check", fifo}, fifo});
+    cases.push_back({{"dump", fifo}, fifo});
+    cases.push_back({{"diff", good.Path, fifo}, fifo});
+    cases.push_back({{"check", good.Path, fifo}, fifo});
+    cases.push_back({{"dump", device}, device});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.join(u' ').toStdString());
+        const Result result = RunExecutable(c.Args);
+        EXPECT_EQ(result.Status, 2);
+        EXPECT_EQ(result.Out, QString());
+        EXPECT_EQ(result.Err,
+                  QStringLiteral("vormel-save: ファイル「%1」はセーブファイルではありませ"
+                                 "ん（通常のファイルではありません）\n")
+                      .arg(ShownPath(c.Refused)));
+    }
+
+    // A link to a save is read as the save.
+    const QString link = good.Dir.filePath(QStringLiteral("Save7.fts"));
+    ASSERT_TRUE(QFile::link(good.Path, link));
+    const Result linked = RunExecutable({QStringLiteral("check"), link});
+    EXPECT_EQ(linked.Status, 0);
+    EXPECT_EQ(linked.Err, QString());
+}
+
+#ifndef Q_OS_WIN
+
+// ---------------------------------------------------------------------------
+// file names (POSIX: names are bytes)
+
+TEST(SaveReportFileNames, ArgumentsKeepEveryByteOfTheName) {
+    const std::vector<QByteArray> names = {
+        "Save01.fts",
+        "\xe3\x82\xbb\xe3\x83\xbc\xe3\x83\x96.fts", // セーブ.fts
+        "Save\xff.fts",
+        "Save\xef\xbf\xbd.fts", // U+FFFD itself
+        "\x80\xbf",             // trail bytes without a lead
+        "Save\xc3",             // a sequence cut off
+        "\xc0\x80",             // an overlong NUL
+        "\xed\xa0\x80",         // an encoded surrogate
+        "\xf4\x90\x80\x80",     // beyond U+10FFFF
+        "\xf0\x90\x82\x80",     // U+10080: its low surrogate is DC80
+        "a\xff\xfe\xe3\x82\xbb",
+    };
+    for (const QByteArray& name : names) {
+        SCOPED_TRACE(name.toHex().toStdString());
+        EXPECT_EQ(FileNameOf(ArgumentText(name)).Native, name);
+    }
+    // Valid text stays as it is; two names never read as one.
+    EXPECT_EQ(ArgumentText(names[1]), QStringLiteral("セーブ.fts"));
+    EXPECT_NE(ArgumentText(names[2]), ArgumentText(names[3]));
+    EXPECT_EQ(FileNameOf(ArgumentText(names[2])).Shown, QStringLiteral("Save\uFFFD.fts"));
+}
+
+bool WriteNamedFile(const QByteArray& path, const QByteArray& bytes) {
+    std::FILE* file = std::fopen(path.constData(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()),
+                                     file) == static_cast<std::size_t>(bytes.size());
+    return std::fclose(file) == 0 && written;
+}
+
+TEST(SaveReportFileNames, ANameThatIsNotUtf8NamesItsOwnFile) {
+    const QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QByteArray odd = CleanImage();
+    PutByte(odd, kScenarioCode, 34);
+    ASSERT_TRUE(WriteNamedFile(folder + "/Save\xff.fts", odd));
+    // The file that Qt's own decoding of the name would open instead.
+    ASSERT_TRUE(WriteNamedFile(folder + "/Save\xef\xbf\xbd.fts", CleanImage()));
+    ASSERT_TRUE(WriteNamedFile(folder + "/Save02.fts", CleanImage()));
+
+    const QString shown = QStringLiteral("Save\uFFFD.fts");
+    struct Case {
+        QString Command; // for the shell, run in the folder
+        int Status;
+        QString Out;
+        QString Err;
+    };
+    const std::vector<Case> cases = {
+        {R"sh(check "$(printf 'Save\377.fts')")sh",
+         1,
+         "header - ScenarioCode 34: no scenario has this code\n",
+         {}},
+        {R"sh(diff Save02.fts "$(printf 'Save\377.fts')")sh",
+         1,
+         "header - ScenarioCode: 1 -> 34\n",
+         {}},
+        {R"sh(check Save02.fts "$(printf 'Save\377.fts')")sh",
+         1,
+         shown + ": header - ScenarioCode 34: no scenario has this code\n",
+         {}},
+        {R"sh(dump "$(printf 'Save\376.fts')")sh",
+         2,
+         {},
+         "vormel-save: " +
+             FileErrorMessage(QStringLiteral("Save\uFFFD.fts"), QStringLiteral("開けませんでした"),
+                              QStringLiteral("ファイルがありません")) +
+             u'\n'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Command.toStdString());
+        const Result result = RunExecutable(
+            {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && exec \"$0\" ") + c.Command,
+             QStringLiteral(VORMEL_SAVE_PATH), dir.path()},
+            nullptr, QStringLiteral("/bin/sh"));
+        EXPECT_EQ(result.Status, c.Status);
+        EXPECT_EQ(result.Out, c.Out);
+        EXPECT_EQ(result.Err, c.Err);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// output that cannot be written
+
+TEST(SaveReportExecutable, OutputThatCannotBeWrittenCompletelyEndsInStatus2) {
+    const TempSave clean(CleanImage(), QStringLiteral("SaveA.fts"));
+    QByteArray other = CleanImage();
+    PutByte(other, kScenarioCode, 34);
+    const TempSave odd(other, QStringLiteral("SaveB.fts"));
+    const QString limited = clean.Dir.filePath(QStringLiteral("report.json"));
+    constexpr rlim_t kLimit = 4096;
+
+    const auto fullDisk = [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); };
+    const auto closed = [](QProcess& p) {
+        p.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+    };
+    const auto sizeLimit = [&](QProcess& p) {
+        p.setStandardOutputFile(limited);
+        p.setChildProcessModifier([] {
+            ::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+            const rlimit limit{kLimit, kLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    };
+    struct Case {
+        const char* What;
+        QStringList Args;
+        std::function<void(QProcess&)> SetUp;
+        int Status;
+    };
+    const std::vector<Case> cases = {
+        {"dump to a full disk", {"dump", clean.Path}, fullDisk, 2},
+        {"dump of several files to a full disk", {"dump", clean.Path, odd.Path}, fullDisk, 2},
+        {"findings of check to a full disk", {"check", odd.Path}, fullDisk, 2},
+        {"diff to a full disk", {"diff", clean.Path, odd.Path}, fullDisk, 2},
+        {"help to a full disk", {"--help"}, fullDisk, 2},
+        {"dump with standard output closed", {"dump", clean.Path}, closed, 2},
+        {"dump cut off by a file-size limit", {"dump", clean.Path}, sizeLimit, 2},
+        // Nothing to write, so nothing is lost: the check's own status.
+        {"check without findings, standard output closed", {"check", clean.Path}, closed, 0},
+        {"check without findings to a full disk", {"check", clean.Path}, fullDisk, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const Result result = RunExecutable(c.Args, c.SetUp);
+        EXPECT_EQ(result.Status, c.Status);
+        if (c.Status == 2) {
+            EXPECT_TRUE(result.Err.startsWith(
+                QStringLiteral("vormel-save: the output could not be written completely: ")))
+                << result.Err.toStdString();
+            EXPECT_EQ(result.Err.count(u'\n'), 1) << result.Err.toStdString();
+        } else {
+            EXPECT_EQ(result.Err, QString());
+        }
+    }
+    // The cut-off report holds what fitted under the limit, and no more.
+    EXPECT_EQ(QFileInfo(limited).size(), static_cast<qint64>(kLimit));
+}
+
+#endif
 
 } // namespace

@@ -1,0 +1,223 @@
+#include "InputFile.h"
+
+#include "SaveError.h"
+
+#ifdef Q_OS_WIN
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <io.h>
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00; // + a byte that is not UTF-8 text
+
+// The length of the valid UTF-8 sequence that starts at p, or 0 when the
+// byte at p starts none (a stray trail byte, an overlong form, a surrogate,
+// a code point beyond U+10FFFF, a cut-off sequence).
+qsizetype Utf8Length(const unsigned char* p, const unsigned char* end) {
+    const unsigned char lead = *p;
+    if (lead < 0x80) {
+        return 1;
+    }
+    qsizetype length = 0;
+    char32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (end - p < length) {
+        return 0;
+    }
+    char32_t code = lead & (0x7F >> length);
+    for (qsizetype k = 1; k < length; ++k) {
+        if ((p[k] & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = (code << 6) | (p[k] & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+[[maybe_unused]] bool IsEscapedByte(const QString& text, qsizetype i) {
+    const char16_t c = text[i].unicode();
+    return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF &&
+           (i == 0 || !text[i - 1].isHighSurrogate());
+}
+
+} // namespace
+
+QString ArgumentText(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = p + bytes.size();
+    QString text;
+    while (p < end) {
+        const qsizetype length = Utf8Length(p, end);
+        if (length == 0) {
+            text += QChar(static_cast<char16_t>(kEscapeBase + *p));
+            ++p;
+        } else {
+            text += QString::fromUtf8(reinterpret_cast<const char*>(p), length);
+            p += length;
+        }
+    }
+    return text;
+}
+
+QString NotRegularFileMessage(const QString& shownName) {
+    return QStringLiteral(
+               "ファイル「%1」はセーブファイルではありません（通常のファイルではありません）")
+        .arg(shownName);
+}
+
+#ifdef Q_OS_WIN
+
+QStringList CommandLineArguments(int, char**) {
+    return QCoreApplication::arguments();
+}
+
+FileName FileNameOf(const QString& argument) {
+    return {argument, ShownPath(argument)};
+}
+
+void HoldClosedStandardStreams() {}
+
+InputFile::InputFile(const FileName& name) : Name_(name), File_(name.Native) {
+    if (QFileInfo(name.Native).isDir()) {
+        throw SaveFileError(NotRegularFileMessage(Name_.Shown));
+    }
+    if (!File_.open(QIODevice::ReadOnly | QIODevice::Unbuffered | QIODevice::ExistingOnly)) {
+        Fail(QStringLiteral("開けませんでした"),
+             File_.exists() ? File_.errorString() : QStringLiteral("ファイルがありません"));
+    }
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(File_.handle()));
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        throw SaveFileError(NotRegularFileMessage(Name_.Shown));
+    }
+    Size_ = File_.size();
+}
+
+InputFile::~InputFile() = default;
+
+void InputFile::Read(qint64 offset, char* data, qint64 count) {
+    if (!File_.seek(offset)) {
+        Fail(QStringLiteral("読み込めませんでした"), File_.errorString());
+    }
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 n = File_.read(data + done, count - done);
+        if (n <= 0) {
+            Fail(QStringLiteral("読み込めませんでした"),
+                 n < 0 ? File_.errorString() : QStringLiteral("ファイルが途中で終わっています"));
+        }
+        done += n;
+    }
+}
+
+#else
+
+QStringList CommandLineArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << ArgumentText(QByteArray(argv[i]));
+    }
+    return arguments;
+}
+
+FileName FileNameOf(const QString& argument) {
+    QByteArray bytes;
+    qsizetype text = 0; // start of the text not yet encoded
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        if (IsEscapedByte(argument, i)) {
+            bytes += argument.mid(text, i - text).toUtf8();
+            bytes += static_cast<char>(argument[i].unicode() - kEscapeBase);
+            text = i + 1;
+        }
+    }
+    bytes += argument.mid(text).toUtf8();
+    return {bytes, ShownPath(QString::fromUtf8(bytes))};
+}
+
+void HoldClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int held = ::open("/dev/null", O_RDONLY);
+            if (held >= 0 && held != fd) {
+                ::dup2(held, fd);
+                ::close(held);
+            }
+        }
+    }
+}
+
+namespace {
+
+// The reason for a failed call, as the editor words it.
+QString SystemReason(int error) {
+    return error == ENOENT ? QStringLiteral("ファイルがありません") : qt_error_string(error);
+}
+
+} // namespace
+
+InputFile::InputFile(const FileName& name) : Name_(name) {
+    // Non-blocking, so that opening a FIFO with no writer returns at once;
+    // the kind of file is then told by the descriptor itself.
+    Fd_ = ::open(Name_.Native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (Fd_ < 0) {
+        Fail(QStringLiteral("開けませんでした"), SystemReason(errno));
+    }
+    struct stat info {};
+    if (::fstat(Fd_, &info) != 0) {
+        const int error = errno;
+        ::close(Fd_);
+        Fail(QStringLiteral("開けませんでした"), SystemReason(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(Fd_);
+        throw SaveFileError(NotRegularFileMessage(Name_.Shown));
+    }
+    Size_ = info.st_size;
+}
+
+InputFile::~InputFile() {
+    ::close(Fd_);
+}
+
+void InputFile::Read(qint64 offset, char* data, qint64 count) {
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(Fd_, data + done, static_cast<std::size_t>(count - done),
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            Fail(QStringLiteral("読み込めませんでした"),
+                 n < 0 ? SystemReason(errno) : QStringLiteral("ファイルが途中で終わっています"));
+        }
+        done += n;
+    }
+}
+
+#endif
+
+void InputFile::Fail(const QString& what, const QString& reason) const {
+    throw SaveFileError(FileErrorMessage(Name_.Shown, what, reason));
+}

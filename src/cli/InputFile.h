@@ -1,0 +1,78 @@
+// The files that vormel-save reads: named by exactly the bytes the shell gave
+// (so that every existing file can be named, whatever its name's encoding),
+// opened for reading without ever blocking, and regular files only.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#ifdef Q_OS_WIN
+#include <QFile>
+#endif
+
+// A file named on the command line.
+struct FileName {
+    // The name as the system takes it: the bytes of the command line on
+    // POSIX, the wide text on Windows.
+#ifdef Q_OS_WIN
+    QString Native;
+#else
+    QByteArray Native;
+#endif
+    // The name as messages and reports show it; a byte that is not UTF-8
+    // text shows as U+FFFD.
+    QString Shown;
+};
+
+// The program's command line as text that keeps every byte. On POSIX a byte
+// of argv that is not part of valid UTF-8 becomes the lone surrogate U+DC00 +
+// the byte's value, U+DC80..U+DCFF (no valid text holds one, so FileNameOf
+// gets the byte back); on Windows these are Qt's wide arguments.
+QStringList CommandLineArguments(int argc, char** argv);
+
+// One argument as CommandLineArguments turns it into text (POSIX).
+QString ArgumentText(const QByteArray& bytes);
+
+// The file that an argument of CommandLineArguments names. Any ordinary path
+// names its file as QFile would.
+FileName FileNameOf(const QString& argument);
+
+// Gives each closed standard stream (input, output, error) a descriptor that
+// cannot be written, before anything else opens a file: otherwise the next
+// file opened would take its number, and the report would go to that file.
+// A report to a closed output then fails as it should. Nothing on Windows.
+void HoldClosedStandardStreams();
+
+// The message for a file that is there but is no regular file (a folder, a
+// FIFO, a device, a socket).
+QString NotRegularFileMessage(const QString& shownName);
+
+// One file open for reading. Every failure raises SaveFileError with a
+// message naming the file, worded as the editor's. The file is closed when
+// the object goes.
+class InputFile {
+public:
+    explicit InputFile(const FileName& name);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    qint64 Size() const { return Size_; }
+    // Reads exactly count bytes at offset into data; a shorter read is an
+    // error.
+    void Read(qint64 offset, char* data, qint64 count);
+
+    const QString& Shown() const { return Name_.Shown; }
+
+private:
+    [[noreturn]] void Fail(const QString& what, const QString& reason) const;
+
+    FileName Name_;
+    qint64 Size_ = 0;
+#ifdef Q_OS_WIN
+    QFile File_;
+#else
+    int Fd_ = -1;
+#endif
+};
