@@ -6,11 +6,10 @@
 #include "ShipTypeCatalogue.h"
 #include "UnitTypeCatalogue.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonValue>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -89,26 +88,26 @@ Row FleetRow(const SaveData& s, int k) {
 }
 
 // The catalogue names that the dump shows beside a record's codes.
-void MsNames(const SaveData& s, int i, QJsonObject& record) {
+void MsNames(const SaveData& s, int i, Row& record) {
     if (const UnitTypeEntry* type = UnitTypeByCode(s.Ms.UnitType[i])) {
-        record[QStringLiteral("UnitTypeName")] = type->Name.toString();
+        record.push_back({QStringLiteral("UnitTypeName"), type->Name.toString()});
     }
 }
 
-void BattleshipNames(const SaveData& s, int i, QJsonObject& record) {
+void BattleshipNames(const SaveData& s, int i, Row& record) {
     if (const auto type = ShipTypeByCode(s.Battleship.ShipType[i])) {
-        record[QStringLiteral("ShipTypeName")] = type->toString();
+        record.push_back({QStringLiteral("ShipTypeName"), type->toString()});
     }
 }
 
-void NoNames(const SaveData&, int, QJsonObject&) {}
+void NoNames(const SaveData&, int, Row&) {}
 
 struct TableView {
     const char* Key;  // JSON key of the dump
     const char* Name; // table word of --table, check and diff
     int Count;
     Row (*RowAt)(const SaveData&, int);
-    void (*AddNames)(const SaveData&, int, QJsonObject&);
+    void (*AddNames)(const SaveData&, int, Row&);
 };
 
 const std::array<TableView, 4> kTables = {{
@@ -118,18 +117,97 @@ const std::array<TableView, 4> kTables = {{
     {"Fleet", "fleet", kFleetCount, FleetRow, NoNames},
 }};
 
-QJsonArray TableJson(const SaveData& s, const TableView& table) {
-    QJsonArray records;
-    for (int i = 0; i < table.Count; ++i) {
-        QJsonObject record;
-        record[QStringLiteral("Index")] = i;
-        for (const Field& field : table.RowAt(s, i)) {
-            record[field.Name] = field.Value;
+// The dump's JSON text is laid out exactly as QJsonDocument::Indented lays
+// it out (an object's members sorted by key, one value a line, four spaces a
+// level), but written straight from the rows: building a QJsonObject first
+// took nine tenths of a dump's time.
+
+void PutIndent(QByteArray& json, int level) {
+    static constexpr char kSpaces[] = "            "; // the deepest level, 3
+    json.append(kSpaces, 4 * level);
+}
+
+void PutString(QByteArray& json, QStringView text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    json += '"';
+    qsizetype plain = 0; // first character not yet written
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\') {
+            continue;
         }
-        table.AddNames(s, i, record);
-        records.append(record);
+        json += text.mid(plain, i - plain).toUtf8();
+        plain = i + 1;
+        json += '\\';
+        switch (c) {
+        case u'"':
+        case u'\\':
+            json += static_cast<char>(c);
+            break;
+        case u'\b':
+            json += 'b';
+            break;
+        case u'\f':
+            json += 'f';
+            break;
+        case u'\n':
+            json += 'n';
+            break;
+        case u'\r':
+            json += 'r';
+            break;
+        case u'\t':
+            json += 't';
+            break;
+        default:
+            json += "u00";
+            json += kHex[c >> 4];
+            json += kHex[c & 0xF];
+        }
     }
-    return records;
+    json += text.mid(plain).toUtf8();
+    json += '"';
+}
+
+// An array of count elements at this level; put writes element i.
+template <typename PutElement>
+void PutArray(QByteArray& json, int count, int level, const PutElement& put) {
+    json += "[\n";
+    for (int i = 0; i < count; ++i) {
+        PutIndent(json, level + 1);
+        put(i);
+        json += i + 1 < count ? ",\n" : "\n";
+    }
+    PutIndent(json, level);
+    json += ']';
+}
+
+// An object at this level with the row's fields as members.
+void PutObject(QByteArray& json, Row row, int level) {
+    std::sort(row.begin(), row.end(),
+              [](const Field& a, const Field& b) { return a.Name < b.Name; });
+    json += "{\n";
+    for (std::size_t f = 0; f < row.size(); ++f) {
+        PutIndent(json, level + 1);
+        PutString(json, row[f].Name);
+        json += ": ";
+        if (row[f].Value.isString()) {
+            PutString(json, row[f].Value.toString());
+        } else {
+            json += QByteArray::number(row[f].Value.toInteger());
+        }
+        json += f + 1 < row.size() ? ",\n" : "\n";
+    }
+    PutIndent(json, level);
+    json += '}';
+}
+
+// One record of a table as the dump shows it.
+Row DumpRow(const SaveData& s, const TableView& table, int i) {
+    Row record = table.RowAt(s, i);
+    record.push_back({QStringLiteral("Index"), i});
+    table.AddNames(s, i, record);
+    return record;
 }
 
 // A name in double quotes, with quotes, backslashes and control characters
@@ -287,29 +365,52 @@ QStringList TableNames() {
     return names;
 }
 
-QJsonObject DumpJson(const SaveData& save, const QString& table) {
-    QJsonObject dump;
+QByteArray DumpJson(const SaveData& save, const QString& table) {
+    // The top-level members, each with the writer of its value.
+    struct Member {
+        QString Key;
+        std::function<void(QByteArray&)> Put;
+    };
+    std::vector<Member> members;
     if (table.isEmpty()) {
-        QJsonObject header;
-        for (const Field& field : HeaderRow(save)) {
-            header[field.Name] = field.Value;
-        }
-        if (const ScenarioEntry* scenario = ScenarioByCode(save.ScenarioCode)) {
-            header[QStringLiteral("ScenarioTitle")] = scenario->Title.toString();
-        }
-        dump[QStringLiteral("header")] = header;
-        QJsonArray items;
-        for (const std::int16_t count : save.ItemCounts) {
-            items.append(count);
-        }
-        dump[QStringLiteral("ItemCounts")] = items;
+        members.push_back({QStringLiteral("header"), [&save](QByteArray& json) {
+                               Row header = HeaderRow(save);
+                               if (const ScenarioEntry* scenario =
+                                       ScenarioByCode(save.ScenarioCode)) {
+                                   header.push_back({QStringLiteral("ScenarioTitle"),
+                                                     scenario->Title.toString()});
+                               }
+                               PutObject(json, header, 1);
+                           }});
+        members.push_back({QStringLiteral("ItemCounts"), [&save](QByteArray& json) {
+                               PutArray(json, kItemCountCount, 1, [&](int i) {
+                                   json += QByteArray::number(save.ItemCounts[i]);
+                               });
+                           }});
     }
     for (const TableView& view : kTables) {
         if (table.isEmpty() || table == QLatin1String(view.Name)) {
-            dump[QLatin1String(view.Key)] = TableJson(save, view);
+            members.push_back({QLatin1String(view.Key), [&save, &view](QByteArray& json) {
+                                   PutArray(json, view.Count, 1, [&](int i) {
+                                       PutObject(json, DumpRow(save, view, i), 2);
+                                   });
+                               }});
         }
     }
-    return dump;
+    std::sort(members.begin(), members.end(),
+              [](const Member& a, const Member& b) { return a.Key < b.Key; });
+    QByteArray json;
+    json.reserve(128 * 1024); // more than a whole dump of the demo save
+    json += "{\n";
+    for (std::size_t m = 0; m < members.size(); ++m) {
+        PutIndent(json, 1);
+        PutString(json, members[m].Key);
+        json += ": ";
+        members[m].Put(json);
+        json += m + 1 < members.size() ? ",\n" : "\n";
+    }
+    json += "}\n";
+    return json;
 }
 
 QStringList CheckFindings(const SaveData& save) {
@@ -448,7 +549,7 @@ int Failed(QTextStream& out, QTextStream& err, const SaveFileError& error) {
 int DumpOne(const FileName& name, const QString& table, QTextStream& out, QTextStream& err) {
     try {
         InputFile file(name);
-        out << QString::fromUtf8(QJsonDocument(DumpJson(ReadFields(file), table)).toJson());
+        out << QString::fromUtf8(DumpJson(ReadFields(file), table));
         return kNothingFound;
     } catch (const SaveFileError& error) {
         return Failed(out, err, error);

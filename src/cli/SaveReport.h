@@ -8,7 +8,6 @@
 #include "LoadedSave.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -25,10 +24,11 @@ inline constexpr int kFailed = 2;       // a file could not be read, or the comm
 // "platoon", "fleet".
 QStringList TableNames();
 
-// Every field of the save as a JSON object: "header", "ItemCounts", "Ms",
-// "Battleship", "Platoon", "Fleet". With a table name of TableNames(), only
-// that table's key.
-QJsonObject DumpJson(const SaveData& save, const QString& table = QString());
+// Every field of the save as the UTF-8 text of a JSON object, laid out as
+// QJsonDocument::Indented lays it out, ending with a newline: "header",
+// "ItemCounts", "Ms", "Battleship", "Platoon", "Fleet". With a table name of
+// TableNames(), only that table's key.
+QByteArray DumpJson(const SaveData& save, const QString& table = QString());
 
 // One line per stored code or index that the game's tables do not know,
 // as "<table> <index> <field> <value>: <reason>". Empty platoon slots

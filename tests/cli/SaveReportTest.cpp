@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -416,6 +417,36 @@ TEST(SaveReportDump, JsonCarriesEveryFieldOfTheSave) {
               QStringLiteral("第一小隊") + QString(14, u' '));
     EXPECT_EQ(fleets[10].toObject()[QStringLiteral("Name")].toString(),
               FitText(QStringLiteral("Ｖ\"艦隊\\"), 18));
+}
+
+TEST(SaveReportDump, TextIsLaidOutAsQtsJsonWriterLaysItOut) {
+    // Names with every character that JSON escapes, and one that does not
+    // decode (U+FFFD); catalogue names beside codes the tables know.
+    QByteArray image = PatternImage(kMinFileSize);
+    const QByteArray escaped("\x08\x0c\x0a\x0d\x09\x01\x1f\x22\x5c\x7f/\x82", 12);
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        PutByte(image, PlatoonField(3, kPlatoonName) + static_cast<std::size_t>(i),
+                static_cast<std::uint8_t>(escaped[i]));
+    }
+    PutName(image, FleetField(12, kFleetName), QStringLiteral("Ｖ艦隊　ａ"));
+    PutByte(image, kScenarioCode, 1);
+    PutByte(image, MsField(0, kMsUnitType), 1);
+    PutByte(image, BattleshipField(0, kBattleshipShipType), 1);
+    const SaveData save = Parsed(image);
+    for (const QString& table : QStringList{QString()} + SaveReport::TableNames()) {
+        SCOPED_TRACE(table.toStdString());
+        const QByteArray text = SaveReport::DumpJson(save, table);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        EXPECT_EQ(document.toJson(QJsonDocument::Indented), text);
+    }
+    const QJsonObject platoon =
+        QJsonDocument::fromJson(SaveReport::DumpJson(save, QStringLiteral("platoon")))
+            .object()[QStringLiteral("Platoon")]
+            .toArray()[3]
+            .toObject();
+    EXPECT_EQ(platoon[QStringLiteral("Name")].toString(), save.Platoon.Name[3].Text);
 }
 
 TEST(SaveReportDump, LeavesOutNamesTheCataloguesDoNotKnow) {
