@@ -202,6 +202,15 @@ void PutObject(QByteArray& json, Row row, int level) {
     json += '}';
 }
 
+// The header as the dump shows it.
+Row DumpHeaderRow(const SaveData& s) {
+    Row header = HeaderRow(s);
+    if (const ScenarioEntry* scenario = ScenarioByCode(s.ScenarioCode)) {
+        header.push_back({QStringLiteral("ScenarioTitle"), scenario->Title.toString()});
+    }
+    return header;
+}
+
 // One record of a table as the dump shows it.
 Row DumpRow(const SaveData& s, const TableView& table, int i) {
     Row record = table.RowAt(s, i);
@@ -373,15 +382,8 @@ QByteArray DumpJson(const SaveData& save, const QString& table) {
     };
     std::vector<Member> members;
     if (table.isEmpty()) {
-        members.push_back({QStringLiteral("header"), [&save](QByteArray& json) {
-                               Row header = HeaderRow(save);
-                               if (const ScenarioEntry* scenario =
-                                       ScenarioByCode(save.ScenarioCode)) {
-                                   header.push_back({QStringLiteral("ScenarioTitle"),
-                                                     scenario->Title.toString()});
-                               }
-                               PutObject(json, header, 1);
-                           }});
+        members.push_back({QStringLiteral("header"),
+                           [&save](QByteArray& json) { PutObject(json, DumpHeaderRow(save), 1); }});
         members.push_back({QStringLiteral("ItemCounts"), [&save](QByteArray& json) {
                                PutArray(json, kItemCountCount, 1, [&](int i) {
                                    json += QByteArray::number(save.ItemCounts[i]);
@@ -516,8 +518,7 @@ bool WriteStrayRuns(InputFile& a, InputFile& b, QTextStream& out) {
         const qint64 count = std::min(kDiffPieceSize, common - begin);
         a.Read(begin, pieceA.data(), count);
         b.Read(begin, pieceB.data(), count);
-        if (begin >= static_cast<qint64>(kMinFileSize) &&
-            std::memcmp(pieceA.data(), pieceB.data(), static_cast<std::size_t>(count)) == 0) {
+        if (std::memcmp(pieceA.data(), pieceB.data(), static_cast<std::size_t>(count)) == 0) {
             endRun(begin);
             continue;
         }

@@ -86,7 +86,8 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     }
     // Help and version go through out like every report, so that a failed
     // write of them shows too.
-    if (parser.isSet(helpOption)) {
+    // --help-all is the parser's own; this program has no Qt options to add.
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         out << parser.helpText();
         return 0;
     }

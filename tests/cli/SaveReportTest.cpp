@@ -670,6 +670,7 @@ TEST(SaveReportExecutable, ExitStatusesAndMessages) {
          QStringLiteral("vormel-save: ") + EditorMessage(missing) + u'\n'},
         {{"--version"}, 0, "vormel-save " PROJECT_VERSION, {}},
         {{"--help"}, 0, "Usage: ", {}},
+        {{"--help-all"}, 0, "Usage: ", {}},
         {{}, 2, {}, "vormel-save: no command given (dump, check or diff)" + usage},
         {{"undo", clean.Path}, 2, {}, "vormel-save: unknown command 'undo'" + usage},
         {{"diff", clean.Path}, 2, {}, "vormel-save: diff takes 2 files, not 1" + usage},
@@ -924,12 +925,14 @@ TEST(SaveReportFiles, FoldersFifosAndDevicesAreRefusedAtOnce) {
                       .arg(ShownPath(c.Refused)));
     }
 
+#ifndef Q_OS_WIN
     // A link to a save is read as the save.
     const QString link = good.Dir.filePath(QStringLiteral("Save7.fts"));
     ASSERT_TRUE(QFile::link(good.Path, link));
     const Result linked = RunExecutable({QStringLiteral("check"), link});
     EXPECT_EQ(linked.Status, 0);
     EXPECT_EQ(linked.Err, QString());
+#endif
 }
 
 #ifndef Q_OS_WIN
