@@ -18,7 +18,8 @@ namespace SaveReport {
 // Exit statuses of the commands.
 inline constexpr int kNothingFound = 0; // check: no finding; diff: the saves are equal
 inline constexpr int kFound = 1;        // check: findings; diff: the saves differ
-inline constexpr int kFailed = 2;       // a file could not be read, or the command line is wrong
+inline constexpr int kFailed = 2;       // a file could not be read, the output could not be
+                                        // written completely, or the command line is wrong
 
 // The table names that dump accepts for --table: "ms", "battleship",
 // "platoon", "fleet".
