@@ -247,6 +247,10 @@ ReplacingFile::~ReplacingFile() {
 
 bool ReplacingFile::Open(const QString& path, int permissions, SystemError& error) {
     Path_ = path;
+    struct stat existing {};
+    if (permissions < 0 && ::stat(QFile::encodeName(path).constData(), &existing) == 0) {
+        permissions = static_cast<int>(existing.st_mode & 07777); // a replaced file keeps them
+    }
     // A fresh name beside the file; another one when it is taken.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString temp =

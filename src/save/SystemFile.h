@@ -64,8 +64,8 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // permissions: the new file's permission bits, exactly; -1 for the
-    // usual ones of a new file.
+    // permissions: the new file's permission bits, exactly; -1 for those of
+    // the file it replaces, or the usual ones of a new file.
     bool Open(const QString& path, int permissions, SystemError& error);
     bool WriteAt(qint64 offset, const char* data, qint64 count, SystemError& error);
     // Sets the length (a stretch never written reads as zeros, and the file

@@ -130,10 +130,23 @@ TEST(BinaryFileTest, AWriteRefusedBySizeLimitSaysSo) {
     EXPECT_EQ(file.Read(), PatternImage());
 }
 
-#endif
+// A whole file written anew keeps the permission bits of the file it
+// replaces, and leaves no temporary file beside it.
+TEST(BinaryFileTest, AReplacedFileKeepsItsPermissions) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("C42.BaK"));
+    ASSERT_TRUE(WriteFile(path, "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    WriteWholeFile(path, PatternImage(100));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFile(path), PatternImage(100));
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("C42.BaK")});
+}
 
 // Failures of the open name the real reason, also where the path itself is
-// at fault.
+// at fault. (Windows gives its own text, in the system's language.)
 TEST(BinaryFileTest, OpenFailuresGiveTheRealReason) {
     QTemporaryDir dir;
     const QString plain = dir.filePath(QStringLiteral("plain.fts"));
@@ -148,10 +161,8 @@ TEST(BinaryFileTest, OpenFailuresGiveTheRealReason) {
         {"a name longer than the system allows",
          dir.filePath(QString(300, QLatin1Char('x')) + QStringLiteral(".fts")),
          QStringLiteral("ファイル名またはパスが長すぎます")},
-#ifndef Q_OS_WIN
         {"a file where a folder should be", plain + QStringLiteral("/Save1.fts"),
          QStringLiteral("パスの途中にフォルダーでないものがあります")},
-#endif
     };
     for (const auto& c : cases) {
         const QString message = OpenMessage(c.Path, BinaryFile::Mode::ReadWrite);
@@ -159,6 +170,8 @@ TEST(BinaryFileTest, OpenFailuresGiveTheRealReason) {
             << c.What << ": " << message.toStdString();
     }
 }
+
+#endif
 
 // The reasons players meet read in Japanese; any other keeps the system's
 // own text.
