@@ -181,8 +181,9 @@ QString BackUpSaveFile(BinaryFile& save) {
     }
     SystemError error;
     if (!SystemFile::MakePrivateFolder(folderPath, error)) {
-        Fail(QStringLiteral("フォルダー「%1」を作れません（%2）")
-                 .arg(ShownPath(folderPath), SystemErrorReason(error)));
+        const QString why = SystemErrorReason(error);
+        Fail(QStringLiteral("フォルダー「%1」を作れません").arg(ShownPath(folderPath)) +
+             (why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why)));
     }
     const QDir folder(folderPath);
     const QString prefix = BackupPrefix(save.Path());
