@@ -101,11 +101,11 @@ struct Backup {
     BackupTime Time;
 };
 
-// The save's backups in the folder, newest first: only names that begin
-// with the prefix exactly (no pattern) and carry a time.
-std::vector<Backup> BackupsOf(const QDir& folder, const QString& prefix) {
+// The save's backups among the folder's names, newest first: only names
+// that begin with the prefix exactly (no pattern) and carry a time.
+std::vector<Backup> BackupsOf(const QStringList& names, const QString& prefix) {
     std::vector<Backup> found;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+    for (const QString& name : names) {
         if (const auto time = TimeOf(name, prefix)) {
             found.push_back({name, *time});
         }
@@ -113,6 +113,20 @@ std::vector<Backup> BackupsOf(const QDir& folder, const QString& prefix) {
     std::sort(found.begin(), found.end(),
               [](const Backup& a, const Backup& b) { return b.Time < a.Time; });
     return found;
+}
+
+// Removes the save's unfinished copies that a backup cut short (the program
+// was ended during it) left behind: "<backup name>.<random>.tmp", an hour
+// old or more, so that a copy still being made by another run stays.
+void RemoveLeftoverCopies(const QDir& folder, const QStringList& names, const QString& prefix) {
+    const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const QString& name : names) {
+        if (name.startsWith(prefix) && name.endsWith(QLatin1String(".tmp")) &&
+            name.contains(QLatin1String(".bak.")) &&
+            QFileInfo(folder.filePath(name)).lastModified() < hourAgo) {
+            QFile::remove(folder.filePath(name));
+        }
+    }
 }
 
 // The time of a new backup: now, or where the clock stands behind the
@@ -187,7 +201,9 @@ QString BackUpSaveFile(BinaryFile& save) {
     }
     const QDir folder(folderPath);
     const QString prefix = BackupPrefix(save.Path());
-    std::vector<Backup> backups = BackupsOf(folder, prefix);
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
+    RemoveLeftoverCopies(folder, names, prefix);
+    const std::vector<Backup> backups = BackupsOf(names, prefix);
     const BackupTime time = NewBackupTime(backups);
     const QString path = folder.filePath(BackupName(prefix, time));
     if (!CopyWholeFile(save, path, BackupPermissions(save.Permissions()), kLongestBackedUpFile)) {

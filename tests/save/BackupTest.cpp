@@ -187,6 +187,36 @@ TEST_F(BackupTest, PrunesBackupsOfANameWithPatternCharacters) {
     EXPECT_EQ(count(lookalike), 25);
 }
 
+// A copy that a backup cut short left behind goes with the next backup of
+// that save once it is an hour old; a younger one may still be in the
+// making and stays, and so do those of other saves.
+TEST_F(BackupTest, LeftoverCopiesOfAnEndedRunGo) {
+    const TempSave file(PatternImage());
+    const QString prefix = QFileInfo(BackUp(file.Path)).fileName().chopped(20);
+    const QDir folder(Backups.path());
+    const struct {
+        QString Name;
+        int AgeSeconds;
+        bool Stays;
+    } cases[] = {
+        {prefix + QStringLiteral("20261220T120000Z.bak.0badf00d.tmp"), 7200, false},
+        {prefix + QStringLiteral("20261220T120001Z.bak.12345678.tmp"), 60, true},
+        {QStringLiteral("Other.fts") + prefix.mid(10) +
+             QStringLiteral("20261220T120000Z.bak.0badf00d.tmp"),
+         7200, true},
+    };
+    for (const auto& c : cases) {
+        QFile f(folder.filePath(c.Name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-c.AgeSeconds),
+                                  QFileDevice::FileModificationTime));
+    }
+    BackUp(file.Path);
+    for (const auto& c : cases) {
+        EXPECT_EQ(QFile::exists(folder.filePath(c.Name)), c.Stays) << c.Name.toStdString();
+    }
+}
+
 // A long save name is shortened in the backup's name; the hash still tells
 // two such saves apart.
 TEST_F(BackupTest, ALongSaveNameStillGetsABackup) {
