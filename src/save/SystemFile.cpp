@@ -47,7 +47,8 @@ bool ExistingFile::Open(const QString& path, bool write, SystemError& error) {
     QIODevice::OpenMode flags = QIODevice::Unbuffered | QIODevice::ExistingOnly;
     flags |= write ? QIODevice::ReadWrite : QIODevice::ReadOnly;
     if (!File_.open(flags)) {
-        error = QtError(File_);
+        // A folder does not open on Windows; say what it is.
+        error = QFileInfo(path).isDir() ? SystemError{EISDIR, QString()} : QtError(File_);
         return false;
     }
     struct _stat64 st {};
