@@ -159,7 +159,7 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
 
     std::optional<QString> backupWarning;
     if (after != before) {
-        backupWarning = BackUpBeforeFirstWrite(whole);
+        backupWarning = BackUpBeforeFirstWrite(*save);
     }
     try {
         WriteChangedBytes(*save, before, after, ChangedFieldSpans(entry.Start.has_value()));

@@ -4,15 +4,17 @@
 #include "LoadedSave.h"
 #include "SaveError.h"
 #include "SaveLayout.h"
+#include "SystemFile.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <vector>
 
 QString BackupFolderOverride;
+std::function<QDateTime()> BackupClock;
 
 namespace {
 
@@ -25,6 +27,20 @@ bool BackupDue() {
     throw SaveFileError(QStringLiteral("理由：%1").arg(reason));
 }
 
+// The longest file name part of a backup's name, in bytes: with the hash,
+// the time, a counter and the temporary name of the copy it stays within
+// the 255 bytes a file name may have.
+constexpr qsizetype kLongestNamePart = 200;
+
+// The save's file name, shortened to kLongestNamePart bytes on the disk.
+QString NamePart(const QString& fileName) {
+    QString name = fileName;
+    while (QFile::encodeName(name).size() > kLongestNamePart) {
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
+    }
+    return name;
+}
+
 // "Save01.fts-3f2a9c1e-": what the names of one save's backups begin with.
 QString BackupPrefix(const QString& path) {
     const QFileInfo info(path);
@@ -32,23 +48,128 @@ QString BackupPrefix(const QString& path) {
         QCryptographicHash::hash(info.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
             .toHex()
             .left(8);
-    return info.fileName() + QLatin1Char('-') + QString::fromLatin1(hash) + QLatin1Char('-');
+    return NamePart(info.fileName()) + QLatin1Char('-') + QString::fromLatin1(hash) +
+           QLatin1Char('-');
 }
 
-// Removes the save's backups beyond the newest kBackupsKeptPerSave. Names
-// sort by their time; a number after the time ("-2") orders backups made
-// within one second.
-void RemoveOldBackups(QDir folder, const QString& prefix) {
-    QStringList names = folder.entryList({prefix + QStringLiteral("*.bak")}, QDir::Files);
-    const auto key = [&](const QString& name) {
-        const QString rest = name.mid(prefix.size()).chopped(4); // yyyyMMdd-HHmmss[-n]
-        return std::make_pair(rest.left(15), rest.mid(16).toInt());
-    };
-    std::sort(names.begin(), names.end(),
-              [&](const QString& a, const QString& b) { return key(a) > key(b); });
-    for (qsizetype i = kBackupsKeptPerSave; i < names.size(); ++i) {
-        folder.remove(names[i]);
+const QString kStampFormat = QStringLiteral("yyyyMMdd'T'HHmmss'Z'");
+// Backups named before the time was UTC: local time, without the zone.
+const QString kLocalStampFormat = QStringLiteral("yyyyMMdd-HHmmss");
+
+// When a backup was made and its number within that second (1 for none).
+struct BackupTime {
+    QDateTime Time;
+    int Number = 1;
+
+    bool operator<(const BackupTime& other) const {
+        return Time != other.Time ? Time < other.Time : Number < other.Number;
     }
+};
+
+// The time in a backup's name after the save's prefix: "20261220T053005Z",
+// "20261220T053005Z-2", or the local time of earlier backups
+// "20261220-143005[-2]". None for any other name.
+std::optional<BackupTime> TimeOf(const QString& name, const QString& prefix) {
+    if (!name.startsWith(prefix) || !name.endsWith(QLatin1String(".bak"))) {
+        return std::nullopt;
+    }
+    const QString rest = name.mid(prefix.size()).chopped(4);
+    const qsizetype dash = rest.indexOf(QLatin1Char('-'), 9);
+    const QString stamp = dash < 0 ? rest : rest.left(dash);
+    BackupTime t;
+    if (dash >= 0) {
+        bool ok = false;
+        t.Number = rest.mid(dash + 1).toInt(&ok);
+        if (!ok || t.Number < 2) {
+            return std::nullopt;
+        }
+    }
+    if (stamp.size() == 16) {
+        t.Time = QDateTime::fromString(stamp, kStampFormat);
+        t.Time.setTimeSpec(Qt::UTC);
+    } else if (stamp.size() == 15) {
+        t.Time = QDateTime::fromString(stamp, kLocalStampFormat).toUTC();
+    }
+    if (!t.Time.isValid()) {
+        return std::nullopt;
+    }
+    return t;
+}
+
+struct Backup {
+    QString Name;
+    BackupTime Time;
+};
+
+// The save's backups among the folder's names, newest first: only names
+// that begin with the prefix exactly (no pattern) and carry a time.
+std::vector<Backup> BackupsOf(const QStringList& names, const QString& prefix) {
+    std::vector<Backup> found;
+    for (const QString& name : names) {
+        if (const auto time = TimeOf(name, prefix)) {
+            found.push_back({name, *time});
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Backup& a, const Backup& b) { return b.Time < a.Time; });
+    return found;
+}
+
+// Removes the save's unfinished copies that a backup cut short (the program
+// was ended during it) left behind: "<backup name>.<random>.tmp", an hour
+// old or more, so that a copy still being made by another run stays.
+void RemoveLeftoverCopies(const QDir& folder, const QStringList& names, const QString& prefix) {
+    const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const QString& name : names) {
+        if (name.startsWith(prefix) && name.endsWith(QLatin1String(".tmp")) &&
+            name.contains(QLatin1String(".bak.")) &&
+            QFileInfo(folder.filePath(name)).lastModified() < hourAgo) {
+            QFile::remove(folder.filePath(name));
+        }
+    }
+}
+
+// The time of a new backup: now, or where the clock stands behind the
+// newest backup (it was set back), the next number after the newest, so
+// that the new backup is always the newest.
+BackupTime NewBackupTime(const std::vector<Backup>& existing) {
+    QDateTime now = BackupClock ? BackupClock() : QDateTime::currentDateTimeUtc();
+    now = now.toUTC();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    BackupTime t{now, 1};
+    if (!existing.empty() && !(existing.front().Time < t)) {
+        t = existing.front().Time;
+        ++t.Number;
+    }
+    return t;
+}
+
+QString BackupName(const QString& prefix, const BackupTime& t) {
+    QString name = prefix + t.Time.toString(kStampFormat);
+    if (t.Number > 1) {
+        name += QStringLiteral("-%1").arg(t.Number);
+    }
+    return name + QStringLiteral(".bak");
+}
+
+// The backup's permission bits: the save's read and write bits, and always
+// the owner's, so that the user can put it back.
+int BackupPermissions(int savePermissions) {
+    return (savePermissions & 0666) | 0600;
+}
+
+// The program's data folder under an absolute base: Qt takes XDG_DATA_HOME
+// as it is, but a relative one names no folder (it would be taken from the
+// working folder, the game's), and the XDG rules say to ignore it then.
+QString DataFolder() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+#ifndef Q_OS_WIN
+    const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (QDir::isRelativePath(generic) && data.startsWith(generic)) {
+        return QDir::homePath() + QStringLiteral("/.local/share") + data.mid(generic.size());
+    }
+#endif
+    return data;
 }
 
 } // namespace
@@ -57,40 +178,60 @@ QString BackupFolder() {
     if (!BackupFolderOverride.isEmpty()) {
         return BackupFolderOverride;
     }
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString data = DataFolder();
     return data.isEmpty() ? QString() : data + QStringLiteral("/backups");
 }
 
-QString BackUpSaveFile(const QString& path, const QByteArray& bytes) {
+QString BackUpSaveFile(BinaryFile& save) {
+    if (save.Size() > kLongestBackedUpFile) {
+        Fail(
+            QStringLiteral("ファイルが %1 バイトあり、バックアップする上限の %2 MiB を超えています")
+                .arg(save.Size())
+                .arg(kLongestBackedUpFile / (1024 * 1024)));
+    }
     const QString folderPath = BackupFolder();
     if (folderPath.isEmpty()) {
         Fail(QStringLiteral("利用者のデータフォルダーが見つかりません"));
     }
-    if (!QDir().mkpath(folderPath)) {
-        Fail(QStringLiteral("フォルダー「%1」を作れません").arg(ShownPath(folderPath)));
+    SystemError error;
+    if (!SystemFile::MakePrivateFolder(folderPath, error)) {
+        const QString why = SystemErrorReason(error);
+        Fail(QStringLiteral("フォルダー「%1」を作れません").arg(ShownPath(folderPath)) +
+             (why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why)));
     }
-    QDir folder(folderPath);
-    const QString prefix = BackupPrefix(path);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString name = prefix + stamp + QStringLiteral(".bak");
-    for (int n = 2; folder.exists(name); ++n) {
-        name = prefix + stamp + QStringLiteral("-%1.bak").arg(n);
+    const QDir folder(folderPath);
+    const QString prefix = BackupPrefix(save.Path());
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
+    RemoveLeftoverCopies(folder, names, prefix);
+    const std::vector<Backup> backups = BackupsOf(names, prefix);
+    const BackupTime time = NewBackupTime(backups);
+    const QString path = folder.filePath(BackupName(prefix, time));
+    if (!CopyWholeFile(save, path, BackupPermissions(save.Permissions()), kLongestBackedUpFile)) {
+        Fail(QStringLiteral("ファイルがバックアップする上限の %1 MiB を超えています")
+                 .arg(kLongestBackedUpFile / (1024 * 1024)));
     }
-    WriteWholeFile(folder.filePath(name), bytes);
-    RemoveOldBackups(folder, prefix);
-    return folder.filePath(name);
+    // The new backup is the newest; the oldest beyond the kept ones go.
+    for (std::size_t i = kBackupsKeptPerSave - 1; i < backups.size(); ++i) {
+        QFile::remove(folder.filePath(backups[i].Name));
+    }
+    return path;
 }
 
 QByteArray ReadBeforeWrite(BinaryFile& file) {
-    return file.Read(0, BackupDue() ? file.Size() : qint64(SaveLayout::kMinFileSize));
+    constexpr auto kLayout = static_cast<qint64>(SaveLayout::kMinFileSize);
+    QByteArray bytes = file.ReadUpTo(0, kLayout);
+    if (bytes.size() < kLayout) {
+        throw SaveFileError(TooShortForSaveMessage(file.Path(), bytes.size()));
+    }
+    return bytes;
 }
 
-std::optional<QString> BackUpBeforeFirstWrite(const QByteArray& fileBytes) {
+std::optional<QString> BackUpBeforeFirstWrite(BinaryFile& file) {
     if (!BackupDue()) {
         return std::nullopt;
     }
     try {
-        BackUpSaveFile(LoadedSave.SavePath, fileBytes);
+        BackUpSaveFile(file);
         LoadedSave.BackupMade = true;
         return std::nullopt;
     } catch (const SaveFileError& error) {

@@ -3,34 +3,46 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 
-// The folder that holds the backups: "backups" in the program's data folder.
+// The folder that holds the backups: "backups" in the program's data folder
+// (on Linux under XDG_DATA_HOME when that is an absolute path, else under
+// ~/.local/share).
 QString BackupFolder();
 // Tests point the backups elsewhere; empty means the usual folder.
 extern QString BackupFolderOverride;
 
+// The clock that names backups; tests step it. Unset: the system's clock.
+extern std::function<QDateTime()> BackupClock;
+
 // How many backups of one save are kept; older ones of that save go.
 inline constexpr int kBackupsKeptPerSave = 20;
 
-// Keeps bytes, the whole content of the save file at path as it is on disk
-// now, in the backup folder as
-// "<file name>-<hash of the full path>-<yyyyMMdd-HHmmss>.bak" and removes
-// that save's backups beyond the newest 20. Returns the backup's path, or
-// raises SaveFileError saying why no backup was made; a failed backup leaves
-// no file behind.
-QString BackUpSaveFile(const QString& path, const QByteArray& bytes);
+// The longest save file that is backed up (a save of the game is far
+// smaller): a longer one is still edited, without a backup.
+inline constexpr qint64 kLongestBackedUpFile = 64 * 1024 * 1024;
 
 class BinaryFile;
 
-// The one read of LoadedSave's file, open as file, before a write: its whole
-// content while it is still to be backed up (no backup was made since it was
-// loaded), else the bytes of the save layout.
+// Copies the whole content of the open save file, as it is on disk now, into
+// the backup folder as "<file name>-<hash of the full path>-<UTC time
+// yyyyMMddTHHmmssZ>[-n].bak" (n counts backups within one second; a long
+// file name is shortened, the hash keeps it apart), with the save's
+// permission bits (never more than the owner's when the save is private),
+// and removes that save's backups beyond the newest 20. Returns the
+// backup's path, or raises SaveFileError saying why no backup was made; a
+// failed backup leaves no file behind.
+QString BackUpSaveFile(BinaryFile& save);
+
+// The one read of LoadedSave's file, open as file, before a write: the bytes
+// of the save layout, never more. A file that yields fewer is refused as too
+// short.
 QByteArray ReadBeforeWrite(BinaryFile& file);
 
-// Backs up LoadedSave's file, whose whole content the caller has just read
-// with ReadBeforeWrite, unless a backup was made since it was loaded. The write that follows goes
-// ahead either way: the result is the message to show when no backup could
-// be made.
-std::optional<QString> BackUpBeforeFirstWrite(const QByteArray& fileBytes);
+// Backs up LoadedSave's file, open as file, unless a backup was made since it
+// was loaded. The write that follows goes ahead either way: the result is
+// the message to show when no backup could be made.
+std::optional<QString> BackUpBeforeFirstWrite(BinaryFile& file);

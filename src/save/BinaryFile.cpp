@@ -3,15 +3,10 @@
 #include "SaveError.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <utility>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace FileIo {
 std::function<bool(Operation, const QString& path)> FaultHook;
@@ -25,84 +20,125 @@ bool Injected(FileIo::Operation op, const QString& path) {
 
 const QString kInjectedReason = QStringLiteral("入出力エラー（テストによる）");
 
+// What could not be done, as the messages say it.
+const QString kOpenFailed = QStringLiteral("開けませんでした");
+const QString kCreateFailed = QStringLiteral("作れませんでした");
+const QString kReadFailed = QStringLiteral("読み込めませんでした");
+const QString kWriteFailed = QStringLiteral("書き込めませんでした");
+const QString kFlushFailed = QStringLiteral("ディスクへ書き出せませんでした");
+
+// A whole new file at a path, that takes the path's place only once it is
+// complete and on the disk; every failure raises SaveFileError naming the
+// path, and leaves nothing behind.
+class NewWholeFile {
+public:
+    NewWholeFile(const QString& path, int permissions) : Path_(path) {
+        if (Injected(FileIo::Operation::Open, Path_)) {
+            Fail(kCreateFailed, kInjectedReason);
+        }
+        Check(File_.Open(path, permissions, Error_), kCreateFailed);
+    }
+
+    void WriteAt(qint64 offset, const char* data, qint64 count) {
+        if (Injected(FileIo::Operation::Write, Path_)) {
+            Fail(kWriteFailed, kInjectedReason);
+        }
+        Check(File_.WriteAt(offset, data, count, Error_), kWriteFailed);
+    }
+
+    void Commit(qint64 size) {
+        if (Injected(FileIo::Operation::Flush, Path_)) {
+            Fail(kFlushFailed, kInjectedReason);
+        }
+        Check(File_.Finish(size, Error_), kFlushFailed);
+        Check(File_.Commit(Error_), kCreateFailed);
+    }
+
+private:
+    void Check(bool ok, const QString& what) const {
+        if (!ok) {
+            Fail(what, SystemErrorReason(Error_));
+        }
+    }
+    [[noreturn]] void Fail(const QString& what, const QString& reason) const {
+        throw SaveFileError(FileErrorMessage(Path_, what, reason));
+    }
+
+    QString Path_;
+    SystemError Error_;
+    SystemFile::ReplacingFile File_;
+};
+
 } // namespace
 
-BinaryFile::BinaryFile(const QString& path, Mode mode) : Path_(path), File_(path) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        Fail(QStringLiteral("開けませんでした"), QStringLiteral("ファイルがありません"));
-    }
-    if (info.isDir()) {
-        Fail(QStringLiteral("開けませんでした"), QStringLiteral("フォルダーです"));
-    }
+BinaryFile::BinaryFile(const QString& path, Mode mode) : Path_(path) {
     if (Injected(FileIo::Operation::Open, Path_)) {
-        Fail(QStringLiteral("開けませんでした"), kInjectedReason);
+        Fail(kOpenFailed, kInjectedReason);
     }
-    QIODevice::OpenMode flags = QIODevice::Unbuffered | QIODevice::ExistingOnly;
-    flags |= mode == Mode::Read ? QIODevice::ReadOnly : QIODevice::ReadWrite;
-    if (!File_.open(flags)) {
-        Fail(QStringLiteral("開けませんでした"), File_.errorString());
+    SystemError error;
+    if (!File_.Open(path, mode == Mode::ReadWrite, error)) {
+        if (error.Code == EISDIR || error.Code == ENXIO) { // a folder, a FIFO, a socket
+            throw SaveFileError(NotRegularFileMessage(Path_));
+        }
+        Fail(kOpenFailed, error);
     }
-}
-
-qint64 BinaryFile::Size() const {
-    return File_.size();
+    if (!File_.IsRegular()) {
+        throw SaveFileError(NotRegularFileMessage(Path_));
+    }
 }
 
 QByteArray BinaryFile::Read(qint64 offset, qint64 count) {
-    if (Injected(FileIo::Operation::Read, Path_)) {
-        Fail(QStringLiteral("読み込めませんでした"), kInjectedReason);
-    }
-    if (!File_.seek(offset)) {
-        Fail(QStringLiteral("読み込めませんでした"), File_.errorString());
-    }
-    QByteArray data(count, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < count) {
-        const qint64 n = File_.read(data.data() + done, count - done);
-        if (n <= 0) {
-            Fail(QStringLiteral("読み込めませんでした"),
-                 n < 0 ? File_.errorString() : QStringLiteral("ファイルが途中で終わっています"));
-        }
-        done += n;
+    QByteArray data = ReadUpTo(offset, count);
+    if (data.size() < count) {
+        Fail(kReadFailed, QStringLiteral("ファイルが途中で終わっています"));
     }
     return data;
 }
 
+QByteArray BinaryFile::ReadUpTo(qint64 offset, qint64 count) {
+    if (Injected(FileIo::Operation::Read, Path_)) {
+        Fail(kReadFailed, kInjectedReason);
+    }
+    QByteArray data(count, Qt::Uninitialized);
+    data.truncate(ReadSome(offset, data.data(), count));
+    return data;
+}
+
+qint64 BinaryFile::ReadSome(qint64 offset, char* data, qint64 count) {
+    SystemError error;
+    const qint64 n = File_.ReadAt(offset, data, count, error);
+    if (n < 0) {
+        Fail(kReadFailed, error);
+    }
+    return n;
+}
+
 void BinaryFile::Write(qint64 offset, const char* data, qint64 count) {
     if (Injected(FileIo::Operation::Write, Path_)) {
-        Fail(QStringLiteral("書き込めませんでした"), kInjectedReason);
+        Fail(kWriteFailed, kInjectedReason);
     }
-    if (!File_.seek(offset)) {
-        Fail(QStringLiteral("書き込めませんでした"), File_.errorString());
-    }
-    qint64 done = 0;
-    while (done < count) {
-        const qint64 n = File_.write(data + done, count - done);
-        if (n <= 0) {
-            Fail(QStringLiteral("書き込めませんでした"), File_.errorString());
-        }
-        done += n;
+    SystemError error;
+    if (File_.WriteAt(offset, data, count, error) < 0) {
+        Fail(kWriteFailed, error);
     }
 }
 
 void BinaryFile::Flush() {
     if (Injected(FileIo::Operation::Flush, Path_)) {
-        Fail(QStringLiteral("ディスクへ書き出せませんでした"), kInjectedReason);
+        Fail(kFlushFailed, kInjectedReason);
     }
-    bool ok = File_.flush();
-#ifdef Q_OS_WIN
-    ok = ok && _commit(File_.handle()) == 0;
-#else
-    ok = ok && ::fsync(File_.handle()) == 0;
-#endif
-    if (!ok) {
-        Fail(QStringLiteral("ディスクへ書き出せませんでした"), File_.errorString());
+    SystemError error;
+    if (!File_.Sync(error)) {
+        Fail(kFlushFailed, error);
     }
 }
 
 void BinaryFile::Fail(const QString& what, const QString& reason) const {
     throw SaveFileError(FileErrorMessage(Path_, what, reason));
+}
+
+void BinaryFile::Fail(const QString& what, const SystemError& error) const {
+    Fail(what, SystemErrorReason(error));
 }
 
 namespace {
@@ -171,29 +207,34 @@ bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteAr
 }
 
 void WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    const auto fail = [&](const QString& what, const QString& reason) {
-        file.cancelWriting();
-        throw SaveFileError(FileErrorMessage(path, what, reason));
-    };
-    if (Injected(FileIo::Operation::Open, path)) {
-        fail(QStringLiteral("作れませんでした"), kInjectedReason);
+    NewWholeFile file(path, -1);
+    file.WriteAt(0, bytes.constData(), bytes.size());
+    file.Commit(bytes.size());
+}
+
+bool CopyWholeFile(BinaryFile& source, const QString& path, int permissions, qint64 maxSize) {
+    constexpr qint64 kPiece = 64 * 1024;
+    std::array<char, kPiece> piece;
+    NewWholeFile copy(path, permissions);
+    qint64 size = 0;
+    for (;;) {
+        const qint64 n = source.ReadSome(size, piece.data(), kPiece);
+        if (n == 0) {
+            break;
+        }
+        if (size + n > maxSize) {
+            return false;
+        }
+        if (std::any_of(piece.begin(), piece.begin() + n, [](char c) { return c != 0; })) {
+            copy.WriteAt(size, piece.data(), n);
+        }
+        size += n;
+        if (n < kPiece) {
+            break; // a short piece ends the file
+        }
     }
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail(QStringLiteral("作れませんでした"), file.errorString());
-    }
-    if (Injected(FileIo::Operation::Write, path)) {
-        fail(QStringLiteral("書き込めませんでした"), kInjectedReason);
-    }
-    if (file.write(bytes) != bytes.size()) {
-        fail(QStringLiteral("書き込めませんでした"), file.errorString());
-    }
-    if (Injected(FileIo::Operation::Flush, path)) {
-        fail(QStringLiteral("ディスクへ書き出せませんでした"), kInjectedReason);
-    }
-    if (!file.commit()) {
-        fail(QStringLiteral("ディスクへ書き出せませんでした"), file.errorString());
-    }
+    copy.Commit(size);
+    return true;
 }
 
 qint64 RegularFileSize(const QString& path) {

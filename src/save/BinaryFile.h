@@ -3,8 +3,9 @@
 // is closed when the object goes.
 #pragma once
 
+#include "SystemFile.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -27,13 +28,24 @@ public:
         ReadWrite // an existing file, read and written in place; never created
     };
 
+    // Opens only a regular file (or a link to one), and never waits: any
+    // other kind (a folder, a FIFO, a device) is refused with a message that
+    // says so, and nothing is read from it.
     BinaryFile(const QString& path, Mode mode);
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
 
-    qint64 Size() const;
+    // The size and permission bits as the open found them.
+    qint64 Size() const { return File_.Size(); }
+    int Permissions() const { return File_.Permissions(); }
     // Reads exactly count bytes at offset; a shorter read is an error.
     QByteArray Read(qint64 offset, qint64 count);
+    // Reads count bytes at offset, fewer only where the file ends sooner.
+    QByteArray ReadUpTo(qint64 offset, qint64 count);
+    // Reads up to count bytes at offset into data: the number read, fewer
+    // only at the end of the file. Not asked of the seam: the backup's copy
+    // (its only user) answers to it for the backup.
+    qint64 ReadSome(qint64 offset, char* data, qint64 count);
     void Write(qint64 offset, const char* data, qint64 count);
     // Flushes the file's data to the disk.
     void Flush();
@@ -42,9 +54,10 @@ public:
 
 private:
     [[noreturn]] void Fail(const QString& what, const QString& reason) const;
+    [[noreturn]] void Fail(const QString& what, const SystemError& error) const;
 
     QString Path_;
-    QFile File_;
+    SystemFile::ExistingFile File_;
 };
 
 // A stretch [Begin, End) of a file's bytes.
@@ -68,6 +81,14 @@ bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteAr
 // is complete, so a failure leaves no partial file and an existing file as
 // it was. Raises SaveFileError naming the file.
 void WriteWholeFile(const QString& path, const QByteArray& bytes);
+
+// Makes the file at path a copy of source's whole content, read and written
+// in pieces of a fixed size (never more of it in memory; pieces of zeros stay
+// holes where the file system keeps them), with the exact permission bits
+// given. The copy takes path's place only once it is complete and on the
+// disk, as with WriteWholeFile. Returns false, leaving nothing behind, when
+// source holds more than maxSize bytes; raises SaveFileError naming path.
+bool CopyWholeFile(BinaryFile& source, const QString& path, int permissions, qint64 maxSize);
 
 // The size of the file at path, or -1 where there is no regular file there.
 qint64 RegularFileSize(const QString& path);

@@ -186,11 +186,7 @@ namespace {
 // Refuses a file too short to hold every field of the save.
 void CheckLength(const QString& path, qint64 size) {
     if (size < static_cast<qint64>(kMinFileSize)) {
-        throw SaveFileError(QStringLiteral("ファイル「%1」はセーブファイルとして短すぎます。\n"
-                                           "大きさ：%2 バイト（%3 バイト以上必要です）")
-                                .arg(ShownPath(path))
-                                .arg(size)
-                                .arg(kMinFileSize));
+        throw SaveFileError(TooShortForSaveMessage(path, size));
     }
 }
 
@@ -219,7 +215,7 @@ std::optional<QString> WriteSave() {
     if (after == before) {
         return std::nullopt;
     }
-    const std::optional<QString> backupWarning = BackUpBeforeFirstWrite(whole);
+    const std::optional<QString> backupWarning = BackUpBeforeFirstWrite(file);
     try {
         WriteChangedBytes(file, before, after, EditableFieldSpans());
     } catch (const SaveWriteError& error) {

@@ -20,6 +20,28 @@ inline QString FileErrorMessage(const QString& path, const QString& what, const 
              reason.isEmpty() ? QStringLiteral("不明な入出力エラー") : reason);
 }
 
+// Why a system call failed: the system's error number (errno) where the
+// system gives one, else 0 and the system's own text.
+struct SystemError {
+    int Code = 0;
+    QString Text;
+};
+
+// The reason a message gives for a system error: Japanese words for the
+// failures players meet (a missing file, no permission, a full disk and the
+// like), the system's own text for the rest.
+QString SystemErrorReason(const SystemError& error);
+inline QString SystemErrorReason(int code) {
+    return SystemErrorReason(SystemError{code, QString()});
+}
+
+// The message that refuses a file that is no regular file (a folder, a
+// FIFO, a device): nothing is read from it.
+QString NotRegularFileMessage(const QString& path);
+
+// The message that refuses a file too short to hold every field of the save.
+QString TooShortForSaveMessage(const QString& path, qint64 size);
+
 class SaveFileError : public std::runtime_error {
 public:
     explicit SaveFileError(const QString& message)

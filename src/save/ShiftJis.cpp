@@ -40,30 +40,33 @@ bool IsHalfWidthKatakana(std::uint8_t b) {
 } // namespace
 
 QString Decode(const std::uint8_t* bytes, std::size_t size, bool* clean) {
-    QString out;
-    out.reserve(static_cast<qsizetype>(size));
+    // Straight into the text's own buffer: never more characters than bytes.
+    QString out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const begin = o;
     bool ok = true;
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t b = bytes[i];
         if (b < 0x80) {
-            out.append(QChar(b));
+            *o++ = b;
         } else if (IsHalfWidthKatakana(b)) {
-            out.append(QChar(static_cast<char16_t>(0xFF61 + (b - 0xA1))));
+            *o++ = static_cast<char16_t>(0xFF61 + (b - 0xA1));
         } else if (const int lead = LeadIndex(b); lead >= 0 && i + 1 < size) {
             const int trail = TrailIndex(bytes[i + 1]);
             const char16_t c = trail >= 0 ? kCp932Decode[lead][trail] : 0;
             if (c != 0) {
-                out.append(QChar(c));
+                *o++ = c;
                 ++i;
             } else {
-                out.append(QChar(kReplacement));
+                *o++ = kReplacement;
                 ok = false;
             }
         } else {
-            out.append(QChar(kReplacement));
+            *o++ = kReplacement;
             ok = false;
         }
     }
+    out.truncate(o - begin);
     if (clean != nullptr) {
         *clean = ok;
     }
@@ -75,33 +78,50 @@ QString Decode(const QByteArray& bytes, bool* clean) {
                   static_cast<std::size_t>(bytes.size()), clean);
 }
 
-std::optional<QByteArray> EncodeChar(QChar c) {
+namespace {
+
+// The code page 932 form of one character into out (room for two bytes):
+// the number of bytes, 0 when it has none.
+int EncodeInto(QChar c, char* out) {
     const char16_t u = c.unicode();
     if (u < 0x80) {
-        return QByteArray(1, static_cast<char>(u));
+        out[0] = static_cast<char>(u);
+        return 1;
     }
     if (u >= 0xFF61 && u <= 0xFF9F) {
-        return QByteArray(1, static_cast<char>(0xA1 + (u - 0xFF61)));
+        out[0] = static_cast<char>(0xA1 + (u - 0xFF61));
+        return 1;
     }
     const auto* end = std::end(kCp932Encode);
     const auto* it = std::lower_bound(std::begin(kCp932Encode), end, u,
                                       [](const Cp932Pair& p, char16_t v) { return p.Unicode < v; });
     if (it == end || it->Unicode != u) {
+        return 0;
+    }
+    out[0] = static_cast<char>(it->Bytes >> 8);
+    out[1] = static_cast<char>(it->Bytes & 0xFF);
+    return 2;
+}
+
+} // namespace
+
+std::optional<QByteArray> EncodeChar(QChar c) {
+    char bytes[2];
+    const int n = EncodeInto(c, bytes);
+    if (n == 0) {
         return std::nullopt;
     }
-    QByteArray pair(2, '\0');
-    pair[0] = static_cast<char>(it->Bytes >> 8);
-    pair[1] = static_cast<char>(it->Bytes & 0xFF);
-    return pair;
+    return QByteArray(bytes, n);
 }
 
 std::optional<char32_t> FirstUnencodable(const QString& text) {
+    char bytes[2];
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             return QChar::surrogateToUcs4(c, text[i + 1]);
         }
-        if (!EncodeChar(c)) {
+        if (EncodeInto(c, bytes) == 0) {
             return c.unicode();
         }
     }
@@ -109,12 +129,18 @@ std::optional<char32_t> FirstUnencodable(const QString& text) {
 }
 
 QByteArray Encode(const QString& text) {
-    QByteArray out;
-    out.reserve(text.size() * 2);
+    // Straight into the result's own buffer: at most two bytes a character.
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    char* o = out.data();
+    char* const begin = o;
     for (const QChar c : text) {
-        const auto bytes = EncodeChar(c);
-        out.append(bytes ? *bytes : QByteArray("?"));
+        const int n = EncodeInto(c, o);
+        if (n == 0) {
+            *o = '?';
+        }
+        o += n == 0 ? 1 : n;
     }
+    out.truncate(o - begin);
     return out;
 }
 

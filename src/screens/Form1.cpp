@@ -258,10 +258,9 @@ void Form1::File1_Click() {
 void Form1::Command1_Click() {
     LoadedSave.SavePath = QDir::fromNativeSeparators(ui.Label2->text());
     auto menu = std::make_unique<Form2>();
-    try {
-        menu->Load();
-    } catch (const SaveFileError& error) {
-        Screens::ShowErrorMessage(this, error.Message);
+    if (const auto failure = Screens::FileWorkFailure(QStringLiteral("セーブファイルの読み込み"),
+                                                      [&] { menu->Load(); })) {
+        Screens::ShowErrorMessage(this, *failure);
         return;
     }
     if (Screens::ProgramEnding()) {

@@ -104,12 +104,13 @@ void Form2::reject() {
 // "データセーブ": the edits go into the file. Nothing is shown when all went
 // well.
 void Form2::Command7_Click() {
-    try {
-        if (const auto warning = WriteSave()) {
-            Screens::ShowErrorMessage(this, *warning);
-        }
-    } catch (const SaveFileError& error) {
-        Screens::ShowErrorMessage(this, error.Message);
+    std::optional<QString> message; // a failure, or a backup that could not be made
+    if (const auto failure = Screens::FileWorkFailure(QStringLiteral("データセーブ"),
+                                                      [&] { message = WriteSave(); })) {
+        message = failure;
+    }
+    if (message) {
+        Screens::ShowErrorMessage(this, *message);
     }
 }
 

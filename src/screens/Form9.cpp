@@ -59,10 +59,10 @@ void Form9::Command2_Click() {
     std::optional<QString> message; // a failure, or a backup that could not be made
     {
         const Screens::HourglassCursor hourglass(this);
-        try {
-            message = ChangeScenario(*entry, QDir::current());
-        } catch (const SaveFileError& error) {
-            message = error.Message;
+        if (const auto failure = Screens::FileWorkFailure(QStringLiteral("シナリオ変更"), [&] {
+                message = ChangeScenario(*entry, QDir::current());
+            })) {
+            message = failure;
         }
     }
     if (message) {

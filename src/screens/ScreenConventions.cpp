@@ -1,6 +1,7 @@
 #include "ScreenConventions.h"
 
 #include "Form5.h"
+#include "SaveError.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <QStyle>
 #include <QWindow>
 #include <cstdint>
+#include <exception>
+#include <new>
 
 namespace Screens {
 
@@ -244,6 +247,25 @@ void EndProgramDefault() {
 void EndProgram() {
     if (EndProgramAction) {
         EndProgramAction();
+    }
+}
+
+std::optional<QString> FileWorkFailure(const QString& what, const std::function<void()>& work) {
+    const auto failed = [&](const QString& reason) {
+        return QStringLiteral("%1ができませんでした。\n理由：%2").arg(what, reason);
+    };
+    try {
+        work();
+        return std::nullopt;
+    } catch (const SaveFileError& error) {
+        return error.Message;
+    } catch (const std::bad_alloc&) {
+        return failed(QStringLiteral("メモリーが足りません"));
+    } catch (const std::exception& error) {
+        return failed(
+            QStringLiteral("予期しないエラー（%1）").arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        return failed(QStringLiteral("予期しないエラー"));
     }
 }
 

@@ -52,6 +52,14 @@ void EndProgramDefault();
 
 // Shows an error message box that names the file and the reason.
 void ShowErrorMessage(QWidget* parent, const QString& message);
+// Runs the file work of a handler and turns whatever it raises into the
+// message to show: a SaveFileError's own message; for anything else (memory
+// ran out, any other exception) a message saying that what failed (for
+// example "データセーブ") could not be done, and why. None when the work
+// ended normally. No exception leaves it, so the editor goes on with the
+// edits in memory.
+std::optional<QString> FileWorkFailure(const QString& what, const std::function<void()>& work);
+
 // Shows an information message box.
 void ShowInformation(QWidget* parent, const QString& message);
 

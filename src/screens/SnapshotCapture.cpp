@@ -15,9 +15,9 @@ constexpr QStringView kCaptureSnapshotPath = u"b:\\qmt\\C42.BaK";
 } // namespace
 
 void CaptureSnapshotFromFixedPaths(QWidget* parent) {
-    try {
-        CaptureSnapshot(kCaptureSourcePath.toString(), kCaptureSnapshotPath.toString());
-    } catch (const SaveFileError& error) {
-        Screens::ShowErrorMessage(parent, error.Message);
+    if (const auto failure = Screens::FileWorkFailure(QStringLiteral("シナリオファイルの作成"), [] {
+            CaptureSnapshot(kCaptureSourcePath.toString(), kCaptureSnapshotPath.toString());
+        })) {
+        Screens::ShowErrorMessage(parent, *failure);
     }
 }

@@ -1,11 +1,21 @@
 #include "Backup.h"
+#include "BinaryFile.h"
 #include "LoadedSave.h"
 #include "SaveFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace Fixture;
 
@@ -21,6 +31,12 @@ protected:
 
     OwnBackupFolder Backups;
 };
+
+// Backs up the file at path as a save does, from the open file.
+QString BackUp(const QString& path) {
+    BinaryFile file(path, BinaryFile::Mode::ReadWrite);
+    return BackUpSaveFile(file);
+}
 
 } // namespace
 
@@ -55,8 +71,8 @@ TEST_F(BackupTest, TheFirstSaveAfterALoadBacksTheFileUpOnce) {
 TEST_F(BackupTest, KeepsTheTwentyNewestOfEachSave) {
     const TempSave file(PatternImage());
     const TempSave other(PatternImage()); // same file name, another folder
-    const QString mine = BackUpSaveFile(file.Path, file.Read());
-    const QString theirs = BackUpSaveFile(other.Path, other.Read());
+    const QString mine = BackUp(file.Path);
+    const QString theirs = BackUp(other.Path);
     const QString minePrefix = QFileInfo(mine).fileName().left(20); // "Save01.fts-xxxxxxxx-"
     const QString theirPrefix = QFileInfo(theirs).fileName().left(20);
     ASSERT_NE(minePrefix, theirPrefix);
@@ -68,7 +84,7 @@ TEST_F(BackupTest, KeepsTheTwentyNewestOfEachSave) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
     }
-    BackUpSaveFile(file.Path, file.Read());
+    BackUp(file.Path);
     const QStringList mineLeft = folder.entryList({minePrefix + "*"}, QDir::Files, QDir::Name);
     ASSERT_EQ(mineLeft.size(), kBackupsKeptPerSave);
     // The newest two and the 18 newest of 2020 stay.
@@ -100,4 +116,301 @@ TEST_F(BackupTest, ASaveGoesAheadWhenNoBackupCanBeMade) {
     LoadedSave.ItemCounts[1] = 100;
     EXPECT_EQ(WriteSave(), std::nullopt);
     EXPECT_EQ(BackupNames().size(), 2);
+}
+
+namespace {
+
+// 2026-12-20 12:00:00 UTC, and n seconds later.
+QDateTime At(int n) {
+    return QDateTime(QDate(2026, 12, 20), QTime(12, 0), Qt::UTC).addSecs(n);
+}
+
+// The clock of the backups while the object lives.
+class SteppedClock {
+public:
+    SteppedClock() {
+        BackupClock = [this] { return Now; };
+    }
+    ~SteppedClock() { BackupClock = nullptr; }
+    SteppedClock(const SteppedClock&) = delete;
+    SteppedClock& operator=(const SteppedClock&) = delete;
+
+    QDateTime Now = At(0);
+};
+
+} // namespace
+
+// Backups are named by UTC time and a number within one second; a clock set
+// back never makes the newest backup the one that goes.
+TEST_F(BackupTest, NamesByUtcTimeAndAClockSetBackKeepsTheNewest) {
+    const TempSave file(PatternImage());
+    SteppedClock clock;
+    QStringList made;
+    for (int i = 0; i < kBackupsKeptPerSave; ++i) {
+        clock.Now = At(i / 2); // two within each second
+        made << QFileInfo(BackUp(file.Path)).fileName();
+    }
+    const QString prefix = made[0].left(20);
+    EXPECT_EQ(made[0], prefix + QStringLiteral("20261220T120000Z.bak"));
+    EXPECT_EQ(made[1], prefix + QStringLiteral("20261220T120000Z-2.bak"));
+    EXPECT_EQ(made[19], prefix + QStringLiteral("20261220T120009Z-2.bak"));
+
+    clock.Now = At(-3600); // the clock goes back an hour
+    const QString after = QFileInfo(BackUp(file.Path)).fileName();
+    EXPECT_EQ(after, prefix + QStringLiteral("20261220T120009Z-3.bak"));
+    QStringList expected = made.mid(1) << after;
+    expected.sort();
+    EXPECT_EQ(BackupNames(), expected) << "the oldest went, the newest stayed";
+}
+
+// A save name with pattern characters is matched as written, so its old
+// backups go; another save whose name the pattern would match keeps its own.
+TEST_F(BackupTest, PrunesBackupsOfANameWithPatternCharacters) {
+    const TempSave file(PatternImage(), QStringLiteral("Save[1].fts"));
+    const QString prefix = QFileInfo(BackUp(file.Path)).fileName().chopped(20); // "…-"
+    ASSERT_TRUE(prefix.startsWith(QStringLiteral("Save[1].fts-"))) << prefix.toStdString();
+    const QString lookalike = QStringLiteral("Save1.fts") + prefix.mid(11);
+    const QDir folder(Backups.path());
+    for (int i = 0; i < 25; ++i) { // a day earlier
+        const QString stamp = At(i - 86400).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        for (const QString& p : {prefix, lookalike}) {
+            ASSERT_TRUE(WriteFile(folder.filePath(p + stamp + QStringLiteral(".bak")), "old"));
+        }
+    }
+    BackUp(file.Path);
+    const QStringList names = BackupNames();
+    const auto count = [&](const QString& p) {
+        return std::count_if(names.begin(), names.end(),
+                             [&](const QString& n) { return n.startsWith(p); });
+    };
+    EXPECT_EQ(count(prefix), kBackupsKeptPerSave);
+    EXPECT_EQ(count(lookalike), 25);
+}
+
+// A copy that a backup cut short left behind goes with the next backup of
+// that save once it is an hour old; a younger one may still be in the
+// making and stays, and so do those of other saves.
+TEST_F(BackupTest, LeftoverCopiesOfAnEndedRunGo) {
+    const TempSave file(PatternImage());
+    const QString prefix = QFileInfo(BackUp(file.Path)).fileName().chopped(20);
+    const QDir folder(Backups.path());
+    const struct {
+        QString Name;
+        int AgeSeconds;
+        bool Stays;
+    } cases[] = {
+        {prefix + QStringLiteral("20261220T120000Z.bak.0badf00d.tmp"), 7200, false},
+        {prefix + QStringLiteral("20261220T120001Z.bak.12345678.tmp"), 60, true},
+        {QStringLiteral("Other.fts") + prefix.mid(10) +
+             QStringLiteral("20261220T120000Z.bak.0badf00d.tmp"),
+         7200, true},
+    };
+    for (const auto& c : cases) {
+        QFile f(folder.filePath(c.Name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-c.AgeSeconds),
+                                  QFileDevice::FileModificationTime));
+    }
+    BackUp(file.Path);
+    for (const auto& c : cases) {
+        EXPECT_EQ(QFile::exists(folder.filePath(c.Name)), c.Stays) << c.Name.toStdString();
+    }
+}
+
+// A long save name is shortened in the backup's name; the hash still tells
+// two such saves apart.
+TEST_F(BackupTest, ALongSaveNameStillGetsABackup) {
+    const struct {
+        const char* What;
+        QString Name;
+    } cases[] = {
+        {"ASCII", QStringLiteral("Save") + QString(240, QLatin1Char('x')) + QStringLiteral(".fts")},
+        {"three bytes a character",
+         QStringLiteral("Save") + QString(80, QChar(0x8266)) + QStringLiteral(".fts")},
+    };
+    for (const auto& c : cases) {
+        const TempSave one(PatternImage(), c.Name);
+        const TempSave two(PatternImage(),
+                           c.Name.left(c.Name.size() - 5) + QStringLiteral("y.fts"));
+        if (!QFile::exists(one.Path) || !QFile::exists(two.Path)) {
+            GTEST_SKIP() << "the file system takes no name this long";
+        }
+        const QString a = QFileInfo(BackUp(one.Path)).fileName();
+        const QString b = QFileInfo(BackUp(two.Path)).fileName();
+        EXPECT_LE(QFile::encodeName(a).size(), 255) << c.What;
+        EXPECT_TRUE(c.Name.startsWith(a.left(60))) << c.What;
+        EXPECT_NE(a.left(a.size() - 20), b.left(b.size() - 20)) << c.What;
+        EXPECT_EQ(ReadFile(Backups.filePath(a)), PatternImage()) << c.What;
+    }
+}
+
+#ifndef Q_OS_WIN
+
+// A file's permission bits, read back from the system.
+static int ModeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// A backup has the save's permission bits and never more than the owner's
+// when the save is private; the folders made for the backups are the
+// owner's only.
+TEST_F(BackupTest, ABackupKeepsTheSavesPrivacy) {
+    const struct {
+        int Save;
+        int Backup;
+    } cases[] = {
+        {0600, 0600}, {0400, 0600}, // the owner can always put it back
+        {0700, 0600}, {0640, 0640}, {0644, 0644},
+    };
+    BackupFolderOverride = Backups.filePath(QStringLiteral("data/vormel-editor/backups"));
+    for (const auto& c : cases) {
+        const TempSave file(PatternImage());
+        ASSERT_EQ(::chmod(QFile::encodeName(file.Path).constData(), mode_t(c.Save)), 0);
+        const QString backup = BackUp(file.Path);
+        EXPECT_EQ(ModeOf(backup), c.Backup) << std::oct << "save " << c.Save;
+    }
+    for (const char* folder : {"data", "data/vormel-editor", "data/vormel-editor/backups"}) {
+        EXPECT_EQ(ModeOf(Backups.filePath(QString::fromLatin1(folder))), 0700) << folder;
+    }
+    // A backup folder made wider by earlier versions is narrowed again.
+    ASSERT_EQ(::chmod(QFile::encodeName(BackupFolderOverride).constData(), 0755), 0);
+    const TempSave file(PatternImage());
+    BackUp(file.Path);
+    EXPECT_EQ(ModeOf(BackupFolderOverride), 0700);
+}
+
+// Only an absolute XDG_DATA_HOME names the data folder; a relative one would
+// put the backups below the working folder, the game's.
+TEST_F(BackupTest, OnlyAnAbsoluteXdgDataHomeCounts) {
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    const bool had = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QString home = QDir::homePath() + QStringLiteral("/.local/share/");
+    const struct {
+        QByteArray Value;
+        QString Begins;
+    } cases[] = {
+        {"/srv/data", QStringLiteral("/srv/data/")},
+        {"relative/data", home},
+        {"", home},
+    };
+    BackupFolderOverride.clear();
+    for (const auto& c : cases) {
+        qputenv("XDG_DATA_HOME", c.Value);
+        const QString folder = BackupFolder();
+        EXPECT_TRUE(folder.startsWith(c.Begins))
+            << c.Value.toStdString() << ": " << folder.toStdString();
+        EXPECT_TRUE(folder.endsWith(QStringLiteral("/backups"))) << folder.toStdString();
+    }
+    if (had) {
+        qputenv("XDG_DATA_HOME", previous);
+    } else {
+        qunsetenv("XDG_DATA_HOME");
+    }
+    BackupFolderOverride = Backups.path();
+}
+
+#endif
+
+namespace {
+
+// A save at the start of a file of size bytes, the rest a hole where the
+// file system has them.
+void MakeLong(const TempSave& file, qint64 size) {
+    ASSERT_TRUE(QFile::resize(file.Path, size));
+}
+
+#ifdef Q_OS_LINUX
+// How far the process's peak memory rose above what it held before call.
+qint64 PeakRise(const std::function<void()>& call) {
+    const auto resident = [] {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        statm.open(QIODevice::ReadOnly);
+        return statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+    };
+    const auto peak = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return qint64(usage.ru_maxrss) * 1024;
+    };
+    const qint64 held = resident();
+    const qint64 peakBefore = peak();
+    call();
+    const qint64 peakAfter = peak();
+    return peakAfter > peakBefore ? peakAfter - held : 0;
+}
+#endif
+
+} // namespace
+
+// The save goes ahead on a file too long to back up, and says why there is
+// no backup; a shorter long file is backed up without holding it in memory.
+TEST_F(BackupTest, AFileLongerThanTheLimitIsSavedWithoutABackup) {
+    const TempSave file(PatternImage());
+    MakeLong(file, 100 * 1024 * 1024);
+    LoadImage(file);
+    LoadedSave.ItemCounts[0] = 5;
+    std::optional<QString> warning;
+    ASSERT_NO_THROW(warning = WriteSave());
+    ASSERT_TRUE(warning.has_value());
+    EXPECT_TRUE(warning->contains(QStringLiteral("上限の 64 MiB"))) << warning->toStdString();
+    EXPECT_TRUE(warning->contains(QDir::toNativeSeparators(file.Path)));
+    EXPECT_EQ(QFileInfo(file.Path).size(), 100 * 1024 * 1024);
+    QFile saved(file.Path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(WordAt(saved.read(27000), 26819), 5);
+    EXPECT_TRUE(BackupNames().isEmpty());
+}
+
+TEST_F(BackupTest, ALongFileIsCopiedInPieces) {
+    constexpr qint64 kSize = 60 * 1024 * 1024;
+    const TempSave file(PatternImage());
+    MakeLong(file, kSize);
+    QString backup;
+    const auto backUp = [&] { backup = BackUp(file.Path); };
+#ifdef Q_OS_LINUX
+    EXPECT_LT(PeakRise(backUp), 16 * 1024 * 1024);
+#else
+    backUp();
+#endif
+    ASSERT_EQ(QFileInfo(backup).size(), kSize);
+    QFile copy(backup);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.read(SaveLayout::kMinFileSize), PatternImage());
+    qint64 zeros = 0;
+    while (!copy.atEnd()) {
+        const QByteArray piece = copy.read(1024 * 1024);
+        zeros += std::count(piece.begin(), piece.end(), '\0');
+    }
+    EXPECT_EQ(zeros, kSize - qint64(SaveLayout::kMinFileSize));
+}
+
+// The read before a write takes the layout only, and a file that has become
+// shorter than that since it was opened is refused: nothing is written.
+TEST_F(BackupTest, TheReadBeforeAWriteTakesTheLayoutOnly) {
+    const TempSave file(PatternImage(27000));
+    {
+        BinaryFile open(file.Path, BinaryFile::Mode::ReadWrite);
+        EXPECT_EQ(ReadBeforeWrite(open), PatternImage());
+    }
+    LoadImage(file);
+    LoadedSave.ItemCounts[0] = 5;
+    const QByteArray shorter = PatternImage(20000);
+    FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+        if (op == FileIo::Operation::Read && path == file.Path) {
+            file.Write(shorter); // the game rewrites it, shorter, after the open
+        }
+        return false;
+    };
+    QString message;
+    try {
+        WriteSave();
+    } catch (const SaveFileError& error) {
+        message = error.Message;
+    }
+    FileIo::FaultHook = nullptr;
+    EXPECT_TRUE(message.contains(QStringLiteral("短すぎます"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("20000 バイト"))) << message.toStdString();
+    EXPECT_EQ(file.Read(), shorter);
+    EXPECT_TRUE(BackupNames().isEmpty());
 }

@@ -1,0 +1,358 @@
+#include "SystemFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <utility>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace SystemFile {
+
+#ifdef Q_OS_WIN
+
+namespace {
+
+SystemError QtError(const QFileDevice& file) {
+    return SystemError{0, file.errorString()};
+}
+
+// Flushes Qt's buffer and the system's to the disk.
+bool Commit(QFileDevice& file, SystemError& error) {
+    if (!file.flush()) {
+        error = QtError(file);
+        return false;
+    }
+    if (_commit(file.handle()) != 0) {
+        error = SystemError{errno, QString()};
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ExistingFile::~ExistingFile() = default;
+
+bool ExistingFile::Open(const QString& path, bool write, SystemError& error) {
+    File_.setFileName(path);
+    QIODevice::OpenMode flags = QIODevice::Unbuffered | QIODevice::ExistingOnly;
+    flags |= write ? QIODevice::ReadWrite : QIODevice::ReadOnly;
+    if (!File_.open(flags)) {
+        // A folder does not open on Windows; say what it is.
+        error = QFileInfo(path).isDir() ? SystemError{EISDIR, QString()} : QtError(File_);
+        return false;
+    }
+    struct _stat64 st {};
+    if (_fstat64(File_.handle(), &st) != 0) {
+        error = SystemError{errno, QString()};
+        return false;
+    }
+    Regular_ = (st.st_mode & _S_IFMT) == _S_IFREG;
+    Size_ = st.st_size;
+    return true;
+}
+
+qint64 ExistingFile::ReadAt(qint64 offset, char* data, qint64 count, SystemError& error) {
+    if (!File_.seek(offset)) {
+        error = QtError(File_);
+        return -1;
+    }
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 n = File_.read(data + done, count - done);
+        if (n < 0) {
+            error = QtError(File_);
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
+
+qint64 ExistingFile::WriteAt(qint64 offset, const char* data, qint64 count, SystemError& error) {
+    if (!File_.seek(offset)) {
+        error = QtError(File_);
+        return -1;
+    }
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 n = File_.write(data + done, count - done);
+        if (n <= 0) {
+            error = QtError(File_);
+            return -1;
+        }
+        done += n;
+    }
+    return done;
+}
+
+bool ExistingFile::Sync(SystemError& error) {
+    return Commit(File_, error);
+}
+
+ReplacingFile::~ReplacingFile() = default; // QSaveFile drops an uncommitted file
+
+bool ReplacingFile::Open(const QString& path, int, SystemError& error) {
+    Path_ = path;
+    File_.setFileName(path);
+    if (!File_.open(QIODevice::WriteOnly)) {
+        error = QtError(File_);
+        return false;
+    }
+    return true;
+}
+
+bool ReplacingFile::WriteAt(qint64 offset, const char* data, qint64 count, SystemError& error) {
+    if (!File_.seek(offset) || File_.write(data, count) != count) {
+        error = QtError(File_);
+        return false;
+    }
+    return true;
+}
+
+bool ReplacingFile::Finish(qint64 size, SystemError& error) {
+    if (!File_.resize(size)) {
+        error = QtError(File_);
+        return false;
+    }
+    return SystemFile::Commit(File_, error);
+}
+
+bool ReplacingFile::Commit(SystemError& error) {
+    if (!File_.commit()) {
+        error = QtError(File_);
+        return false;
+    }
+    return true;
+}
+
+bool MakePrivateFolder(const QString& path, SystemError& error) {
+    if (!QDir().mkpath(path)) {
+        error = SystemError{0, QString()};
+        return false;
+    }
+    return true;
+}
+
+#else // POSIX
+
+namespace {
+
+SystemError Errno() {
+    return SystemError{errno, QString()};
+}
+
+qint64 Transfer(int fd, qint64 offset, char* in, const char* out, qint64 count,
+                SystemError& error) {
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = in != nullptr
+                              ? ::pread(fd, in + done, static_cast<size_t>(count - done),
+                                        static_cast<off_t>(offset + done))
+                              : ::pwrite(fd, out + done, static_cast<size_t>(count - done),
+                                         static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            error = Errno();
+            return -1;
+        }
+        if (n == 0) {
+            if (out != nullptr) { // a write that makes no progress
+                error = SystemError{EIO, QString()};
+                return -1;
+            }
+            break; // the end of the file
+        }
+        done += n;
+    }
+    return done;
+}
+
+bool Sync(int fd, SystemError& error) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) {
+            error = Errno();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+ExistingFile::~ExistingFile() {
+    if (Fd_ >= 0) {
+        ::close(Fd_);
+    }
+}
+
+bool ExistingFile::Open(const QString& path, bool write, SystemError& error) {
+    const QByteArray name = QFile::encodeName(path);
+    const int flags = (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    Fd_ = ::open(name.constData(), flags);
+    if (Fd_ < 0) {
+        error = Errno();
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(Fd_, &st) != 0) {
+        error = Errno();
+        return false;
+    }
+    Regular_ = S_ISREG(st.st_mode);
+    Size_ = st.st_size;
+    Permissions_ = static_cast<int>(st.st_mode & 0777);
+    // Non-blocking served the open only: reads and writes of the file wait
+    // for the disk as usual.
+    if (Regular_ && ::fcntl(Fd_, F_SETFL, 0) != 0) {
+        error = Errno();
+        return false;
+    }
+    return true;
+}
+
+qint64 ExistingFile::ReadAt(qint64 offset, char* data, qint64 count, SystemError& error) {
+    return Transfer(Fd_, offset, data, nullptr, count, error);
+}
+
+qint64 ExistingFile::WriteAt(qint64 offset, const char* data, qint64 count, SystemError& error) {
+    return Transfer(Fd_, offset, nullptr, data, count, error);
+}
+
+bool ExistingFile::Sync(SystemError& error) {
+    return SystemFile::Sync(Fd_, error);
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (Fd_ >= 0) {
+        ::close(Fd_);
+    }
+    if (!TempPath_.isEmpty()) {
+        ::unlink(QFile::encodeName(TempPath_).constData());
+    }
+}
+
+bool ReplacingFile::Open(const QString& path, int permissions, SystemError& error) {
+    Path_ = path;
+    struct stat existing {};
+    if (permissions < 0 && ::stat(QFile::encodeName(path).constData(), &existing) == 0) {
+        permissions = static_cast<int>(existing.st_mode & 07777); // a replaced file keeps them
+    }
+    // A fresh name beside the file; another one when it is taken.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString temp =
+            QStringLiteral("%1.%2.tmp")
+                .arg(path)
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        Fd_ = ::open(QFile::encodeName(temp).constData(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                     permissions < 0 ? 0666 : 0600);
+        if (Fd_ >= 0) {
+            TempPath_ = temp;
+            break;
+        }
+        if (errno != EEXIST) {
+            error = Errno();
+            return false;
+        }
+    }
+    if (Fd_ < 0) {
+        error = SystemError{EEXIST, QString()};
+        return false;
+    }
+    if (permissions >= 0 && ::fchmod(Fd_, static_cast<mode_t>(permissions)) != 0) {
+        error = Errno();
+        return false;
+    }
+    return true;
+}
+
+bool ReplacingFile::WriteAt(qint64 offset, const char* data, qint64 count, SystemError& error) {
+    return Transfer(Fd_, offset, nullptr, data, count, error) == count;
+}
+
+bool ReplacingFile::Finish(qint64 size, SystemError& error) {
+    if (::ftruncate(Fd_, static_cast<off_t>(size)) != 0) {
+        error = Errno();
+        return false;
+    }
+    if (!SystemFile::Sync(Fd_, error)) {
+        return false;
+    }
+    const int fd = std::exchange(Fd_, -1);
+    if (::close(fd) != 0) {
+        error = Errno();
+        return false;
+    }
+    return true;
+}
+
+bool ReplacingFile::Commit(SystemError& error) {
+    if (::rename(QFile::encodeName(TempPath_).constData(), QFile::encodeName(Path_).constData()) !=
+        0) {
+        error = Errno();
+        return false;
+    }
+    TempPath_.clear();
+    // The rename itself reaches the disk only with its folder.
+    const QString folder = QFileInfo(Path_).absolutePath();
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = Errno();
+        return false;
+    }
+    const bool synced = SystemFile::Sync(fd, error);
+    ::close(fd);
+    return synced;
+}
+
+bool MakePrivateFolder(const QString& path, SystemError& error) {
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    qsizetype end = 0;
+    while (end < absolute.size()) {
+        end = absolute.indexOf(QLatin1Char('/'), end + 1);
+        if (end < 0) {
+            end = absolute.size();
+        }
+        const QByteArray name = QFile::encodeName(absolute.left(end));
+        struct stat st {};
+        if (::stat(name.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) {
+                error = SystemError{ENOTDIR, QString()};
+                return false;
+            }
+            continue;
+        }
+        if (errno != ENOENT || (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)) {
+            error = Errno();
+            return false;
+        }
+    }
+    const QByteArray name = QFile::encodeName(absolute);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 ||
+        ((st.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0)) {
+        error = Errno();
+        return false;
+    }
+    return true;
+}
+
+#endif
+
+} // namespace SystemFile

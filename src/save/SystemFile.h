@@ -1,0 +1,92 @@
+// The system calls of the editor's file operations, behind one interface with
+// a POSIX and a Windows side. Every failure comes back as a SystemError with
+// the system's own error number (POSIX) or text (Windows), never a guess.
+#pragma once
+
+#include "SaveError.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#include <QFile>
+#include <QSaveFile>
+#endif
+
+namespace SystemFile {
+
+// An existing file, open for reading or for reading and writing at byte
+// offsets; closed when the object goes.
+class ExistingFile {
+public:
+    ExistingFile() = default;
+    ~ExistingFile();
+    ExistingFile(const ExistingFile&) = delete;
+    ExistingFile& operator=(const ExistingFile&) = delete;
+
+    // Opens the file at path without ever waiting: a FIFO without a writer
+    // or a device opens at once (POSIX: non-blocking, which is cleared once
+    // the file is known to be regular). Learns the kind, size and permission
+    // bits from the open file itself. Creates nothing.
+    bool Open(const QString& path, bool write, SystemError& error);
+    bool IsRegular() const { return Regular_; }
+    qint64 Size() const { return Size_; }
+    // The permission bits (POSIX mode & 0777); 0600 where there are none.
+    int Permissions() const { return Permissions_; }
+
+    // Reads up to count bytes at offset: the number read, fewer only at the
+    // end of the file, or -1 with error set.
+    qint64 ReadAt(qint64 offset, char* data, qint64 count, SystemError& error);
+    // Writes count bytes at offset: the number written or -1 with error set.
+    qint64 WriteAt(qint64 offset, const char* data, qint64 count, SystemError& error);
+    // Flushes the file's data to the disk.
+    bool Sync(SystemError& error);
+
+private:
+    bool Regular_ = false;
+    qint64 Size_ = 0;
+    int Permissions_ = 0600;
+#ifdef Q_OS_WIN
+    QFile File_;
+#else
+    int Fd_ = -1;
+#endif
+};
+
+// A file that takes the place of the file at path only once it is complete:
+// written into a temporary file beside it, flushed to the disk, renamed over
+// path, and the folder flushed after the rename. Until then path is untouched,
+// and a file not committed leaves nothing behind.
+class ReplacingFile {
+public:
+    ReplacingFile() = default;
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // permissions: the new file's permission bits, exactly; -1 for those of
+    // the file it replaces, or the usual ones of a new file.
+    bool Open(const QString& path, int permissions, SystemError& error);
+    bool WriteAt(qint64 offset, const char* data, qint64 count, SystemError& error);
+    // Sets the length (a stretch never written reads as zeros, and the file
+    // system may keep it as a hole), flushes to the disk.
+    bool Finish(qint64 size, SystemError& error);
+    // Renames it over path and flushes the folder.
+    bool Commit(SystemError& error);
+
+private:
+    QString Path_;
+#ifdef Q_OS_WIN
+    QSaveFile File_;
+#else
+    QString TempPath_;
+    int Fd_ = -1;
+#endif
+};
+
+// Makes the folder at path with every missing folder above it, each one
+// readable by its owner only (POSIX 0700); a folder that is there and wider
+// than that at path itself is narrowed to it.
+bool MakePrivateFolder(const QString& path, SystemError& error);
+
+} // namespace SystemFile

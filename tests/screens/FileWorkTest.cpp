@@ -1,0 +1,103 @@
+// Whatever a handler's file work raises ends in a message, never in the end
+// of the program.
+#include "BinaryFile.h"
+#include "Form1.h"
+#include "Form2.h"
+#include "LoadedSave.h"
+#include "SaveError.h"
+#include "SaveFixture.h"
+#include "ScreenConventions.h"
+#include "ScreenTestSupport.h"
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <new>
+#include <stdexcept>
+
+TEST(FileWorkTest, EveryFailureBecomesAMessageNamingWhatFailed) {
+    const struct {
+        const char* What;
+        void (*Raise)();
+        QString Expected; // empty: the work ends normally
+    } cases[] = {
+        {"nothing raised", [] {}, QString()},
+        {"a file error",
+         [] { throw SaveFileError(QStringLiteral("ファイル「a」を開けませんでした。")); },
+         QStringLiteral("ファイル「a」を開けませんでした。")},
+        {"memory ran out", [] { throw std::bad_alloc(); },
+         QStringLiteral("データセーブができませんでした。\n理由：メモリーが足りません")},
+        {"another exception", [] { throw std::length_error("vector too long"); },
+         QStringLiteral(
+             "データセーブができませんでした。\n理由：予期しないエラー（vector too long）")},
+        {"something that is no exception", [] { throw 42; },
+         QStringLiteral("データセーブができませんでした。\n理由：予期しないエラー")},
+    };
+    for (const auto& c : cases) {
+        std::optional<QString> message;
+        ASSERT_NO_THROW(message = Screens::FileWorkFailure(QStringLiteral("データセーブ"), c.Raise))
+            << c.What;
+        EXPECT_EQ(message.value_or(QString()), c.Expected) << c.What;
+        EXPECT_EQ(message.has_value(), !c.Expected.isEmpty()) << c.What;
+    }
+}
+
+namespace {
+
+// The seam raises what a full memory would, at the first file operation.
+class MemoryRunsOut {
+public:
+    MemoryRunsOut() {
+        FileIo::FaultHook = [](FileIo::Operation, const QString&) -> bool {
+            throw std::bad_alloc();
+        };
+    }
+    ~MemoryRunsOut() { FileIo::FaultHook = nullptr; }
+    MemoryRunsOut(const MemoryRunsOut&) = delete;
+    MemoryRunsOut& operator=(const MemoryRunsOut&) = delete;
+};
+
+} // namespace
+
+// Memory running out in a load or a save ends in a message; the chooser or
+// the menu stays, with the edits in memory.
+TEST(FileWorkTest, MemoryRunningOutInAHandlerEndsInAMessage) {
+    ScreenTest::Reset();
+    LoadedSave = SaveData{};
+    const Fixture::TempSave save(Fixture::PatternImage());
+    Form1 chooser;
+    chooser.show();
+    ASSERT_TRUE(chooser.OpenDirectory(save.FolderPath()));
+    auto* files = ScreenTest::Find<QListWidget>(&chooser, "File1");
+    files->setCurrentItem(
+        files->findItems(QStringLiteral("Save01.fts"), Qt::MatchExactly).value(0));
+    auto* load = ScreenTest::Find<QPushButton>(&chooser, "Command1");
+    {
+        const MemoryRunsOut noMemory;
+        load->click();
+    }
+    EXPECT_EQ(ScreenTest::Messages,
+              QStringList{QStringLiteral(
+                  "セーブファイルの読み込みができませんでした。\n理由：メモリーが足りません")});
+    EXPECT_EQ(Form2::Loaded(), nullptr);
+    EXPECT_TRUE(chooser.isVisible());
+
+    load->click();
+    Form2* menu = Form2::Loaded();
+    ASSERT_NE(menu, nullptr);
+    LoadedSave.ItemCounts[0] = 1234;
+    ScreenTest::Messages.clear();
+    {
+        const MemoryRunsOut noMemory;
+        ScreenTest::Find<QPushButton>(menu, "Command7")->click();
+    }
+    EXPECT_EQ(ScreenTest::Messages,
+              QStringList{
+                  QStringLiteral("データセーブができませんでした。\n理由：メモリーが足りません")});
+    EXPECT_EQ(LoadedSave.ItemCounts[0], 1234);
+    EXPECT_EQ(save.Read(), Fixture::PatternImage());
+    EXPECT_EQ(ScreenTest::EndProgramCalls, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete Form2::Loaded();
+}
