@@ -81,12 +81,6 @@ QString ArgumentText(const QByteArray& bytes) {
     return text;
 }
 
-QString NotRegularFileMessage(const QString& shownName) {
-    return QStringLiteral(
-               "ファイル「%1」はセーブファイルではありません（通常のファイルではありません）")
-        .arg(shownName);
-}
-
 #ifdef Q_OS_WIN
 
 QStringList CommandLineArguments(int, char**) {
@@ -105,7 +99,7 @@ InputFile::InputFile(const FileName& name) : Name_(name), File_(name.Native) {
     }
     if (!File_.open(QIODevice::ReadOnly | QIODevice::Unbuffered | QIODevice::ExistingOnly)) {
         Fail(QStringLiteral("開けませんでした"),
-             File_.exists() ? File_.errorString() : QStringLiteral("ファイルがありません"));
+             File_.exists() ? File_.errorString() : SystemErrorReason(ENOENT));
     }
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(File_.handle()));
     if (GetFileType(handle) != FILE_TYPE_DISK) {
@@ -167,27 +161,18 @@ void HoldClosedStandardStreams() {
     }
 }
 
-namespace {
-
-// The reason for a failed call, as the editor words it.
-QString SystemReason(int error) {
-    return error == ENOENT ? QStringLiteral("ファイルがありません") : qt_error_string(error);
-}
-
-} // namespace
-
 InputFile::InputFile(const FileName& name) : Name_(name) {
     // Non-blocking, so that opening a FIFO with no writer returns at once;
     // the kind of file is then told by the descriptor itself.
     Fd_ = ::open(Name_.Native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (Fd_ < 0) {
-        Fail(QStringLiteral("開けませんでした"), SystemReason(errno));
+        Fail(QStringLiteral("開けませんでした"), SystemErrorReason(errno));
     }
     struct stat info {};
     if (::fstat(Fd_, &info) != 0) {
         const int error = errno;
         ::close(Fd_);
-        Fail(QStringLiteral("開けませんでした"), SystemReason(error));
+        Fail(QStringLiteral("開けませんでした"), SystemErrorReason(error));
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(Fd_);
@@ -210,7 +195,8 @@ void InputFile::Read(qint64 offset, char* data, qint64 count) {
         }
         if (n <= 0) {
             Fail(QStringLiteral("読み込めませんでした"),
-                 n < 0 ? SystemReason(errno) : QStringLiteral("ファイルが途中で終わっています"));
+                 n < 0 ? SystemErrorReason(errno)
+                       : QStringLiteral("ファイルが途中で終わっています"));
         }
         done += n;
     }

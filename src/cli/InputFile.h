@@ -44,10 +44,6 @@ FileName FileNameOf(const QString& argument);
 // A report to a closed output then fails as it should. Nothing on Windows.
 void HoldClosedStandardStreams();
 
-// The message for a file that is there but is no regular file (a folder, a
-// FIFO, a device, a socket).
-QString NotRegularFileMessage(const QString& shownName);
-
 // One file open for reading. Every failure raises SaveFileError with a
 // message naming the file, worded as the editor's. The file is closed when
 // the object goes.

@@ -298,11 +298,7 @@ int Failed(QTextStream& err, const QString& message) {
 // words.
 void CheckLength(const InputFile& file) {
     if (file.Size() < static_cast<qint64>(kMinFileSize)) {
-        throw SaveFileError(QStringLiteral("ファイル「%1」はセーブファイルとして短すぎます。\n"
-                                           "大きさ：%2 バイト（%3 バイト以上必要です）")
-                                .arg(file.Shown())
-                                .arg(file.Size())
-                                .arg(kMinFileSize));
+        throw SaveFileError(TooShortForSaveMessage(file.Shown(), file.Size()));
     }
 }
 

@@ -921,7 +921,7 @@ TEST(SaveReportFiles, FoldersFifosAndDevicesAreRefusedAtOnce) {
         EXPECT_EQ(result.Out, QString());
         EXPECT_EQ(result.Err,
                   QStringLiteral("vormel-save: ファイル「%1」はセーブファイルではありませ"
-                                 "ん（通常のファイルではありません）\n")
+                                 "ん（通常のファイルではありません）。\n")
                       .arg(ShownPath(c.Refused)));
     }
 
@@ -1009,7 +1009,7 @@ TEST(SaveReportFileNames, ANameThatIsNotUtf8NamesItsOwnFile) {
          {},
          "vormel-save: " +
              FileErrorMessage(QStringLiteral("Save\uFFFD.fts"), QStringLiteral("開けませんでした"),
-                              QStringLiteral("ファイルがありません")) +
+                              SystemErrorReason(ENOENT)) +
              u'\n'},
     };
     for (const Case& c : cases) {
