@@ -37,8 +37,24 @@ QString SnapshotFilePath(const QDir& folder, const QString& name) {
     return others.isEmpty() ? exact : folder.filePath(others.first());
 }
 
+// Refuses a file, or the bytes just read from it, of fewer than needed
+// bytes. what names the file's role in the message; consequence, when not
+// empty, ends it.
+void CheckSize(const QString& what, const QString& path, qint64 size, std::size_t needed,
+               const QString& consequence) {
+    if (size < static_cast<qint64>(needed)) {
+        throw SaveFileError(
+            QStringLiteral("%1「%2」が短すぎます。\n"
+                           "大きさ：%3 バイト（%4 バイト以上必要です）")
+                .arg(what, ShownPath(path))
+                .arg(size)
+                .arg(needed) +
+            (consequence.isEmpty() ? QString() : QStringLiteral("\n") + consequence));
+    }
+}
+
 // Refuses a file that is missing or shorter than needed, before anything is
-// opened. what names the file's role in the message.
+// opened.
 void CheckFile(const QString& what, const QString& path, std::size_t needed,
                const QString& consequence) {
     const qint64 size = RegularFileSize(path);
@@ -46,14 +62,7 @@ void CheckFile(const QString& what, const QString& path, std::size_t needed,
         throw SaveFileError(QStringLiteral("%1「%2」が見つかりません。\n%3")
                                 .arg(what, ShownPath(path), consequence));
     }
-    if (size < static_cast<qint64>(needed)) {
-        throw SaveFileError(QStringLiteral("%1「%2」が短すぎます。\n"
-                                           "大きさ：%3 バイト（%4 バイト以上必要です）\n%5")
-                                .arg(what, ShownPath(path))
-                                .arg(size)
-                                .arg(needed)
-                                .arg(consequence));
-    }
+    CheckSize(what, path, size, needed, consequence);
 }
 
 // Puts the start position into every fleet and platoon record of the image:
@@ -136,7 +145,14 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
         save.emplace(savePath, BinaryFile::Mode::ReadWrite);
         BinaryFile snapshot(snapshotPath, BinaryFile::Mode::Read);
         whole = ReadBeforeWrite(*save);
-        regions = SnapshotToRegions(snapshot.Read(0, static_cast<qint64>(kSnapshotSize)));
+        const QByteArray snapshotBytes = snapshot.Read(0, static_cast<qint64>(kSnapshotSize));
+        // Either file may have been cut short since its size was checked:
+        // only bytes just read, and enough of them, are worked on.
+        CheckSize(QStringLiteral("セーブファイル"), savePath, whole.size(), kMinFileSize,
+                  QString());
+        CheckSize(QStringLiteral("シナリオファイル"), snapshotPath, snapshotBytes.size(),
+                  kSnapshotSize, QString());
+        regions = SnapshotToRegions(snapshotBytes);
     } catch (const SaveFileError& error) {
         throw SaveFileError(error.Message + QStringLiteral("\n\n") + kSaveUnchanged);
     }
@@ -187,6 +203,12 @@ void CaptureSnapshot(const QString& sourceSavePath, const QString& snapshotPath)
             source.Read(static_cast<qint64>(kRegionAOffset), static_cast<qint64>(kRegionASize));
         const QByteArray regionB =
             source.Read(static_cast<qint64>(kRegionBOffset), static_cast<qint64>(kRegionBSize));
+        // The source may have been cut short since its size was checked.
+        const qint64 reached = regionA.size() < static_cast<qsizetype>(kRegionASize)
+                                   ? static_cast<qint64>(kRegionAOffset) + regionA.size()
+                                   : static_cast<qint64>(kRegionBOffset) + regionB.size();
+        CheckSize(QStringLiteral("セーブファイル"), sourceSavePath, reached, kRegionsEnd,
+                  QString());
         snapshot = SnapshotFromRegions(regionA, regionB);
     } catch (const SaveFileError& error) {
         throw SaveFileError(error.Message + QStringLiteral("\n\n") + untouched);

@@ -15,6 +15,7 @@
 
 namespace FileIo {
 std::function<bool(Operation, const QString& path)> FaultHook;
+std::function<std::optional<qint64>(const QString& path)> ShortReadHook;
 } // namespace FileIo
 
 namespace {
@@ -52,6 +53,11 @@ qint64 BinaryFile::Size() const {
 QByteArray BinaryFile::Read(qint64 offset, qint64 count) {
     if (Injected(FileIo::Operation::Read, Path_)) {
         Fail(QStringLiteral("読み込めませんでした"), kInjectedReason);
+    }
+    if (FileIo::ShortReadHook) {
+        if (const std::optional<qint64> end = FileIo::ShortReadHook(Path_)) {
+            count = std::clamp<qint64>(*end - offset, 0, count);
+        }
     }
     if (!File_.seek(offset)) {
         Fail(QStringLiteral("読み込めませんでした"), File_.errorString());

@@ -201,6 +201,7 @@ void ReadSave() {
     BinaryFile file(path, BinaryFile::Mode::Read);
     CheckLength(path, file.Size());
     const QByteArray image = file.Read(0, static_cast<qint64>(kMinFileSize));
+    CheckLength(path, image.size()); // the file may have shrunk since its size was taken
     SaveData data;
     ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), data);
     data.SavePath = LoadedSave.SavePath;
@@ -213,6 +214,9 @@ std::optional<QString> WriteSave() {
     BinaryFile file(path, BinaryFile::Mode::ReadWrite);
     CheckLength(path, file.Size());
     const QByteArray whole = ReadBeforeWrite(file);
+    // The game may have cut the file short since its size was taken: only
+    // bytes just read, and enough of them, are worked on.
+    CheckLength(path, whole.size());
     const QByteArray before = whole.left(static_cast<qsizetype>(kMinFileSize));
     QByteArray after = before;
     PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(after.data()));

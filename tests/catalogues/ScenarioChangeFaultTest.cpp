@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -299,5 +300,79 @@ TEST_F(ScenarioChangeFaultTest, EveryFileOperationOfACaptureMayFail) {
             ASSERT_NO_THROW(CaptureSnapshot(save.Path, path)) << where << ": the retry failed";
             EXPECT_EQ(ReadFile(path), captured) << where;
         }
+    }
+}
+
+TEST_F(ScenarioChangeFaultTest, AFileCutShortBeforeTheReadIsRefusedAndNothingIsWritten) {
+    // Either file may be cut short between the check of its size and the
+    // read before the first write (the game empties its save and writes it
+    // again). The change refuses the bytes it read, and writes nothing.
+    struct Case {
+        const char* What;
+        bool CutsSnapshot; // else the save
+        qint64 Length;
+        bool BackupMade;
+    };
+    const Case cases[] = {
+        {"save emptied, backup due", false, 0, false},
+        {"save cut to 100 bytes, backup due", false, 100, false},
+        {"save one byte short, backup made", false, SaveLayout::kMinFileSize - 1, true},
+        {"save emptied, backup made", false, 0, true},
+        {"snapshot emptied", true, 0, false},
+        {"snapshot one byte short", true, 9214, false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray original = PatternImage();
+        const TempSave save(original);
+        LoadImage(save);
+        LoadedSave.BackupMade = c.BackupMade;
+        MakeUnsavedEdits();
+        const SaveData loaded = LoadedSave;
+        const QString snapshotPath = save.Dir.filePath(QStringLiteral("C01.BaK"));
+        EXPECT_TRUE(WriteFile(snapshotPath, SnapshotImage(1)));
+        const QStringList backups = FolderEntries(Backups.path());
+        QString message;
+        {
+            FaultPlan plan;
+            plan.CutReadsOf(c.CutsSnapshot ? snapshotPath : save.Path, c.Length);
+            try {
+                ChangeScenario(Entry(1), QDir(save.FolderPath()));
+                ADD_FAILURE() << c.What << ": no error";
+            } catch (const SaveFileError& e) {
+                message = e.Message;
+            }
+            EXPECT_EQ(std::count(plan.Calls.begin(), plan.Calls.end(), Op::Write), 0) << c.What;
+        }
+        const QString named = c.CutsSnapshot ? snapshotPath : save.Path;
+        EXPECT_TRUE(message.contains(QStringLiteral("短すぎます")) &&
+                    message.contains(QDir::toNativeSeparators(named)) &&
+                    message.contains(QStringLiteral("元のまま")))
+            << c.What << ": " << message.toStdString();
+        EXPECT_EQ(save.Read(), original) << c.What;
+        EXPECT_EQ(FolderEntries(Backups.path()), backups) << c.What;
+        EXPECT_TRUE(SameState(LoadedSave, loaded)) << c.What;
+    }
+}
+
+TEST_F(ScenarioChangeFaultTest, ACaptureFromASourceCutShortWritesNoSnapshot) {
+    for (const qint64 length : {qint64(0), qint64(13811 + 100), qint64(26705)}) {
+        const TempSave source(PatternImage());
+        const QString snapshotPath = source.Dir.filePath(QStringLiteral("C42.BaK"));
+        const QStringList entries = FolderEntries(source.FolderPath());
+        QString message;
+        {
+            FaultPlan plan;
+            plan.CutReadsOf(source.Path, length);
+            try {
+                CaptureSnapshot(source.Path, snapshotPath);
+                ADD_FAILURE() << length << ": no error";
+            } catch (const SaveFileError& e) {
+                message = e.Message;
+            }
+        }
+        EXPECT_TRUE(message.contains(QStringLiteral("短すぎます")) &&
+                    message.contains(QDir::toNativeSeparators(source.Path)))
+            << length << ": " << message.toStdString();
+        EXPECT_EQ(FolderEntries(source.FolderPath()), entries) << length;
     }
 }

@@ -5,6 +5,7 @@
 #include "BinaryFile.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace Fixture {
@@ -29,7 +30,19 @@ public:
             return fail;
         };
     }
-    ~FaultPlan() { FileIo::FaultHook = nullptr; }
+    ~FaultPlan() {
+        FileIo::FaultHook = nullptr;
+        FileIo::ShortReadHook = nullptr;
+    }
+
+    // From now on reads of the file at path deliver no byte at or beyond
+    // length (0: nothing at all), as when the game cut the file short after
+    // its size was taken.
+    void CutReadsOf(const QString& path, qint64 length) {
+        FileIo::ShortReadHook = [path, length](const QString& read) -> std::optional<qint64> {
+            return read == path ? std::optional<qint64>(length) : std::nullopt;
+        };
+    }
     FaultPlan(const FaultPlan&) = delete;
     FaultPlan& operator=(const FaultPlan&) = delete;
 
