@@ -132,7 +132,8 @@ void FollowChange(const std::uint8_t* image, bool placed) {
 
 } // namespace
 
-std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder) {
+std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder,
+                                      const ConfirmChangedFile& confirm) {
     const QString savePath = LoadedSave.SavePath;
     const QString snapshotPath = SnapshotFilePath(snapshotFolder, entry.SnapshotFile.toString());
     CheckFile(QStringLiteral("セーブファイル"), savePath, kMinFileSize, kSaveUnchanged);
@@ -141,15 +142,19 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
     QByteArray whole;
     std::optional<SnapshotRegions> regions;
     std::optional<BinaryFile> save;
+    // The read of the save before the write. The game may have cut it short
+    // since its size was checked: only bytes just read, and enough of them,
+    // are worked on.
+    const auto readSave = [&] {
+        whole = ReadBeforeWrite(*save);
+        CheckSize(QStringLiteral("セーブファイル"), savePath, whole.size(), kMinFileSize,
+                  QString());
+    };
     try {
         save.emplace(savePath, BinaryFile::Mode::ReadWrite);
         BinaryFile snapshot(snapshotPath, BinaryFile::Mode::Read);
-        whole = ReadBeforeWrite(*save);
+        readSave();
         const QByteArray snapshotBytes = snapshot.Read(0, static_cast<qint64>(kSnapshotSize));
-        // Either file may have been cut short since its size was checked:
-        // only bytes just read, and enough of them, are worked on.
-        CheckSize(QStringLiteral("セーブファイル"), savePath, whole.size(), kMinFileSize,
-                  QString());
         CheckSize(QStringLiteral("シナリオファイル"), snapshotPath, snapshotBytes.size(),
                   kSnapshotSize, QString());
         regions = SnapshotToRegions(snapshotBytes);
@@ -157,28 +162,46 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
         throw SaveFileError(error.Message + QStringLiteral("\n\n") + kSaveUnchanged);
     }
 
-    // The new bytes, built in memory: region A, then region B (the snapshot
-    // byte both share lands at the end of A and the start of B), the header,
-    // and for the scenarios with a start position the fleet and platoon
-    // fields. Only the bytes that differ from the file are written.
-    const QByteArray before = whole.left(static_cast<qsizetype>(kMinFileSize));
-    QByteArray after = before;
-    auto* image = reinterpret_cast<std::uint8_t*>(after.data());
-    std::copy_n(regions->A.constData(), kRegionASize, after.data() + kRegionAOffset);
-    std::copy_n(regions->B.constData(), kRegionBSize, after.data() + kRegionBOffset);
-    image[kScenarioCode] = entry.Code;
-    image[kTurnsElapsed] = 0;
-    if (entry.Start) {
-        PlaceAtStart(image, *entry.Start);
-        image[kTurnsElapsed] = 1;
-    }
+    // The new bytes, built in memory over the file's bytes as just read:
+    // region A, then region B (the snapshot byte both share lands at the end
+    // of A and the start of B), the header, and for the scenarios with a
+    // start position the fleet and platoon fields. Only the bytes that differ
+    // from the file are written.
+    const std::vector<ByteSpan> spans = ChangedFieldSpans(entry.Start.has_value());
+    QByteArray before;
+    QByteArray after;
+    const auto build = [&] {
+        before = whole.left(static_cast<qsizetype>(kMinFileSize));
+        after = before;
+        auto* image = reinterpret_cast<std::uint8_t*>(after.data());
+        std::copy_n(regions->A.constData(), kRegionASize, after.data() + kRegionAOffset);
+        std::copy_n(regions->B.constData(), kRegionBSize, after.data() + kRegionBOffset);
+        image[kScenarioCode] = entry.Code;
+        image[kTurnsElapsed] = 0;
+        if (entry.Start) {
+            PlaceAtStart(image, *entry.Start);
+            image[kTurnsElapsed] = 1;
+        }
+    };
+    build();
 
     std::optional<QString> backupWarning;
     if (after != before) {
+        if (ChangedSinceKnown(before, save->Size(), spans)) {
+            if (confirm && !confirm()) {
+                return std::nullopt;
+            }
+            try {
+                readSave(); // the file as it is now that the user has answered
+            } catch (const SaveFileError& error) {
+                throw SaveFileError(error.Message + QStringLiteral("\n\n") + kSaveUnchanged);
+            }
+            build();
+        }
         backupWarning = BackUpBeforeFirstWrite(whole);
     }
     try {
-        WriteChangedBytes(*save, before, after, ChangedFieldSpans(entry.Start.has_value()));
+        WriteChangedBytes(*save, before, after, spans);
     } catch (const SaveWriteError& error) {
         throw SaveFileError(error.Message + QStringLiteral("\n\n") +
                             (error.Restored
@@ -187,7 +210,9 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
                                                   "（一部だけ書き換わっていることがあります）。"
                                                   "シナリオ変更をやり直してください。")));
     }
+    const auto* image = reinterpret_cast<const std::uint8_t*>(after.constData());
     FollowChange(image, entry.Start.has_value());
+    KnowWritten(after, save->Size(), spans);
     return backupWarning;
 }
 

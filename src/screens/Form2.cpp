@@ -7,6 +7,7 @@
 #include "Form8.h"
 #include "Form9.h"
 
+#include "ChangedFileQuestion.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
 #include "ScenarioCatalogue.h"
@@ -105,7 +106,8 @@ void Form2::reject() {
 // well.
 void Form2::Command7_Click() {
     try {
-        if (const auto warning = WriteSave()) {
+        if (const auto warning =
+                WriteSave([this] { return Screens::ConfirmWriteIntoChangedFile(this); })) {
             Screens::ShowErrorMessage(this, *warning);
         }
     } catch (const SaveFileError& error) {

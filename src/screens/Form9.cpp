@@ -1,5 +1,6 @@
 #include "Form9.h"
 
+#include "ChangedFileQuestion.h"
 #include "Form2.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
@@ -60,7 +61,8 @@ void Form9::Command2_Click() {
     {
         const Screens::HourglassCursor hourglass(this);
         try {
-            message = ChangeScenario(*entry, QDir::current());
+            message = ChangeScenario(*entry, QDir::current(),
+                                     [this] { return Screens::ConfirmWriteIntoChangedFile(this); });
         } catch (const SaveFileError& error) {
             message = error.Message;
         }
