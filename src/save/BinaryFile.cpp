@@ -1,5 +1,6 @@
 #include "BinaryFile.h"
 
+#include "RollbackRecord.h"
 #include "SaveError.h"
 
 #include <QFileInfo>
@@ -153,26 +154,67 @@ bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteAr
     if (stretches.empty()) {
         return false;
     }
-    std::size_t begun = 0; // stretches that may have changed on disk
+    const auto bytes = [](const QByteArray& image, const ByteSpan& s) {
+        return image.mid(static_cast<qsizetype>(s.Begin), static_cast<qsizetype>(s.End - s.Begin));
+    };
+
+    // The order of flushes, which every write into a save keeps:
+    //   1. the rollback record, with the old and the new bytes of every
+    //      stretch, is durable (written, flushed, renamed into place, its
+    //      folder flushed);
+    //   2. then the stretches are written into the save;
+    //   3. then the save is flushed;
+    //   4. only then is the record removed.
+    // Cut off before 2, the save is untouched; between 2 and 4 the next load
+    // finds the record and puts the old bytes back (or keeps the new ones
+    // where every stretch holds them); after 4 the save is complete on disk.
+    std::vector<RecordedSpan> recorded;
+    for (const ByteSpan& s : stretches) {
+        recorded.push_back({s.Begin, bytes(before, s), bytes(after, s)});
+    }
+    try {
+        WriteRollbackRecord(file.Path(), file.Size(), recorded);
+    } catch (const SaveFileError& error) {
+        throw SaveWriteError(error.Message, true, false);
+    }
+
+    std::size_t written = 0; // stretches written whole
     try {
         for (const ByteSpan& s : stretches) {
-            ++begun;
             file.Write(s.Begin, after.constData() + s.Begin, s.End - s.Begin);
+            ++written;
         }
         file.Flush();
     } catch (const SaveFileError& error) {
-        bool restored = true;
-        try {
-            for (std::size_t r = 0; r < begun; ++r) {
-                const ByteSpan& s = stretches[r];
-                file.Write(s.Begin, before.constData() + s.Begin, s.End - s.Begin);
+        // Only what was written goes back: the stretches written whole, and
+        // the one whose write failed where it changed any of its bytes.
+        std::size_t changed = written;
+        if (written < stretches.size()) {
+            const ByteSpan& s = stretches[written];
+            try {
+                changed += file.Read(s.Begin, s.End - s.Begin) != bytes(before, s) ? 1 : 0;
+            } catch (const SaveFileError&) {
+                ++changed; // it may have changed
             }
-            file.Flush();
-        } catch (const SaveFileError&) {
-            restored = false;
         }
-        throw SaveWriteError(error.Message, restored);
+        bool restored = true;
+        if (changed > 0) {
+            try {
+                for (std::size_t r = 0; r < changed; ++r) {
+                    const ByteSpan& s = stretches[r];
+                    file.Write(s.Begin, before.constData() + s.Begin, s.End - s.Begin);
+                }
+                file.Flush();
+            } catch (const SaveFileError&) {
+                restored = false;
+            }
+        }
+        if (restored) {
+            RemoveRollbackRecord(file.Path());
+        } // else the record stays, and the next load puts the old bytes back
+        throw SaveWriteError(error.Message, restored, changed > 0);
     }
+    RemoveRollbackRecord(file.Path());
     return true;
 }
 

@@ -62,10 +62,12 @@ struct ByteSpan {
 // Writes what changed between before (the file's first bytes as they are on
 // disk) and after, within the spans the operation owns: for each run of
 // adjacent spans, one write from its first to its last changed byte. Nothing
-// outside the spans is written, nor where the images agree. Then flushes.
-// Returns whether anything was written. When a write or the flush fails, it
-// writes back the stretches it had begun and raises SaveWriteError, which
-// tells whether that put the file back as it was.
+// outside the spans is written, nor where the images agree. A rollback record
+// of the stretches is made durable first and removed once the file is
+// flushed. Returns whether anything was written. When the record, a write or
+// the flush fails, it writes back the stretches it had changed and raises
+// SaveWriteError, which tells whether any byte had changed and whether the
+// file is as it was.
 bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteArray& after,
                        std::vector<ByteSpan> owned);
 

@@ -2,6 +2,7 @@
 
 #include "Backup.h"
 #include "BinaryFile.h"
+#include "RollbackRecord.h"
 #include "SaveError.h"
 #include "ShiftJis.h"
 
@@ -198,8 +199,10 @@ void CheckLength(const QString& path, qint64 size) {
 
 } // namespace
 
-void ReadSave() {
+void ReadSave(PendingRecord pending) {
     const QString path = LoadedSave.SavePath;
+    const std::optional<QString> notice =
+        pending == PendingRecord::Recover ? RecoverInterruptedWrite(path) : std::nullopt;
     BinaryFile file(path, BinaryFile::Mode::Read);
     CheckLength(path, file.Size());
     const QByteArray image = file.Read(0, static_cast<qint64>(kMinFileSize));
@@ -210,6 +213,7 @@ void ReadSave() {
     data.RecordCursor = LoadedSave.RecordCursor;
     data.Known = image;
     data.KnownLength = file.Size();
+    data.LoadNotice = notice.value_or(QString());
     LoadedSave = std::move(data);
 }
 
@@ -342,7 +346,7 @@ std::optional<QString> WriteSave(const ConfirmChangedFile& confirm) {
                  ? QStringLiteral("ファイルは保存前の状態のままです。編集内容は残っています。")
                  : QStringLiteral("ファイルを保存前の状態に戻せなかった可能性があります。"
                                   "編集内容は残っています。もう一度保存してください。")) +
-            (backupWarning ? QStringLiteral("\n\n") + *backupWarning : QString()));
+            (backupWarning && error.Wrote ? QStringLiteral("\n\n") + *backupWarning : QString()));
     }
     FollowSavedFile(after, changed);
     KnowWritten(after, file.Size(), EditableFieldSpans());

@@ -110,14 +110,24 @@ struct SaveData {
     // the write owns, in the header, or in its length, has changed since.
     QByteArray Known;
     qint64 KnownLength = 0;
+
+    // What the last load has to tell the user before the main menu shows
+    // (a write that had been cut off and was undone); empty when nothing.
+    QString LoadNotice;
 };
 
 extern SaveData LoadedSave;
 
-// Fills LoadedSave from the file named by SavePath, with one read of the file.
-// Raises SaveFileError (LoadedSave unchanged) when the file cannot be read or
-// is shorter than the save layout.
-void ReadSave();
+// What a load does with the rollback record of a write into the file that
+// was cut off: the editor recovers the file (see RollbackRecord.h); a tool
+// that never writes leaves file and record as they are.
+enum class PendingRecord { Recover, Leave };
+
+// Fills LoadedSave from the file named by SavePath, with one read of the file,
+// after recovering from a write that was cut off (LoadNotice then says what
+// was done). Raises SaveFileError (LoadedSave unchanged) when the file cannot
+// be read or is shorter than the save layout.
+void ReadSave(PendingRecord pending = PendingRecord::Recover);
 
 // Asked, before a write, whether to go ahead although the file changed since
 // the editor last knew it (the game may have saved meanwhile); true writes

@@ -72,6 +72,9 @@ Form2* Form2::Loaded() {
 void Form2::Load() {
     Screens::CentreOnScreen(this);
     ReadSave();
+    if (!LoadedSave.LoadNotice.isEmpty()) {
+        Screens::ShowInformation(this, LoadedSave.LoadNotice); // before the menu shows
+    }
     RefreshScenarioSummary();
     ui.Label4->setText(Screens::NumberText(LoadedSave.Year));
     ui.Label5->setText(Screens::NumberText(LoadedSave.Month));

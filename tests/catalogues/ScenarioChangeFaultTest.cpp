@@ -7,8 +7,10 @@
 
 #include "Backup.h"
 #include "BinaryFile.h"
+#include "ChildProcess.h"
 #include "FaultPlan.h"
 #include "LoadedSave.h"
+#include "RollbackRecord.h"
 #include "SaveError.h"
 #include "SaveFixture.h"
 #include "ScenarioCatalogue.h"
@@ -375,4 +377,43 @@ TEST_F(ScenarioChangeFaultTest, ACaptureFromASourceCutShortWritesNoSnapshot) {
             << length << ": " << message.toStdString();
         EXPECT_EQ(FolderEntries(source.FolderPath()), entries) << length;
     }
+}
+
+TEST_F(ScenarioChangeFaultTest, AChangeCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs fork()";
+#else
+    // Cut off after its nth write, a change leaves the save as the next load
+    // finds it: as before the change for every write but the last, and with
+    // every new byte after the last one (before its record went).
+    for (const std::uint8_t code : kCodes) {
+        const QByteArray original = PatternImage();
+        const TempSave save(original);
+        LoadImage(save);
+        const SaveData loaded = LoadedSave;
+        EXPECT_TRUE(WriteFile(Snapshots.filePath(Entry(code).SnapshotFile.toString()),
+                              SnapshotImage(code)));
+        const auto change = [&] { ChangeScenario(Entry(code), QDir(Snapshots.path())); };
+        const int writes = WritesOf(change);
+        const QByteArray changed = save.Read();
+        ASSERT_NE(changed, original);
+
+        for (int n = 0; n <= writes; ++n) {
+            const std::string where = "code " + std::to_string(code) + ", after write " +
+                                      std::to_string(n) + " of " + std::to_string(writes);
+            save.Write(original);
+            LoadedSave = loaded;
+            ASSERT_TRUE(EndsAfterWrite(n, change)) << where;
+            const bool pending = PendingRollbackRecord(save.Path).has_value();
+            LoadedSave = SaveData{};
+            LoadedSave.SavePath = save.Path;
+            ASSERT_NO_THROW(ReadSave()) << where;
+            EXPECT_EQ(save.Read(), n < writes ? original : changed) << where;
+            EXPECT_EQ(LoadedSave.LoadNotice,
+                      pending && n < writes ? kRolledBackNotice.toString() : QString())
+                << where;
+            EXPECT_EQ(PendingRollbackRecord(save.Path), std::nullopt) << where;
+        }
+    }
+#endif
 }

@@ -272,7 +272,7 @@ TEST_F(WriteSaveFaultTest, AFailedBackupLeavesNoFileAndTheSaveGoesAhead) {
     const SaveData edited = LoadedSave;
     std::vector<Op> calls;
     {
-        FaultPlan count(0, false, true);
+        FaultPlan count(0, false, Files::Backups);
         ASSERT_EQ(WriteSave(), std::nullopt);
         calls = count.Calls;
     }
@@ -288,7 +288,7 @@ TEST_F(WriteSaveFaultTest, AFailedBackupLeavesNoFileAndTheSaveGoesAhead) {
         LoadedSave = edited;
         std::optional<QString> warning;
         {
-            FaultPlan fault(n, false, true);
+            FaultPlan fault(n, false, Files::Backups);
             ASSERT_NO_THROW(warning = WriteSave()) << where;
         }
         ASSERT_TRUE(warning.has_value()) << where;
