@@ -1,6 +1,7 @@
 #include "SaveReport.h"
 
 #include "BinaryFile.h"
+#include "RollbackRecord.h"
 #include "SaveError.h"
 #include "ScenarioCatalogue.h"
 #include "ShipTypeCatalogue.h"
@@ -206,12 +207,24 @@ int Failed(QTextStream& err, const QString& message) {
     return kFailed;
 }
 
-// Reads the save at path the way the editor does.
+// Reads the save at path the way the editor does, but leaves a pending
+// rollback record and the file as they are: this tool never writes.
 SaveData ReadFields(const QString& path) {
     LoadedSave = SaveData{};
     LoadedSave.SavePath = path;
-    ReadSave();
+    ReadSave(PendingRecord::Leave);
     return LoadedSave;
+}
+
+// The editor's rollback record of a write into the save that was cut off:
+// the editor's next load of the save puts the file back. Left as it is.
+QStringList PendingRecordFindings(const QString& path) {
+    if (const std::optional<QString> record = PendingRollbackRecord(path)) {
+        return {QStringLiteral("rollback record pending: %1 (a write by the editor was cut off; "
+                               "the editor puts the file back when it next loads it)")
+                    .arg(ShownPath(*record))};
+    }
+    return {};
 }
 
 QByteArray ReadBytes(const QString& path) {
@@ -418,7 +431,7 @@ int Dump(const QString& path, const QString& table, QTextStream& out, QTextStrea
 
 int Check(const QString& path, QTextStream& out, QTextStream& err) {
     try {
-        const QStringList findings = CheckFindings(ReadFields(path));
+        const QStringList findings = PendingRecordFindings(path) + CheckFindings(ReadFields(path));
         for (const QString& line : findings) {
             out << line << '\n';
         }
