@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QtGlobal>
 #include <cerrno>
+#include <string>
 
 #ifdef Q_OS_WIN
 #include <io.h>
