@@ -84,26 +84,33 @@ void PlaceAtStart(std::uint8_t* image, StartPosition start) {
 
 // The bytes a change writes: both regions, the code and the turn count, and
 // for the scenarios with a start position the placed fleet and platoon
-// fields.
-std::vector<ByteSpan> ChangedFieldSpans(bool placed) {
-    std::vector<ByteSpan> spans;
-    const auto add = [&spans](std::size_t offset, std::size_t size) {
-        spans.push_back({static_cast<qint64>(offset), static_cast<qint64>(offset + size)});
+// fields. Built once each, in file order.
+const std::vector<ByteSpan>& ChangedFieldSpans(bool placed) {
+    const auto build = [](bool withPlaces) {
+        std::vector<ByteSpan> spans;
+        const auto add = [&spans](std::size_t offset, std::size_t size) {
+            spans.push_back({static_cast<qint64>(offset), static_cast<qint64>(offset + size)});
+        };
+        add(kRegionAOffset, kRegionASize);
+        add(kRegionBOffset, kRegionBSize);
+        add(kScenarioCode, 2); // ScenarioCode and TurnsElapsed
+        if (withPlaces) {
+            for (int k = 0; k < kFleetCount; ++k) {
+                add(FleetField(k, kFleetX), 4); // X and Y
+                add(FleetField(k, kFleetStatus), 2);
+            }
+            for (int i = 0; i < kPlatoonCount; ++i) {
+                add(PlatoonField(i, kPlatoonX), 4);
+                add(PlatoonField(i, kPlatoonBoardedShip), 1);
+            }
+        }
+        std::sort(spans.begin(), spans.end(),
+                  [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; });
+        return spans;
     };
-    add(kRegionAOffset, kRegionASize);
-    add(kRegionBOffset, kRegionBSize);
-    add(kScenarioCode, 2); // ScenarioCode and TurnsElapsed
-    if (placed) {
-        for (int k = 0; k < kFleetCount; ++k) {
-            add(FleetField(k, kFleetX), 4); // X and Y
-            add(FleetField(k, kFleetStatus), 2);
-        }
-        for (int i = 0; i < kPlatoonCount; ++i) {
-            add(PlatoonField(i, kPlatoonX), 4);
-            add(PlatoonField(i, kPlatoonBoardedShip), 1);
-        }
-    }
-    return spans;
+    static const std::vector<ByteSpan> unplaced = build(false);
+    static const std::vector<ByteSpan> withPlaces = build(true);
+    return placed ? withPlaces : unplaced;
 }
 
 // Brings LoadedSave in step with the fields the change wrote into the image,
@@ -167,7 +174,7 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
     // of A and the start of B), the header, and for the scenarios with a
     // start position the fleet and platoon fields. Only the bytes that differ
     // from the file are written.
-    const std::vector<ByteSpan> spans = ChangedFieldSpans(entry.Start.has_value());
+    const std::vector<ByteSpan>& spans = ChangedFieldSpans(entry.Start.has_value());
     QByteArray before;
     QByteArray after;
     const auto build = [&] {

@@ -1,5 +1,6 @@
 #include "BinaryFile.h"
 
+#include "DiskSync.h"
 #include "RollbackRecord.h"
 #include "SaveError.h"
 
@@ -80,14 +81,14 @@ void BinaryFile::Write(qint64 offset, const char* data, qint64 count) {
     if (Injected(FileIo::Operation::Write, Path_)) {
         Fail(QStringLiteral("書き込めませんでした"), kInjectedReason);
     }
-    if (!File_.seek(offset)) {
-        Fail(QStringLiteral("書き込めませんでした"), File_.errorString());
-    }
+    // One positioned write, no seek before it (the file is unbuffered, so
+    // QFile holds nothing that this could pass).
     qint64 done = 0;
     while (done < count) {
-        const qint64 n = File_.write(data + done, count - done);
+        const qint64 n =
+            DiskSync::WriteAt(File_.handle(), offset + done, data + done, count - done);
         if (n <= 0) {
-            Fail(QStringLiteral("書き込めませんでした"), File_.errorString());
+            Fail(QStringLiteral("書き込めませんでした"), DiskSync::LastError());
         }
         done += n;
     }
@@ -114,12 +115,17 @@ void BinaryFile::Fail(const QString& what, const QString& reason) const {
 
 namespace {
 
+constexpr qint64 kMergeGap = 64;
+
 // The stretches to write: each run of adjacent owned spans, narrowed to its
-// first and last changed byte.
+// first and last changed byte, and neighbours merged across a small gap.
 std::vector<ByteSpan> ChangedStretches(const QByteArray& before, const QByteArray& after,
                                        std::vector<ByteSpan> owned) {
-    std::sort(owned.begin(), owned.end(),
-              [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; });
+    // The callers' lists are sorted once, where they are built.
+    const auto byBegin = [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; };
+    if (!std::is_sorted(owned.begin(), owned.end(), byBegin)) {
+        std::sort(owned.begin(), owned.end(), byBegin);
+    }
     std::vector<ByteSpan> merged;
     for (const ByteSpan& span : owned) {
         if (!merged.empty() && span.Begin <= merged.back().End) {
@@ -139,7 +145,19 @@ std::vector<ByteSpan> ChangedStretches(const QByteArray& before, const QByteArra
         while (last > first && before[last - 1] == after[last - 1]) {
             --last;
         }
-        if (first < last) {
+        if (first >= last) {
+            continue;
+        }
+        // Two stretches with at most kMergeGap bytes between them go in one
+        // write: the bytes between were read in this same read-modify-write
+        // and go back unchanged, and on the disk both stretches almost
+        // always lie in one sector (512 bytes or more), which is written
+        // whole either way. One system call instead of two, at no cost in
+        // the bytes that reach the disk. The gap is kept small so that a
+        // write never spans much of what the game owns.
+        if (!stretches.empty() && first - stretches.back().End <= kMergeGap) {
+            stretches.back().End = last;
+        } else {
             stretches.push_back({first, last});
         }
     }

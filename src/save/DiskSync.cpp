@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QtGlobal>
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -17,6 +18,19 @@
 namespace DiskSync {
 
 #ifdef Q_OS_WIN
+
+qint64 WriteAt(int handle, qint64 offset, const char* data, qint64 count) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<quint64>(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<quint64>(offset) >> 32);
+    DWORD written = 0;
+    const auto chunk = static_cast<DWORD>(std::min<qint64>(count, qint64(1) << 30));
+    if (WriteFile(reinterpret_cast<HANDLE>(_get_osfhandle(handle)), data, chunk, &written, &at) ==
+        0) {
+        return -1;
+    }
+    return written;
+}
 
 bool FlushFile(int handle) {
     return _commit(handle) == 0;
@@ -36,6 +50,10 @@ bool FlushFolder(const QString&) {
 }
 
 #else
+
+qint64 WriteAt(int handle, qint64 offset, const char* data, qint64 count) {
+    return ::pwrite(handle, data, static_cast<std::size_t>(count), static_cast<off_t>(offset));
+}
 
 bool FlushFile(int handle) {
     return ::fsync(handle) == 0;

@@ -101,6 +101,14 @@ const std::vector<ByteSpan>& EditableFieldSpans() {
         for (int k = 0; k < kFleetCount; ++k) {
             add(FleetField(k, kFleetName), kNameSize);
         }
+        // In file order, once (a shared record's name only once).
+        std::sort(out.begin(), out.end(),
+                  [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; });
+        out.erase(std::unique(out.begin(), out.end(),
+                              [](const ByteSpan& a, const ByteSpan& b) {
+                                  return a.Begin == b.Begin && a.End == b.End;
+                              }),
+                  out.end());
         return out;
     }();
     return spans;

@@ -598,3 +598,53 @@ TEST_F(LoadedSaveTest, TwoEditorsOnOneSaveKeepEachOthersChanges) {
     PutWord(expectedEdits, SaveLayout::ItemCountField(3), 12);
     EXPECT_EQ(EditableImage(LoadedSave), expectedEdits) << "the second editor shows the first's";
 }
+
+TEST_F(LoadedSaveTest, ChangesAtMost64BytesApartGoInOneWrite) {
+    using namespace SaveLayout;
+    struct Case {
+        const char* What;
+        void (*Edit)();
+        int Writes;
+    };
+    const Case cases[] = {
+        {"AP and EXP of one MS",
+         [] {
+             LoadedSave.Ms.Ap[0] = 1;
+             LoadedSave.Ms.Exp[0] = 2;
+         },
+         1},
+        {"AP of MS 0 and MS 4, 62 bytes between",
+         [] {
+             LoadedSave.Ms.Ap[0] = 1;
+             LoadedSave.Ms.Ap[4] = 2;
+         },
+         1},
+        {"AP of MS 0 and MS 5, 78 bytes between",
+         [] {
+             LoadedSave.Ms.Ap[0] = 1;
+             LoadedSave.Ms.Ap[5] = 2;
+         },
+         2},
+        {"every field", &EditEveryField, 3}, // names, MS and battleships, item counts
+    };
+    for (const Case& c : cases) {
+        const QByteArray original = PatternImage(27000);
+        const TempSave file(original);
+        LoadImage(file);
+        c.Edit();
+        const QByteArray expected = [&] {
+            QByteArray image = original;
+            PutEditableFields(LoadedSave, Bytes(image));
+            return image;
+        }();
+        int writes = 0;
+        FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+            writes += op == FileIo::Operation::Write && path == file.Path;
+            return false;
+        };
+        WriteSave();
+        FileIo::FaultHook = nullptr;
+        EXPECT_EQ(writes, c.Writes) << c.What;
+        EXPECT_EQ(file.Read(), expected) << c.What << ": a byte between changed";
+    }
+}
