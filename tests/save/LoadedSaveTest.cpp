@@ -414,6 +414,22 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
     } catch (const SaveFileError& e) {
         EXPECT_TRUE(e.Message.contains(QStringLiteral("26828"))) << e.what();
     }
+
+    // The file cut short between the check of its size and the read.
+    for (const qint64 length : {qint64(0), qint64(SaveLayout::kMinFileSize - 1)}) {
+        LoadedSave = SaveData{};
+        LoadedSave.SavePath = good.Path;
+        LoadedSave.ItemCounts[0] = 77;
+        FileIo::ShortReadHook = [&](const QString&) { return std::optional<qint64>(length); };
+        try {
+            ReadSave();
+            ADD_FAILURE() << "no error for a read cut to " << length;
+        } catch (const SaveFileError& e) {
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("短すぎます"))) << e.what();
+        }
+        FileIo::ShortReadHook = nullptr;
+        EXPECT_EQ(LoadedSave.ItemCounts[0], 77);
+    }
 }
 
 TEST_F(LoadedSaveTest, SaveRefusesAFileThatChangedUnderIt) {

@@ -283,3 +283,36 @@ TEST_F(RollbackRecordTest, AFailedWriteTellsWhetherAnyByteChanged) {
         EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << c.What;
     }
 }
+
+TEST_F(RollbackRecordTest, ALoadThatCannotPutTheBytesBackKeepsTheRecordForTheNext) {
+    const QByteArray original = PatternImage();
+    const TempSave file(original);
+    WriteRollbackRecord(file.Path, original.size(),
+                        {{300, original.mid(300, 6), QByteArray(6, 'z')}});
+    QByteArray torn = original;
+    torn.replace(300, 2, QByteArray(2, 'z'));
+    file.Write(torn);
+
+    for (const FileIo::Operation op : {FileIo::Operation::Write, FileIo::Operation::Flush}) {
+        LoadedSave = SaveData{};
+        LoadedSave.SavePath = file.Path;
+        LoadedSave.ItemCounts[0] = 77;
+        FileIo::FaultHook = [&](FileIo::Operation asked, const QString& path) {
+            return asked == op && path == file.Path;
+        };
+        try {
+            ReadSave();
+            ADD_FAILURE() << OpName(op) << ": no error";
+        } catch (const SaveFileError& e) {
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("元に戻せませんでした")) &&
+                        e.Message.contains(QDir::toNativeSeparators(RecordPath(file.Path))))
+                << OpName(op) << ": " << e.what();
+        }
+        FileIo::FaultHook = nullptr;
+        EXPECT_EQ(LoadedSave.ItemCounts[0], 77) << OpName(op);
+        EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value()) << OpName(op);
+    }
+    EXPECT_EQ(Load(file), kRolledBack);
+    EXPECT_EQ(file.Read(), original);
+    EXPECT_EQ(Records(), QStringList());
+}
