@@ -31,6 +31,8 @@ struct Record {
     std::vector<RecordedSpan> Spans;
 };
 
+// The save's full path. Not resolved through links: that would cost a load
+// a system call on each part of the path.
 QString AbsolutePath(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
