@@ -8,6 +8,7 @@
 #include "Backup.h"
 #include "DemoSave.h"
 #include "LoadedSave.h"
+#include "RollbackRecord.h"
 #include "SaveError.h"
 #include "SaveFixture.h"
 #include "SaveLayout.h"
@@ -34,11 +35,15 @@ public:
             Write(ScenarioByCode(code)->SnapshotFile.toString(), DemoSnapshot(code));
         }
         BackupFolderOverride = Dir.filePath(QStringLiteral("backups"));
+        RecordFolderOverride = Dir.filePath(QStringLiteral("records"));
         LoadedSave = SaveData{};
         LoadedSave.SavePath = Dir.filePath(QStringLiteral("Save01.fts"));
         ReadSave();
     }
-    ~DemoFolder() { BackupFolderOverride.clear(); }
+    ~DemoFolder() {
+        BackupFolderOverride.clear();
+        RecordFolderOverride.clear();
+    }
     DemoFolder(const DemoFolder&) = delete;
     DemoFolder& operator=(const DemoFolder&) = delete;
 
@@ -84,7 +89,8 @@ void BM_WriteSaveOneName(benchmark::State& state) {
     }
 }
 
-// Every field, alternating between the loaded values and changed ones.
+// Every field, alternating between the loaded values and changed ones: each
+// save starts from what the one before it wrote.
 void BM_WriteSaveEveryField(benchmark::State& state) {
     const DemoFolder demo;
     SaveData other = LoadedSave;
@@ -92,6 +98,7 @@ void BM_WriteSaveEveryField(benchmark::State& state) {
     WriteSave();
     for (auto _ : state) {
         std::swap(LoadedSave, other);
+        LoadedSave.Known = other.Known;
         WriteSave();
     }
 }

@@ -14,9 +14,10 @@
 // The measured operation stands between two marker lines written to the
 // standard error ("<<measure>>" and "<</measure>>"), so that the script counts
 // its calls only, not those of loading the file first or of starting up.
-// Backups go to FOLDER/backups.
+// Backups go to FOLDER/backups, rollback records to FOLDER/records.
 #include "Backup.h"
 #include "LoadedSave.h"
+#include "RollbackRecord.h"
 #include "SaveError.h"
 #include "ScenarioCatalogue.h"
 #include "ScenarioChange.h"
@@ -55,6 +56,7 @@ int main(int argc, char* argv[]) {
     const QString operation = QString::fromLocal8Bit(argv[1]);
     const QDir folder(QString::fromLocal8Bit(argv[2]));
     BackupFolderOverride = folder.filePath(QStringLiteral("backups"));
+    RecordFolderOverride = folder.filePath(QStringLiteral("records"));
     LoadedSave.SavePath = folder.filePath(QStringLiteral("Save01.fts"));
     const QString newName = QStringLiteral("レッド小隊");
 

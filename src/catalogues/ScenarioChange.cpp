@@ -37,8 +37,24 @@ QString SnapshotFilePath(const QDir& folder, const QString& name) {
     return others.isEmpty() ? exact : folder.filePath(others.first());
 }
 
+// Refuses a file, or the bytes just read from it, of fewer than needed
+// bytes. what names the file's role in the message; consequence, when not
+// empty, ends it.
+void CheckSize(const QString& what, const QString& path, qint64 size, std::size_t needed,
+               const QString& consequence) {
+    if (size < static_cast<qint64>(needed)) {
+        throw SaveFileError(
+            QStringLiteral("%1「%2」が短すぎます。\n"
+                           "大きさ：%3 バイト（%4 バイト以上必要です）")
+                .arg(what, ShownPath(path))
+                .arg(size)
+                .arg(needed) +
+            (consequence.isEmpty() ? QString() : QStringLiteral("\n") + consequence));
+    }
+}
+
 // Refuses a file that is missing or shorter than needed, before anything is
-// opened. what names the file's role in the message.
+// opened.
 void CheckFile(const QString& what, const QString& path, std::size_t needed,
                const QString& consequence) {
     const qint64 size = RegularFileSize(path);
@@ -46,14 +62,7 @@ void CheckFile(const QString& what, const QString& path, std::size_t needed,
         throw SaveFileError(QStringLiteral("%1「%2」が見つかりません。\n%3")
                                 .arg(what, ShownPath(path), consequence));
     }
-    if (size < static_cast<qint64>(needed)) {
-        throw SaveFileError(QStringLiteral("%1「%2」が短すぎます。\n"
-                                           "大きさ：%3 バイト（%4 バイト以上必要です）\n%5")
-                                .arg(what, ShownPath(path))
-                                .arg(size)
-                                .arg(needed)
-                                .arg(consequence));
-    }
+    CheckSize(what, path, size, needed, consequence);
 }
 
 // Puts the start position into every fleet and platoon record of the image:
@@ -75,26 +84,33 @@ void PlaceAtStart(std::uint8_t* image, StartPosition start) {
 
 // The bytes a change writes: both regions, the code and the turn count, and
 // for the scenarios with a start position the placed fleet and platoon
-// fields.
-std::vector<ByteSpan> ChangedFieldSpans(bool placed) {
-    std::vector<ByteSpan> spans;
-    const auto add = [&spans](std::size_t offset, std::size_t size) {
-        spans.push_back({static_cast<qint64>(offset), static_cast<qint64>(offset + size)});
+// fields. Built once each, in file order.
+const std::vector<ByteSpan>& ChangedFieldSpans(bool placed) {
+    const auto build = [](bool withPlaces) {
+        std::vector<ByteSpan> spans;
+        const auto add = [&spans](std::size_t offset, std::size_t size) {
+            spans.push_back({static_cast<qint64>(offset), static_cast<qint64>(offset + size)});
+        };
+        add(kRegionAOffset, kRegionASize);
+        add(kRegionBOffset, kRegionBSize);
+        add(kScenarioCode, 2); // ScenarioCode and TurnsElapsed
+        if (withPlaces) {
+            for (int k = 0; k < kFleetCount; ++k) {
+                add(FleetField(k, kFleetX), 4); // X and Y
+                add(FleetField(k, kFleetStatus), 2);
+            }
+            for (int i = 0; i < kPlatoonCount; ++i) {
+                add(PlatoonField(i, kPlatoonX), 4);
+                add(PlatoonField(i, kPlatoonBoardedShip), 1);
+            }
+        }
+        std::sort(spans.begin(), spans.end(),
+                  [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; });
+        return spans;
     };
-    add(kRegionAOffset, kRegionASize);
-    add(kRegionBOffset, kRegionBSize);
-    add(kScenarioCode, 2); // ScenarioCode and TurnsElapsed
-    if (placed) {
-        for (int k = 0; k < kFleetCount; ++k) {
-            add(FleetField(k, kFleetX), 4); // X and Y
-            add(FleetField(k, kFleetStatus), 2);
-        }
-        for (int i = 0; i < kPlatoonCount; ++i) {
-            add(PlatoonField(i, kPlatoonX), 4);
-            add(PlatoonField(i, kPlatoonBoardedShip), 1);
-        }
-    }
-    return spans;
+    static const std::vector<ByteSpan> unplaced = build(false);
+    static const std::vector<ByteSpan> withPlaces = build(true);
+    return placed ? withPlaces : unplaced;
 }
 
 // Brings LoadedSave in step with the fields the change wrote into the image,
@@ -123,7 +139,8 @@ void FollowChange(const std::uint8_t* image, bool placed) {
 
 } // namespace
 
-std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder) {
+std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder,
+                                      const ConfirmChangedFile& confirm) {
     const QString savePath = LoadedSave.SavePath;
     const QString snapshotPath = SnapshotFilePath(snapshotFolder, entry.SnapshotFile.toString());
     CheckFile(QStringLiteral("セーブファイル"), savePath, kMinFileSize, kSaveUnchanged);
@@ -132,37 +149,66 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
     QByteArray whole;
     std::optional<SnapshotRegions> regions;
     std::optional<BinaryFile> save;
+    // The read of the save before the write. The game may have cut it short
+    // since its size was checked: only bytes just read, and enough of them,
+    // are worked on.
+    const auto readSave = [&] {
+        whole = ReadBeforeWrite(*save);
+        CheckSize(QStringLiteral("セーブファイル"), savePath, whole.size(), kMinFileSize,
+                  QString());
+    };
     try {
         save.emplace(savePath, BinaryFile::Mode::ReadWrite);
         BinaryFile snapshot(snapshotPath, BinaryFile::Mode::Read);
-        whole = ReadBeforeWrite(*save);
-        regions = SnapshotToRegions(snapshot.Read(0, static_cast<qint64>(kSnapshotSize)));
+        readSave();
+        const QByteArray snapshotBytes = snapshot.ReadUpTo(0, static_cast<qint64>(kSnapshotSize));
+        CheckSize(QStringLiteral("シナリオファイル"), snapshotPath, snapshotBytes.size(),
+                  kSnapshotSize, QString());
+        regions = SnapshotToRegions(snapshotBytes);
     } catch (const SaveFileError& error) {
         throw SaveFileError(error.Message + QStringLiteral("\n\n") + kSaveUnchanged);
     }
 
-    // The new bytes, built in memory: region A, then region B (the snapshot
-    // byte both share lands at the end of A and the start of B), the header,
-    // and for the scenarios with a start position the fleet and platoon
-    // fields. Only the bytes that differ from the file are written.
-    const QByteArray before = whole.left(static_cast<qsizetype>(kMinFileSize));
-    QByteArray after = before;
-    auto* image = reinterpret_cast<std::uint8_t*>(after.data());
-    std::copy_n(regions->A.constData(), kRegionASize, after.data() + kRegionAOffset);
-    std::copy_n(regions->B.constData(), kRegionBSize, after.data() + kRegionBOffset);
-    image[kScenarioCode] = entry.Code;
-    image[kTurnsElapsed] = 0;
-    if (entry.Start) {
-        PlaceAtStart(image, *entry.Start);
-        image[kTurnsElapsed] = 1;
-    }
+    // The new bytes, built in memory over the file's bytes as just read:
+    // region A, then region B (the snapshot byte both share lands at the end
+    // of A and the start of B), the header, and for the scenarios with a
+    // start position the fleet and platoon fields. Only the bytes that differ
+    // from the file are written.
+    const std::vector<ByteSpan>& spans = ChangedFieldSpans(entry.Start.has_value());
+    QByteArray before;
+    QByteArray after;
+    const auto build = [&] {
+        before = whole.left(static_cast<qsizetype>(kMinFileSize));
+        after = before;
+        auto* image = reinterpret_cast<std::uint8_t*>(after.data());
+        std::copy_n(regions->A.constData(), kRegionASize, after.data() + kRegionAOffset);
+        std::copy_n(regions->B.constData(), kRegionBSize, after.data() + kRegionBOffset);
+        image[kScenarioCode] = entry.Code;
+        image[kTurnsElapsed] = 0;
+        if (entry.Start) {
+            PlaceAtStart(image, *entry.Start);
+            image[kTurnsElapsed] = 1;
+        }
+    };
+    build();
 
     std::optional<QString> backupWarning;
     if (after != before) {
+        if (ChangedSinceKnown(before, save->Size(), spans)) {
+            if (confirm && !confirm()) {
+                return std::nullopt;
+            }
+            try {
+                readSave(); // the file as it is now that the user has answered
+            } catch (const SaveFileError& error) {
+                throw SaveFileError(error.Message + QStringLiteral("\n\n") + kSaveUnchanged);
+            }
+            build();
+        }
         backupWarning = BackUpBeforeFirstWrite(*save);
     }
     try {
-        WriteChangedBytes(*save, before, after, ChangedFieldSpans(entry.Start.has_value()));
+        WriteChangedBytes(*save, before, after, spans);
     } catch (const SaveWriteError& error) {
         throw SaveFileError(error.Message + QStringLiteral("\n\n") +
                             (error.Restored
@@ -171,7 +217,9 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
                                                   "（一部だけ書き換わっていることがあります）。"
                                                   "シナリオ変更をやり直してください。")));
     }
+    const auto* image = reinterpret_cast<const std::uint8_t*>(after.constData());
     FollowChange(image, entry.Start.has_value());
+    KnowWritten(after, save->Size(), spans);
     return backupWarning;
 }
 
@@ -184,9 +232,15 @@ void CaptureSnapshot(const QString& sourceSavePath, const QString& snapshotPath)
     try {
         BinaryFile source(sourceSavePath, BinaryFile::Mode::Read);
         const QByteArray regionA =
-            source.Read(static_cast<qint64>(kRegionAOffset), static_cast<qint64>(kRegionASize));
+            source.ReadUpTo(static_cast<qint64>(kRegionAOffset), static_cast<qint64>(kRegionASize));
         const QByteArray regionB =
-            source.Read(static_cast<qint64>(kRegionBOffset), static_cast<qint64>(kRegionBSize));
+            source.ReadUpTo(static_cast<qint64>(kRegionBOffset), static_cast<qint64>(kRegionBSize));
+        // The source may have been cut short since its size was checked.
+        const qint64 reached = regionA.size() < static_cast<qsizetype>(kRegionASize)
+                                   ? static_cast<qint64>(kRegionAOffset) + regionA.size()
+                                   : static_cast<qint64>(kRegionBOffset) + regionB.size();
+        CheckSize(QStringLiteral("セーブファイル"), sourceSavePath, reached, kRegionsEnd,
+                  QString());
         snapshot = SnapshotFromRegions(regionA, regionB);
     } catch (const SaveFileError& error) {
         throw SaveFileError(error.Message + QStringLiteral("\n\n") + untouched);

@@ -2,6 +2,7 @@
 // scenario regions between a save file and a scenario snapshot file.
 #pragma once
 
+#include "LoadedSave.h"
 #include "ScenarioCatalogue.h"
 
 #include <QDir>
@@ -20,6 +21,11 @@
 // placed positions, states and boarding bytes); every other member, unsaved
 // edits included, is kept.
 //
+// The change is built over the save's bytes as they are on disk now. When
+// the save changed since the editor last knew it (the game may have saved
+// meanwhile), confirm decides first whether to write; false writes nothing
+// and changes nothing.
+//
 // Before its first write since the save was loaded it backs the save up; the
 // result is the message to show when that backup could not be made (the
 // change itself went ahead).
@@ -28,7 +34,8 @@
 // file is missing or short, or when reading or writing fails; a write that
 // fails part-way is undone as far as the file system allows, the message says
 // whether the file is as it was, and LoadedSave is unchanged.
-std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder);
+std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder,
+                                      const ConfirmChangedFile& confirm = {});
 
 // Builds the scenario snapshot file at snapshotPath from the two regions of
 // the save file at sourceSavePath. The snapshot is replaced as a whole: a

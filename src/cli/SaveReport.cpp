@@ -1,6 +1,7 @@
 #include "SaveReport.h"
 
 #include "BinaryFile.h"
+#include "RollbackRecord.h"
 #include "SaveError.h"
 #include "ScenarioCatalogue.h"
 #include "ShipTypeCatalogue.h"
@@ -313,6 +314,17 @@ SaveData ReadFields(InputFile& file) {
     return save;
 }
 
+// The editor's rollback record of a write into the save that was cut off:
+// the editor's next load of the save puts the file back. Left as it is.
+QStringList PendingRecordFindings(const QString& path) {
+    if (const std::optional<QString> record = PendingRollbackRecord(path)) {
+        return {QStringLiteral("rollback record pending: %1 (a write by the editor was cut off; "
+                               "the editor puts the file back when it next loads it)")
+                    .arg(ShownPath(*record))};
+    }
+    return {};
+}
+
 // Marks every byte that a field of the layout covers.
 std::vector<bool> FieldBytes() {
     std::vector<bool> mask(kMinFileSize, false);
@@ -556,7 +568,8 @@ int DumpOne(const FileName& name, const QString& table, QTextStream& out, QTextS
 int CheckOne(const FileName& name, const QString& prefix, QTextStream& out, QTextStream& err) {
     try {
         InputFile file(name);
-        const QStringList findings = CheckFindings(ReadFields(file));
+        const QStringList findings =
+            PendingRecordFindings(name.Shown) + CheckFindings(ReadFields(file));
         for (const QString& line : findings) {
             out << prefix << line << '\n';
         }

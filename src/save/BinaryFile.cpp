@@ -1,5 +1,7 @@
 #include "BinaryFile.h"
 
+#include "DiskSync.h"
+#include "RollbackRecord.h"
 #include "SaveError.h"
 
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 
 namespace FileIo {
 std::function<bool(Operation, const QString& path)> FaultHook;
+std::function<std::optional<qint64>(const QString& path)> ShortReadHook;
 } // namespace FileIo
 
 namespace {
@@ -99,6 +102,11 @@ QByteArray BinaryFile::ReadUpTo(qint64 offset, qint64 count) {
     if (Injected(FileIo::Operation::Read, Path_)) {
         Fail(kReadFailed, kInjectedReason);
     }
+    if (FileIo::ShortReadHook) {
+        if (const std::optional<qint64> end = FileIo::ShortReadHook(Path_)) {
+            count = std::clamp<qint64>(*end - offset, 0, count);
+        }
+    }
     QByteArray data(count, Qt::Uninitialized);
     data.truncate(ReadSome(offset, data.data(), count));
     return data;
@@ -143,12 +151,17 @@ void BinaryFile::Fail(const QString& what, const SystemError& error) const {
 
 namespace {
 
+constexpr qint64 kMergeGap = 64;
+
 // The stretches to write: each run of adjacent owned spans, narrowed to its
-// first and last changed byte.
+// first and last changed byte, and neighbours merged across a small gap.
 std::vector<ByteSpan> ChangedStretches(const QByteArray& before, const QByteArray& after,
                                        std::vector<ByteSpan> owned) {
-    std::sort(owned.begin(), owned.end(),
-              [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; });
+    // The callers' lists are sorted once, where they are built.
+    const auto byBegin = [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; };
+    if (!std::is_sorted(owned.begin(), owned.end(), byBegin)) {
+        std::sort(owned.begin(), owned.end(), byBegin);
+    }
     std::vector<ByteSpan> merged;
     for (const ByteSpan& span : owned) {
         if (!merged.empty() && span.Begin <= merged.back().End) {
@@ -168,7 +181,19 @@ std::vector<ByteSpan> ChangedStretches(const QByteArray& before, const QByteArra
         while (last > first && before[last - 1] == after[last - 1]) {
             --last;
         }
-        if (first < last) {
+        if (first >= last) {
+            continue;
+        }
+        // Two stretches with at most kMergeGap bytes between them go in one
+        // write: the bytes between were read in this same read-modify-write
+        // and go back unchanged, and on the disk both stretches almost
+        // always lie in one sector (512 bytes or more), which is written
+        // whole either way. One system call instead of two, at no cost in
+        // the bytes that reach the disk. The gap is kept small so that a
+        // write never spans much of what the game owns.
+        if (!stretches.empty() && first - stretches.back().End <= kMergeGap) {
+            stretches.back().End = last;
+        } else {
             stretches.push_back({first, last});
         }
     }
@@ -183,26 +208,67 @@ bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteAr
     if (stretches.empty()) {
         return false;
     }
-    std::size_t begun = 0; // stretches that may have changed on disk
+    const auto bytes = [](const QByteArray& image, const ByteSpan& s) {
+        return image.mid(static_cast<qsizetype>(s.Begin), static_cast<qsizetype>(s.End - s.Begin));
+    };
+
+    // The order of flushes, which every write into a save keeps:
+    //   1. the rollback record, with the old and the new bytes of every
+    //      stretch, is durable (written, flushed, renamed into place, its
+    //      folder flushed);
+    //   2. then the stretches are written into the save;
+    //   3. then the save is flushed;
+    //   4. only then is the record removed.
+    // Cut off before 2, the save is untouched; between 2 and 4 the next load
+    // finds the record and puts the old bytes back (or keeps the new ones
+    // where every stretch holds them); after 4 the save is complete on disk.
+    std::vector<RecordedSpan> recorded;
+    for (const ByteSpan& s : stretches) {
+        recorded.push_back({s.Begin, bytes(before, s), bytes(after, s)});
+    }
+    try {
+        WriteRollbackRecord(file.Path(), file.Size(), recorded);
+    } catch (const SaveFileError& error) {
+        throw SaveWriteError(error.Message, true, false);
+    }
+
+    std::size_t written = 0; // stretches written whole
     try {
         for (const ByteSpan& s : stretches) {
-            ++begun;
             file.Write(s.Begin, after.constData() + s.Begin, s.End - s.Begin);
+            ++written;
         }
         file.Flush();
     } catch (const SaveFileError& error) {
-        bool restored = true;
-        try {
-            for (std::size_t r = 0; r < begun; ++r) {
-                const ByteSpan& s = stretches[r];
-                file.Write(s.Begin, before.constData() + s.Begin, s.End - s.Begin);
+        // Only what was written goes back: the stretches written whole, and
+        // the one whose write failed where it changed any of its bytes.
+        std::size_t changed = written;
+        if (written < stretches.size()) {
+            const ByteSpan& s = stretches[written];
+            try {
+                changed += file.Read(s.Begin, s.End - s.Begin) != bytes(before, s) ? 1 : 0;
+            } catch (const SaveFileError&) {
+                ++changed; // it may have changed
             }
-            file.Flush();
-        } catch (const SaveFileError&) {
-            restored = false;
         }
-        throw SaveWriteError(error.Message, restored);
+        bool restored = true;
+        if (changed > 0) {
+            try {
+                for (std::size_t r = 0; r < changed; ++r) {
+                    const ByteSpan& s = stretches[r];
+                    file.Write(s.Begin, before.constData() + s.Begin, s.End - s.Begin);
+                }
+                file.Flush();
+            } catch (const SaveFileError&) {
+                restored = false;
+            }
+        }
+        if (restored) {
+            RemoveRollbackRecord(file.Path());
+        } // else the record stays, and the next load puts the old bytes back
+        throw SaveWriteError(error.Message, restored, changed > 0);
     }
+    RemoveRollbackRecord(file.Path());
     return true;
 }
 

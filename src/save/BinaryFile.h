@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace FileIo {
@@ -18,6 +19,11 @@ enum class Operation { Open, Read, Write, Flush };
 // with the path of the file, and a true answer makes that operation fail as
 // the system would.
 extern std::function<bool(Operation, const QString& path)> FaultHook;
+
+// Test seam: when set and it gives a length for the file at path, reads of
+// that file deliver no byte at or beyond that length, as when the file was
+// cut short between the check of its size and the read.
+extern std::function<std::optional<qint64>(const QString& path)> ShortReadHook;
 
 } // namespace FileIo
 
@@ -69,10 +75,12 @@ struct ByteSpan {
 // Writes what changed between before (the file's first bytes as they are on
 // disk) and after, within the spans the operation owns: for each run of
 // adjacent spans, one write from its first to its last changed byte. Nothing
-// outside the spans is written, nor where the images agree. Then flushes.
-// Returns whether anything was written. When a write or the flush fails, it
-// writes back the stretches it had begun and raises SaveWriteError, which
-// tells whether that put the file back as it was.
+// outside the spans is written, nor where the images agree. A rollback record
+// of the stretches is made durable first and removed once the file is
+// flushed. Returns whether anything was written. When the record, a write or
+// the flush fails, it writes back the stretches it had changed and raises
+// SaveWriteError, which tells whether any byte had changed and whether the
+// file is as it was.
 bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteArray& after,
                        std::vector<ByteSpan> owned);
 

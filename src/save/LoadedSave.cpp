@@ -2,6 +2,7 @@
 
 #include "Backup.h"
 #include "BinaryFile.h"
+#include "RollbackRecord.h"
 #include "SaveError.h"
 #include "ShiftJis.h"
 
@@ -78,7 +79,9 @@ const std::vector<ByteSpan>& EditableFieldSpans() {
         const auto add = [&out](std::size_t offset, std::size_t size) {
             out.push_back({static_cast<qint64>(offset), static_cast<qint64>(offset + size)});
         };
-        add(kItemCountsOffset, 2 * kItemCountCount);
+        for (int i = 0; i < kItemCountCount; ++i) {
+            add(ItemCountField(i), 2);
+        }
         for (int i = 0; i < kBattleshipCount; ++i) {
             add(BattleshipField(i, kBattleshipRegNo), 1);
             add(BattleshipField(i, kBattleshipShipType), 1);
@@ -98,6 +101,14 @@ const std::vector<ByteSpan>& EditableFieldSpans() {
         for (int k = 0; k < kFleetCount; ++k) {
             add(FleetField(k, kFleetName), kNameSize);
         }
+        // In file order, once (a shared record's name only once).
+        std::sort(out.begin(), out.end(),
+                  [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; });
+        out.erase(std::unique(out.begin(), out.end(),
+                              [](const ByteSpan& a, const ByteSpan& b) {
+                                  return a.Begin == b.Begin && a.End == b.End;
+                              }),
+                  out.end());
         return out;
     }();
     return spans;
@@ -192,32 +203,146 @@ void CheckLength(const QString& path, qint64 size) {
 
 } // namespace
 
-void ReadSave() {
+void ReadSave(PendingRecord pending) {
     const QString path = LoadedSave.SavePath;
+    const std::optional<QString> notice =
+        pending == PendingRecord::Recover ? RecoverInterruptedWrite(path) : std::nullopt;
     BinaryFile file(path, BinaryFile::Mode::Read);
     CheckLength(path, file.Size());
-    const QByteArray image = file.Read(0, static_cast<qint64>(kMinFileSize));
+    const QByteArray image = file.ReadUpTo(0, static_cast<qint64>(kMinFileSize));
+    CheckLength(path, image.size()); // the file may have shrunk since its size was taken
     SaveData data;
     ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), data);
     data.SavePath = LoadedSave.SavePath;
     data.RecordCursor = LoadedSave.RecordCursor;
+    data.Known = image;
+    data.KnownLength = file.Size();
+    data.LoadNotice = notice.value_or(QString());
     LoadedSave = std::move(data);
 }
 
-std::optional<QString> WriteSave() {
+namespace {
+
+constexpr ByteSpan kHeaderSpan{0, 8};
+
+bool SameBytes(const QByteArray& a, const QByteArray& b, const ByteSpan& span) {
+    return std::equal(a.constData() + span.Begin, a.constData() + span.End,
+                      b.constData() + span.Begin);
+}
+
+// The field spans where image differs from Known: the fields the user
+// changed.
+std::vector<ByteSpan> ChangedFields(const QByteArray& known, const QByteArray& image) {
+    std::vector<ByteSpan> changed;
+    for (const ByteSpan& span : EditableFieldSpans()) {
+        if (!SameBytes(known, image, span)) {
+            changed.push_back(span);
+        }
+    }
+    return changed;
+}
+
+// After a save that wrote layout: the fields the user did not change take
+// the file's values (a changed field holds the same value in both).
+void FollowSavedFile(const QByteArray& layout, const std::vector<ByteSpan>& changed) {
+    SaveData file;
+    ParseSaveImage(reinterpret_cast<const std::uint8_t*>(layout.constData()), file);
+    SaveData& s = LoadedSave;
+    s.ItemCounts = file.ItemCounts;
+    s.Battleship = file.Battleship;
+    s.Ms.PlatoonNo = file.Ms.PlatoonNo;
+    s.Ms.RegNo = file.Ms.RegNo;
+    s.Ms.UnitType = file.Ms.UnitType;
+    s.Ms.Ap = file.Ms.Ap;
+    s.Ms.Exp = file.Ms.Exp;
+    // A changed name keeps the text the user gave it.
+    const auto follow = [&](Name18& name, const Name18& stored, std::size_t offset) {
+        const ByteSpan span{static_cast<qint64>(offset), static_cast<qint64>(offset + kNameSize)};
+        if (std::none_of(changed.begin(), changed.end(),
+                         [&](const ByteSpan& c) { return c.Begin == span.Begin; })) {
+            name = stored;
+        }
+    };
+    for (int i = 0; i < kPlatoonCount; ++i) {
+        follow(s.Platoon.Name[i], file.Platoon.Name[i], PlatoonField(i, kPlatoonName));
+    }
+    for (int k = 0; k < kFleetCount; ++k) {
+        follow(s.Fleet.Name[k], file.Fleet.Name[k], FleetField(k, kFleetName));
+    }
+}
+
+} // namespace
+
+bool ChangedSinceKnown(const QByteArray& layout, qint64 length,
+                       const std::vector<ByteSpan>& owned) {
+    const QByteArray& known = LoadedSave.Known;
+    if (known.size() != static_cast<qsizetype>(kMinFileSize)) {
+        return false;
+    }
+    return length != LoadedSave.KnownLength || !SameBytes(known, layout, kHeaderSpan) ||
+           std::any_of(owned.begin(), owned.end(),
+                       [&](const ByteSpan& span) { return !SameBytes(known, layout, span); });
+}
+
+void KnowWritten(const QByteArray& layout, qint64 length, const std::vector<ByteSpan>& spans) {
+    QByteArray& known = LoadedSave.Known;
+    if (known.size() != static_cast<qsizetype>(kMinFileSize)) {
+        known = layout;
+    }
+    for (const ByteSpan& span : spans) {
+        std::copy(layout.constData() + span.Begin, layout.constData() + span.End,
+                  known.data() + span.Begin);
+    }
+    std::copy_n(layout.constData(), kHeaderSpan.End, known.data());
+    LoadedSave.KnownLength = length;
+}
+
+std::optional<QString> WriteSave(const ConfirmChangedFile& confirm) {
     const QString path = LoadedSave.SavePath;
     BinaryFile file(path, BinaryFile::Mode::ReadWrite);
     CheckLength(path, file.Size());
-    const QByteArray whole = ReadBeforeWrite(file);
-    const QByteArray before = whole.left(static_cast<qsizetype>(kMinFileSize));
+    // The read before the write: the layout (the whole file while a backup is
+    // due). The game may have cut the file short since its size was taken:
+    // only bytes just read, and enough of them, are worked on.
+    QByteArray whole;
+    QByteArray before;
+    const auto read = [&] {
+        whole = ReadBeforeWrite(file);
+        CheckLength(path, whole.size());
+        before = whole.left(static_cast<qsizetype>(kMinFileSize));
+    };
+    read();
+
+    // The user's changes: the fields where LoadedSave differs from what the
+    // editor last knew of the file.
+    const QByteArray known =
+        LoadedSave.Known.size() == static_cast<qsizetype>(kMinFileSize) ? LoadedSave.Known : before;
+    QByteArray mine = known;
+    PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(mine.data()));
+    const std::vector<ByteSpan> changed = ChangedFields(known, mine);
+    if (changed.empty()) {
+        return std::nullopt;
+    }
+    if (ChangedSinceKnown(before, file.Size(), EditableFieldSpans())) {
+        if (confirm && !confirm()) {
+            return std::nullopt;
+        }
+        read(); // the file as it is now that the user has answered
+    }
     QByteArray after = before;
-    PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(after.data()));
+    for (const ByteSpan& span : changed) {
+        std::copy(mine.constData() + span.Begin, mine.constData() + span.End,
+                  after.data() + span.Begin);
+    }
     if (after == before) {
+        // The file already holds every change.
+        FollowSavedFile(after, changed);
+        KnowWritten(after, file.Size(), EditableFieldSpans());
         return std::nullopt;
     }
     const std::optional<QString> backupWarning = BackUpBeforeFirstWrite(file);
     try {
-        WriteChangedBytes(file, before, after, EditableFieldSpans());
+        WriteChangedBytes(file, before, after, changed);
     } catch (const SaveWriteError& error) {
         throw SaveFileError(
             error.Message + QStringLiteral("\n\n") +
@@ -225,8 +350,10 @@ std::optional<QString> WriteSave() {
                  ? QStringLiteral("ファイルは保存前の状態のままです。編集内容は残っています。")
                  : QStringLiteral("ファイルを保存前の状態に戻せなかった可能性があります。"
                                   "編集内容は残っています。もう一度保存してください。")) +
-            (backupWarning ? QStringLiteral("\n\n") + *backupWarning : QString()));
+            (backupWarning && error.Wrote ? QStringLiteral("\n\n") + *backupWarning : QString()));
     }
+    FollowSavedFile(after, changed);
+    KnowWritten(after, file.Size(), EditableFieldSpans());
     return backupWarning;
 }
 

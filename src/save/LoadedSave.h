@@ -8,8 +8,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -100,26 +102,68 @@ struct SaveData {
 
     // Whether the file was backed up since it was loaded.
     bool BackupMade = false;
+
+    // The file as the editor last knew it: the bytes of the save layout and
+    // the file's length when it was loaded, each field brought up to date
+    // when the editor writes it. A save writes a field only where LoadedSave
+    // differs from these bytes; a file that no longer holds them in a field
+    // the write owns, in the header, or in its length, has changed since.
+    QByteArray Known;
+    qint64 KnownLength = 0;
+
+    // What the last load has to tell the user before the main menu shows
+    // (a write that had been cut off and was undone); empty when nothing.
+    QString LoadNotice;
 };
 
 extern SaveData LoadedSave;
 
-// Fills LoadedSave from the file named by SavePath, with one read of the file.
-// Raises SaveFileError (LoadedSave unchanged) when the file cannot be read or
-// is shorter than the save layout.
-void ReadSave();
+// What a load does with the rollback record of a write into the file that
+// was cut off: the editor recovers the file (see RollbackRecord.h); a tool
+// that never writes leaves file and record as they are.
+enum class PendingRecord { Recover, Leave };
 
-// Writes item counts, battleship and MS fields and all names of LoadedSave
-// back into the file named by SavePath, in place: only the bytes that differ
-// from the file. Before the first write since the file was loaded it backs
-// the file up; the result is the message to show when that backup could not
-// be made (the save itself went ahead). Raises SaveFileError when it cannot
-// save; the file is then as it was before, as far as the file system lets it
-// be put back.
-std::optional<QString> WriteSave();
+// Fills LoadedSave from the file named by SavePath, with one read of the file,
+// after recovering from a write that was cut off (LoadNotice then says what
+// was done). Raises SaveFileError (LoadedSave unchanged) when the file cannot
+// be read or is shorter than the save layout.
+void ReadSave(PendingRecord pending = PendingRecord::Recover);
 
-// The bytes that a save may write: item counts, battleship and MS fields,
-// platoon and fleet names.
+// Asked, before a write, whether to go ahead although the file changed since
+// the editor last knew it (the game may have saved meanwhile); true writes
+// the changed fields only, false writes nothing. Without one the write goes
+// ahead.
+using ConfirmChangedFile = std::function<bool()>;
+
+// The question that ConfirmChangedFile stands for, as the screens ask it.
+inline constexpr QStringView kChangedFileQuestion =
+    u"このセーブファイルは読み込んだ後に書き換えられています（ゲームがセーブした可能性があります）"
+    u"。"
+    u"変更した項目だけを書き込みますか？";
+
+// Writes the fields of LoadedSave that the user changed (item counts,
+// battleship and MS fields, names: those that differ from Known) into the
+// file named by SavePath, in place; a field not changed keeps what the file
+// holds now, and LoadedSave takes that value. Nothing to write: nothing is
+// asked or written. When the file changed since the
+// load, confirm decides first. Before the first write since the file was
+// loaded it backs the file up; the result is the message to show when that
+// backup could not be made (the save itself went ahead). Raises
+// SaveFileError when it cannot save; the file is then as it was before, as
+// far as the file system lets it be put back.
+std::optional<QString> WriteSave(const ConfirmChangedFile& confirm = {});
+
+// Whether the file, read as layout (the save layout's bytes) of a file of
+// length bytes, changed since the editor last knew it: in its header, its
+// length, or a byte of the spans a write owns. Never when nothing is known.
+bool ChangedSinceKnown(const QByteArray& layout, qint64 length, const std::vector<ByteSpan>& owned);
+
+// Takes the spans of layout, the file's layout as just written, its header
+// and its length into Known.
+void KnowWritten(const QByteArray& layout, qint64 length, const std::vector<ByteSpan>& spans);
+
+// The bytes that a save may write, one span per field in file order: item
+// counts, battleship and MS fields, platoon and fleet names.
 const std::vector<ByteSpan>& EditableFieldSpans();
 
 // Parses the fields of a save image of at least kMinFileSize bytes into data

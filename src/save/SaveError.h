@@ -51,11 +51,13 @@ public:
 };
 
 // A write that failed part-way. Restored tells whether the bytes already
-// written were put back, so that the file is as it was before.
+// written were put back, so that the file is as it was before; Wrote
+// whether any byte of the file had changed at all.
 class SaveWriteError : public SaveFileError {
 public:
-    SaveWriteError(const QString& message, bool restored)
-        : SaveFileError(message), Restored(restored) {}
+    SaveWriteError(const QString& message, bool restored, bool wrote = true)
+        : SaveFileError(message), Restored(restored), Wrote(wrote) {}
 
     bool Restored;
+    bool Wrote;
 };

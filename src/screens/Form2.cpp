@@ -7,6 +7,7 @@
 #include "Form8.h"
 #include "Form9.h"
 
+#include "ChangedFileQuestion.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
 #include "ScenarioCatalogue.h"
@@ -71,6 +72,9 @@ Form2* Form2::Loaded() {
 void Form2::Load() {
     Screens::CentreOnScreen(this);
     ReadSave();
+    if (!LoadedSave.LoadNotice.isEmpty()) {
+        Screens::ShowInformation(this, LoadedSave.LoadNotice); // before the menu shows
+    }
     RefreshScenarioSummary();
     ui.Label4->setText(Screens::NumberText(LoadedSave.Year));
     ui.Label5->setText(Screens::NumberText(LoadedSave.Month));
@@ -105,8 +109,9 @@ void Form2::reject() {
 // well.
 void Form2::Command7_Click() {
     std::optional<QString> message; // a failure, or a backup that could not be made
-    if (const auto failure = Screens::FileWorkFailure(QStringLiteral("データセーブ"),
-                                                      [&] { message = WriteSave(); })) {
+    if (const auto failure = Screens::FileWorkFailure(QStringLiteral("データセーブ"), [&] {
+            message = WriteSave([this] { return Screens::ConfirmWriteIntoChangedFile(this); });
+        })) {
         message = failure;
     }
     if (message) {

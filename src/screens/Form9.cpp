@@ -1,5 +1,6 @@
 #include "Form9.h"
 
+#include "ChangedFileQuestion.h"
 #include "Form2.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
@@ -60,7 +61,9 @@ void Form9::Command2_Click() {
     {
         const Screens::HourglassCursor hourglass(this);
         if (const auto failure = Screens::FileWorkFailure(QStringLiteral("シナリオ変更"), [&] {
-                message = ChangeScenario(*entry, QDir::current());
+                message = ChangeScenario(*entry, QDir::current(), [this] {
+                    return Screens::ConfirmWriteIntoChangedFile(this);
+                });
             })) {
             message = failure;
         }

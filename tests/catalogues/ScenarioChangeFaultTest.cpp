@@ -7,8 +7,10 @@
 
 #include "Backup.h"
 #include "BinaryFile.h"
+#include "ChildProcess.h"
 #include "FaultPlan.h"
 #include "LoadedSave.h"
+#include "RollbackRecord.h"
 #include "SaveError.h"
 #include "SaveFixture.h"
 #include "ScenarioCatalogue.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -300,4 +303,117 @@ TEST_F(ScenarioChangeFaultTest, EveryFileOperationOfACaptureMayFail) {
             EXPECT_EQ(ReadFile(path), captured) << where;
         }
     }
+}
+
+TEST_F(ScenarioChangeFaultTest, AFileCutShortBeforeTheReadIsRefusedAndNothingIsWritten) {
+    // Either file may be cut short between the check of its size and the
+    // read before the first write (the game empties its save and writes it
+    // again). The change refuses the bytes it read, and writes nothing.
+    struct Case {
+        const char* What;
+        bool CutsSnapshot; // else the save
+        qint64 Length;
+        bool BackupMade;
+    };
+    const Case cases[] = {
+        {"save emptied, backup due", false, 0, false},
+        {"save cut to 100 bytes, backup due", false, 100, false},
+        {"save one byte short, backup made", false, SaveLayout::kMinFileSize - 1, true},
+        {"save emptied, backup made", false, 0, true},
+        {"snapshot emptied", true, 0, false},
+        {"snapshot one byte short", true, 9214, false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray original = PatternImage();
+        const TempSave save(original);
+        LoadImage(save);
+        LoadedSave.BackupMade = c.BackupMade;
+        MakeUnsavedEdits();
+        const SaveData loaded = LoadedSave;
+        const QString snapshotPath = save.Dir.filePath(QStringLiteral("C01.BaK"));
+        EXPECT_TRUE(WriteFile(snapshotPath, SnapshotImage(1)));
+        const QStringList backups = FolderEntries(Backups.path());
+        QString message;
+        {
+            FaultPlan plan;
+            plan.CutReadsOf(c.CutsSnapshot ? snapshotPath : save.Path, c.Length);
+            try {
+                ChangeScenario(Entry(1), QDir(save.FolderPath()));
+                ADD_FAILURE() << c.What << ": no error";
+            } catch (const SaveFileError& e) {
+                message = e.Message;
+            }
+            EXPECT_EQ(std::count(plan.Calls.begin(), plan.Calls.end(), Op::Write), 0) << c.What;
+        }
+        const QString named = c.CutsSnapshot ? snapshotPath : save.Path;
+        EXPECT_TRUE(message.contains(QStringLiteral("短すぎます")) &&
+                    message.contains(QDir::toNativeSeparators(named)) &&
+                    message.contains(QStringLiteral("元のまま")))
+            << c.What << ": " << message.toStdString();
+        EXPECT_EQ(save.Read(), original) << c.What;
+        EXPECT_EQ(FolderEntries(Backups.path()), backups) << c.What;
+        EXPECT_TRUE(SameState(LoadedSave, loaded)) << c.What;
+    }
+}
+
+TEST_F(ScenarioChangeFaultTest, ACaptureFromASourceCutShortWritesNoSnapshot) {
+    for (const qint64 length : {qint64(0), qint64(13811 + 100), qint64(26705)}) {
+        const TempSave source(PatternImage());
+        const QString snapshotPath = source.Dir.filePath(QStringLiteral("C42.BaK"));
+        const QStringList entries = FolderEntries(source.FolderPath());
+        QString message;
+        {
+            FaultPlan plan;
+            plan.CutReadsOf(source.Path, length);
+            try {
+                CaptureSnapshot(source.Path, snapshotPath);
+                ADD_FAILURE() << length << ": no error";
+            } catch (const SaveFileError& e) {
+                message = e.Message;
+            }
+        }
+        EXPECT_TRUE(message.contains(QStringLiteral("短すぎます")) &&
+                    message.contains(QDir::toNativeSeparators(source.Path)))
+            << length << ": " << message.toStdString();
+        EXPECT_EQ(FolderEntries(source.FolderPath()), entries) << length;
+    }
+}
+
+TEST_F(ScenarioChangeFaultTest, AChangeCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs fork()";
+#else
+    // Cut off after its nth write, a change leaves the save as the next load
+    // finds it: as before the change for every write but the last, and with
+    // every new byte after the last one (before its record went).
+    for (const std::uint8_t code : kCodes) {
+        const QByteArray original = PatternImage();
+        const TempSave save(original);
+        LoadImage(save);
+        const SaveData loaded = LoadedSave;
+        EXPECT_TRUE(WriteFile(Snapshots.filePath(Entry(code).SnapshotFile.toString()),
+                              SnapshotImage(code)));
+        const auto change = [&] { ChangeScenario(Entry(code), QDir(Snapshots.path())); };
+        const int writes = WritesOf(change);
+        const QByteArray changed = save.Read();
+        ASSERT_NE(changed, original);
+
+        for (int n = 0; n <= writes; ++n) {
+            const std::string where = "code " + std::to_string(code) + ", after write " +
+                                      std::to_string(n) + " of " + std::to_string(writes);
+            save.Write(original);
+            LoadedSave = loaded;
+            ASSERT_TRUE(EndsAfterWrite(n, change)) << where;
+            const bool pending = PendingRollbackRecord(save.Path).has_value();
+            LoadedSave = SaveData{};
+            LoadedSave.SavePath = save.Path;
+            ASSERT_NO_THROW(ReadSave()) << where;
+            EXPECT_EQ(save.Read(), n < writes ? original : changed) << where;
+            EXPECT_EQ(LoadedSave.LoadNotice,
+                      pending && n < writes ? kRolledBackNotice.toString() : QString())
+                << where;
+            EXPECT_EQ(PendingRollbackRecord(save.Path), std::nullopt) << where;
+        }
+    }
+#endif
 }

@@ -2,6 +2,7 @@
 
 #include "Backup.h"
 #include "BinaryFile.h"
+#include "FaultPlan.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
 #include "SaveFixture.h"
@@ -284,8 +285,8 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
                 int seen = 0;
                 bool failed = false;
                 FileIo::FaultHook = [&](Op asked, const QString& path) {
-                    if (path.endsWith(QLatin1String(".bak"))) {
-                        return false; // the backup has tests of its own
+                    if (KindOf(path) != Files::Operation) {
+                        return false; // the backup and the record have tests of their own
                     }
                     if (asked == op && ++seen == failAt) {
                         failed = true;
@@ -323,15 +324,18 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
             }
         }
 
-        // When putting the bytes back fails as well, the message says so.
+        // When every write fails, not one byte changed, and the message says
+        // so (putting back that fails too has its own tests).
         FileIo::FaultHook = [](Op asked, const QString& path) {
-            return asked == Op::Write && !path.endsWith(QLatin1String(".bak"));
+            return asked == Op::Write && KindOf(path) == Files::Operation;
         };
         try {
             ChangeScenario(Entry(code), Folder());
             ADD_FAILURE() << "no error";
         } catch (const SaveFileError& e) {
-            EXPECT_TRUE(e.Message.contains(QStringLiteral("元に戻せなかった"))) << e.what();
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("セーブファイルは元のままです")))
+                << e.what();
+            EXPECT_FALSE(e.Message.contains(QStringLiteral("元に戻せなかった"))) << e.what();
             EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(save.Path))) << e.what();
         }
         FileIo::FaultHook = nullptr;

@@ -1,5 +1,6 @@
 #include "SaveReport.h"
 
+#include "RollbackRecord.h"
 #include "SaveError.h"
 #include "SaveFixture.h"
 #include "ScenarioCatalogue.h"
@@ -1085,3 +1086,21 @@ TEST(SaveReportExecutable, OutputThatCannotBeWrittenCompletelyEndsInStatus2) {
 #endif
 
 } // namespace
+
+TEST(SaveReportCheck, ReportsAPendingRollbackRecordAndLeavesItAndTheFile) {
+    QByteArray torn = PatternImage();
+    const TempSave file(torn);
+    WriteRollbackRecord(file.Path, torn.size(), {{100, torn.mid(100, 4), QByteArray(4, 'x')}});
+    torn.replace(100, 2, QByteArray(2, 'x')); // cut off half-way
+    file.Write(torn);
+    const QString record = RecordPath(file.Path);
+
+    const Result result = RunCheck(file.Path);
+    EXPECT_EQ(result.Status, SaveReport::kFound);
+    EXPECT_TRUE(result.Out.contains(QDir::toNativeSeparators(record))) << result.Out.toStdString();
+    EXPECT_EQ(file.Read(), torn);
+    EXPECT_TRUE(QFile::exists(record));
+    EXPECT_EQ(RunDump(file.Path).Status, SaveReport::kNothingFound);
+    EXPECT_EQ(file.Read(), torn) << "dump wrote";
+    QFile::remove(record);
+}

@@ -414,6 +414,22 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
     } catch (const SaveFileError& e) {
         EXPECT_TRUE(e.Message.contains(QStringLiteral("26828"))) << e.what();
     }
+
+    // The file cut short between the check of its size and the read.
+    for (const qint64 length : {qint64(0), qint64(SaveLayout::kMinFileSize - 1)}) {
+        LoadedSave = SaveData{};
+        LoadedSave.SavePath = good.Path;
+        LoadedSave.ItemCounts[0] = 77;
+        FileIo::ShortReadHook = [&](const QString&) { return std::optional<qint64>(length); };
+        try {
+            ReadSave();
+            ADD_FAILURE() << "no error for a read cut to " << length;
+        } catch (const SaveFileError& e) {
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("短すぎます"))) << e.what();
+        }
+        FileIo::ShortReadHook = nullptr;
+        EXPECT_EQ(LoadedSave.ItemCounts[0], 77);
+    }
 }
 
 TEST_F(LoadedSaveTest, SaveRefusesAFileThatChangedUnderIt) {
@@ -449,6 +465,7 @@ TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
     LoadedSave.Ms.Ap[5] = 2;
     RenamePlatoon(3, QStringLiteral("新しい名前"));
     LoadedSave.Battleship.Exp[19] = 3;
+    const SaveData edited = LoadedSave;
 
     // Fail each write of the save in turn, and the flush.
     for (int failAt = 1;; ++failAt) {
@@ -473,7 +490,9 @@ TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
         EXPECT_EQ(LoadedSave.Ms.Ap[5], 2);
         file.Write(original);
     }
+    // The last round saved: put the file and the edits back as before it.
     file.Write(original);
+    LoadedSave = edited;
     FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
         return op == FileIo::Operation::Flush && path == file.Path;
     };
@@ -484,4 +503,164 @@ TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
     EXPECT_EQ(WordAt(saved, 26819), 1);
     EXPECT_EQ(WordAt(saved, 18385 + 16 * 5 + 6), 2);
     EXPECT_EQ(WordAt(saved, 21747 + 16 * 19 + 6), 3);
+}
+
+namespace {
+
+// A save that counts the questions and answers them with answer.
+struct AnsweredSave {
+    bool Answer = true;
+    int Asked = 0;
+    std::optional<QString> operator()() {
+        return WriteSave([this] {
+            ++Asked;
+            return Answer;
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(LoadedSaveTest, ASaveWritesOnlyTheChangedFieldsAndAsksWhenTheFileChanged) {
+    using namespace SaveLayout;
+    // What another program does to the file between the load and the save.
+    // The user changed item count 1 only.
+    struct Case {
+        const char* What;
+        void (*Change)(QByteArray& file);
+        bool Asks;
+    };
+    const Case cases[] = {
+        {"nothing", [](QByteArray&) {}, false},
+        {"fields the save owns",
+         [](QByteArray& f) {
+             PutWord(f, MsField(5, kMsAp), 999);
+             PutWord(f, BattleshipField(2, kBattleshipExp), 777);
+             PutName(f, FleetField(0, kFleetName), QStringLiteral("他艦隊"));
+         },
+         true},
+        {"the header", [](QByteArray& f) { PutByte(f, kTurnsElapsed, 99); }, true},
+        {"the length", [](QByteArray& f) { f.append('\x5A'); }, true},
+        {"a field the save does not own",
+         [](QByteArray& f) { PutWord(f, PlatoonField(7, kPlatoonX), 12); }, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool answer : {true, false}) {
+            const std::string where = std::string(c.What) + (answer ? ", write" : ", stop");
+            const QByteArray original = PatternImage();
+            const TempSave file(original);
+            LoadImage(file);
+            LoadedSave.ItemCounts[1] = 4321;
+            QByteArray changed = original;
+            c.Change(changed);
+            file.Write(changed);
+
+            AnsweredSave save{answer};
+            save();
+            EXPECT_EQ(save.Asked, c.Asks ? 1 : 0) << where;
+            QByteArray expected = changed;
+            if (answer || !c.Asks) {
+                PutWord(expected, ItemCountField(1), 4321);
+            }
+            EXPECT_EQ(file.Read(), expected) << where;
+            EXPECT_EQ(LoadedSave.ItemCounts[1], 4321) << where << ": the edit";
+
+            // After the save LoadedSave shows what the file holds; after
+            // 「やめる」 it still holds the load's values, and the edit.
+            SaveData fromFile;
+            QByteArray now = file.Read();
+            ParseSaveImage(Bytes(now), fromFile);
+            SaveData loaded;
+            QByteArray old = original;
+            ParseSaveImage(Bytes(old), loaded);
+            const SaveData& shown = answer || !c.Asks ? fromFile : loaded;
+            EXPECT_EQ(LoadedSave.Ms.Ap[5], shown.Ms.Ap[5]) << where;
+            EXPECT_EQ(LoadedSave.Battleship.Exp[2], shown.Battleship.Exp[2]) << where;
+            EXPECT_EQ(LoadedSave.Fleet.Name[0].Text, shown.Fleet.Name[0].Text) << where;
+            EXPECT_EQ(LoadedSave.Platoon.Name[60].Text, shown.Fleet.Name[0].Text) << where;
+
+            // The next save has nothing new to write: it asks nothing and
+            // writes nothing (after 「やめる」 the same question comes again).
+            AnsweredSave again{answer};
+            again();
+            EXPECT_EQ(again.Asked, c.Asks && !answer ? 1 : 0) << where << ": the next save";
+            EXPECT_EQ(file.Read(), now) << where << ": the next save";
+        }
+    }
+}
+
+TEST_F(LoadedSaveTest, TwoEditorsOnOneSaveKeepEachOthersChanges) {
+    const QByteArray original = PatternImage();
+    const TempSave file(original);
+    LoadImage(file);
+    SaveData second = LoadedSave;
+
+    EditEveryField(); // the first editor changes every field and saves
+    const QByteArray firstEdits = EditableImage(LoadedSave);
+    AnsweredSave first;
+    first();
+    EXPECT_EQ(first.Asked, 0);
+    const QByteArray afterFirst = file.Read();
+
+    LoadedSave = second; // the second editor, loaded before that save
+    LoadedSave.ItemCounts[3] = 12;
+    AnsweredSave later;
+    later();
+    EXPECT_EQ(later.Asked, 1);
+    QByteArray expected = afterFirst;
+    PutWord(expected, SaveLayout::ItemCountField(3), 12);
+    EXPECT_EQ(file.Read(), expected);
+    QByteArray expectedEdits = firstEdits;
+    PutWord(expectedEdits, SaveLayout::ItemCountField(3), 12);
+    EXPECT_EQ(EditableImage(LoadedSave), expectedEdits) << "the second editor shows the first's";
+}
+
+TEST_F(LoadedSaveTest, ChangesAtMost64BytesApartGoInOneWrite) {
+    using namespace SaveLayout;
+    struct Case {
+        const char* What;
+        void (*Edit)();
+        int Writes;
+    };
+    const Case cases[] = {
+        {"AP and EXP of one MS",
+         [] {
+             LoadedSave.Ms.Ap[0] = 1;
+             LoadedSave.Ms.Exp[0] = 2;
+         },
+         1},
+        {"AP of MS 0 and MS 4, 62 bytes between",
+         [] {
+             LoadedSave.Ms.Ap[0] = 1;
+             LoadedSave.Ms.Ap[4] = 2;
+         },
+         1},
+        {"AP of MS 0 and MS 5, 78 bytes between",
+         [] {
+             LoadedSave.Ms.Ap[0] = 1;
+             LoadedSave.Ms.Ap[5] = 2;
+         },
+         2},
+        {"every field", &EditEveryField, 3}, // names, MS and battleships, item counts
+    };
+    for (const Case& c : cases) {
+        const QByteArray original = PatternImage(27000);
+        const TempSave file(original);
+        LoadImage(file);
+        c.Edit();
+        const QByteArray expected = [&] {
+            QByteArray image = original;
+            PutEditableFields(LoadedSave, Bytes(image));
+            return image;
+        }();
+        int writes = 0;
+        FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+            writes += op == FileIo::Operation::Write && path == file.Path;
+            return false;
+        };
+        WriteSave();
+        FileIo::FaultHook = nullptr;
+        EXPECT_EQ(writes, c.Writes) << c.What;
+        EXPECT_EQ(file.Read(), expected) << c.What << ": a byte between changed";
+    }
 }

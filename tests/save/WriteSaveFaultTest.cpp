@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -271,7 +272,7 @@ TEST_F(WriteSaveFaultTest, AFailedBackupLeavesNoFileAndTheSaveGoesAhead) {
     const SaveData edited = LoadedSave;
     std::vector<Op> calls;
     {
-        FaultPlan count(0, false, true);
+        FaultPlan count(0, false, Files::Backups);
         ASSERT_EQ(WriteSave(), std::nullopt);
         calls = count.Calls;
     }
@@ -287,7 +288,7 @@ TEST_F(WriteSaveFaultTest, AFailedBackupLeavesNoFileAndTheSaveGoesAhead) {
         LoadedSave = edited;
         std::optional<QString> warning;
         {
-            FaultPlan fault(n, false, true);
+            FaultPlan fault(n, false, Files::Backups);
             ASSERT_NO_THROW(warning = WriteSave()) << where;
         }
         ASSERT_TRUE(warning.has_value()) << where;
@@ -301,5 +302,51 @@ TEST_F(WriteSaveFaultTest, AFailedBackupLeavesNoFileAndTheSaveGoesAhead) {
         RenameFleet(15, QStringLiteral("再改名"));
         EXPECT_EQ(WriteSave(), std::nullopt) << where;
         EXPECT_EQ(BackupNames().size(), 1) << where;
+    }
+}
+
+TEST_F(WriteSaveFaultTest, AFileCutShortBeforeTheReadIsRefusedAndNothingIsWritten) {
+    // The game rewrites its save by emptying it and writing it again: the
+    // read before the write may find fewer bytes than the size checked just
+    // before. The save refuses them, whether the read takes the whole file
+    // (a backup is due) or the layout only (the backup is made).
+    struct Case {
+        const char* What;
+        qint64 Length;
+        bool BackupMade;
+    };
+    const Case cases[] = {
+        {"emptied, backup due", 0, false},
+        {"cut to 100 bytes, backup due", 100, false},
+        {"one byte short, backup due", SaveLayout::kMinFileSize - 1, false},
+        {"emptied, backup made", 0, true},
+        {"one byte short, backup made", SaveLayout::kMinFileSize - 1, true},
+    };
+    for (const Case& c : cases) {
+        const QByteArray original = PatternImage(kFileSize);
+        const TempSave file(original);
+        LoadImage(file);
+        LoadedSave.BackupMade = c.BackupMade;
+        EditEveryField();
+        const SaveData edited = LoadedSave;
+        const qsizetype backups = BackupNames().size();
+        QString message;
+        {
+            FaultPlan plan;
+            plan.CutReadsOf(file.Path, c.Length);
+            try {
+                WriteSave();
+                ADD_FAILURE() << c.What << ": no error";
+            } catch (const SaveFileError& e) {
+                message = e.Message;
+            }
+            EXPECT_EQ(std::count(plan.Calls.begin(), plan.Calls.end(), Op::Write), 0) << c.What;
+        }
+        EXPECT_TRUE(message.contains(QStringLiteral("短すぎます")) &&
+                    message.contains(QDir::toNativeSeparators(file.Path)))
+            << c.What << ": " << message.toStdString();
+        EXPECT_EQ(file.Read(), original) << c.What;
+        EXPECT_EQ(BackupNames().size(), backups) << c.What << ": a backup of bytes not checked";
+        EXPECT_EQ(EditableImage(LoadedSave), EditableImage(edited)) << c.What;
     }
 }

@@ -3,37 +3,66 @@
 #pragma once
 
 #include "BinaryFile.h"
+#include "RollbackRecord.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace Fixture {
+
+// The files whose operations a plan counts and fails.
+enum class Files {
+    Operation, // the operation's own files: the save, a snapshot
+    Backups,   // the backup it makes
+    Records,   // its rollback record, and the record's folder
+};
+
+inline Files KindOf(const QString& path) {
+    if (path.endsWith(QLatin1String(".bak"))) {
+        return Files::Backups;
+    }
+    return path.startsWith(RecordFolder()) ? Files::Records : Files::Operation;
+}
 
 // Asks the seam about every file operation, records it, and fails call number
 // first (counted from 1) and, when sticky, every call after it. first 0 fails
 // nothing: that counts the calls of an operation.
 class FaultPlan {
 public:
-    // Only the calls on the files that the plan is about count: the
-    // operation's own files, or (onBackups) the backup it makes.
-    explicit FaultPlan(int first = 0, bool sticky = false, bool onBackups = false) {
-        FileIo::FaultHook = [this, first, sticky, onBackups](FileIo::Operation op,
-                                                             const QString& path) {
-            if (path.endsWith(QLatin1String(".bak")) != onBackups) {
+    // Only the calls on the files that the plan is about count.
+    explicit FaultPlan(int first = 0, bool sticky = false, Files files = Files::Operation) {
+        FileIo::FaultHook = [this, first, sticky, files](FileIo::Operation op,
+                                                         const QString& path) {
+            if (KindOf(path) != files) {
                 return false;
             }
             Calls.push_back(op);
+            Paths.push_back(path);
             const int n = static_cast<int>(Calls.size());
             const bool fail = first > 0 && (n == first || (sticky && n > first));
             Failures += fail ? 1 : 0;
             return fail;
         };
     }
-    ~FaultPlan() { FileIo::FaultHook = nullptr; }
+    ~FaultPlan() {
+        FileIo::FaultHook = nullptr;
+        FileIo::ShortReadHook = nullptr;
+    }
+
+    // From now on reads of the file at path deliver no byte at or beyond
+    // length (0: nothing at all), as when the game cut the file short after
+    // its size was taken.
+    void CutReadsOf(const QString& path, qint64 length) {
+        FileIo::ShortReadHook = [path, length](const QString& read) -> std::optional<qint64> {
+            return read == path ? std::optional<qint64>(length) : std::nullopt;
+        };
+    }
     FaultPlan(const FaultPlan&) = delete;
     FaultPlan& operator=(const FaultPlan&) = delete;
 
     std::vector<FileIo::Operation> Calls;
+    std::vector<QString> Paths; // the file of each call
     int Failures = 0;
 };
 

@@ -1,6 +1,7 @@
 // main() of the screen tests: a QApplication on the offscreen platform, the
 // program's look installed as at start, and the end of the program observed
 // instead of carried out.
+#include "ChangedFileQuestion.h"
 #include "ScreenConventions.h"
 #include "ScreenTestSupport.h"
 
@@ -47,5 +48,11 @@ protected:
 void ScreenTest::InstallObservers() {
     Screens::EndProgramAction = [] { ++EndProgramCalls; };
     Screens::MessageSink = [](const QString& message) { Messages << message; };
+    // A question no test expects shows among the messages (and is answered
+    // 「書き込む」) instead of waiting for a click.
+    Screens::QuestionSink = [](const QString& question) {
+        Messages << question;
+        return true;
+    };
     qApp->installEventFilter(new Form5Answerer(qApp));
 }

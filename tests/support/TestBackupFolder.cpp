@@ -1,6 +1,7 @@
-// Every test program keeps the backups of its saves in a temporary folder of
-// its own, never in the user's data folder.
+// Every test program keeps the backups and rollback records of its saves in
+// a temporary folder of its own, never in the user's data folder.
 #include "Backup.h"
+#include "RollbackRecord.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,9 +14,11 @@ public:
     void SetUp() override {
         Folder = std::make_unique<QTemporaryDir>();
         BackupFolderOverride = Folder->path();
+        RecordFolderOverride = Folder->filePath(QStringLiteral("rollback"));
     }
     void TearDown() override {
         BackupFolderOverride.clear();
+        RecordFolderOverride.clear();
         Folder.reset();
     }
 

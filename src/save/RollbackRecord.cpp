@@ -1,0 +1,313 @@
+#include "RollbackRecord.h"
+
+#include "BinaryFile.h"
+#include "DiskSync.h"
+#include "SaveError.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <algorithm>
+
+QString RecordFolderOverride;
+
+namespace {
+
+// A record: "VORMEL-ROLLBACK1", then little-endian 64-bit numbers and bytes:
+// the length of the path's UTF-8 form and the path, the save's length, the
+// number of stretches, and per stretch its offset, its size, its old and its
+// new bytes; last the SHA-1 of all that, so that a record cut short or
+// damaged is never taken for a whole one.
+constexpr char kMagic[] = "VORMEL-ROLLBACK1";
+constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
+constexpr qsizetype kHashSize = 20;
+
+struct Record {
+    QString Path;
+    qint64 Length = 0;
+    std::vector<RecordedSpan> Spans;
+};
+
+// The save's full path. Not resolved through links: that would cost a load
+// a system call on each part of the path.
+QString AbsolutePath(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
+
+void PutNumber(QByteArray& out, qint64 value) {
+    const auto u = static_cast<quint64>(value);
+    for (int i = 0; i < 8; ++i) {
+        out.append(static_cast<char>((u >> (8 * i)) & 0xFF));
+    }
+}
+
+QByteArray Encode(const Record& record) {
+    QByteArray out(kMagic, kMagicSize);
+    const QByteArray path = record.Path.toUtf8();
+    PutNumber(out, path.size());
+    out.append(path);
+    PutNumber(out, record.Length);
+    PutNumber(out, static_cast<qint64>(record.Spans.size()));
+    for (const RecordedSpan& span : record.Spans) {
+        PutNumber(out, span.Offset);
+        PutNumber(out, span.Old.size());
+        out.append(span.Old);
+        out.append(span.New);
+    }
+    out.append(QCryptographicHash::hash(out, QCryptographicHash::Sha1));
+    return out;
+}
+
+// Reads a record, checking every length against what is there.
+class Reader {
+public:
+    explicit Reader(const QByteArray& bytes) : Bytes_(bytes) {}
+    std::optional<qint64> Number() {
+        if (Bytes_.size() - At_ < 8) {
+            return std::nullopt;
+        }
+        quint64 u = 0;
+        for (int i = 0; i < 8; ++i) {
+            u |= static_cast<quint64>(static_cast<quint8>(Bytes_[At_ + i])) << (8 * i);
+        }
+        At_ += 8;
+        return static_cast<qint64>(u);
+    }
+    std::optional<QByteArray> Take(qint64 count) {
+        if (count < 0 || count > Bytes_.size() - At_) {
+            return std::nullopt;
+        }
+        const QByteArray part = Bytes_.mid(At_, count);
+        At_ += count;
+        return part;
+    }
+    bool AtEnd() const { return At_ == Bytes_.size(); }
+
+private:
+    const QByteArray& Bytes_;
+    qsizetype At_ = 0;
+};
+
+std::optional<Record> Decode(const QByteArray& bytes) {
+    if (bytes.size() < kMagicSize + kHashSize || !bytes.startsWith(kMagic) ||
+        QCryptographicHash::hash(bytes.chopped(kHashSize), QCryptographicHash::Sha1) !=
+            bytes.right(kHashSize)) {
+        return std::nullopt;
+    }
+    const QByteArray body = bytes.chopped(kHashSize).mid(kMagicSize);
+    Reader in(body);
+    Record record;
+    const auto pathSize = in.Number();
+    const auto path = pathSize ? in.Take(*pathSize) : std::nullopt;
+    const auto length = in.Number();
+    const auto count = in.Number();
+    if (!path || !length || !count || *count < 0) {
+        return std::nullopt;
+    }
+    record.Path = QString::fromUtf8(*path);
+    record.Length = *length;
+    for (qint64 i = 0; i < *count; ++i) {
+        const auto offset = in.Number();
+        const auto size = in.Number();
+        const auto old = size ? in.Take(*size) : std::nullopt;
+        const auto now = size ? in.Take(*size) : std::nullopt;
+        if (!offset || !old || !now || *offset < 0) {
+            return std::nullopt;
+        }
+        record.Spans.push_back({*offset, *old, *now});
+    }
+    if (!in.AtEnd()) {
+        return std::nullopt;
+    }
+    return record;
+}
+
+bool Injected(FileIo::Operation op, const QString& path) {
+    return FileIo::FaultHook && FileIo::FaultHook(op, path);
+}
+
+const QString kInjectedReason = QStringLiteral("入出力エラー（テストによる）");
+
+// Moves the record out of the way, under a name no load looks for, and
+// says why the file was left alone.
+QString SetAside(const QString& path, const QString& reason) {
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QLatin1Char('-') + stamp + QStringLiteral(".set-aside");
+    for (int n = 2; QFileInfo::exists(aside); ++n) {
+        aside = path + QLatin1Char('-') + stamp + QStringLiteral("-%1.set-aside").arg(n);
+    }
+    const bool moved = QFile::rename(path, aside);
+    return QStringLiteral(
+               "前回のセーブ（またはシナリオ変更）が途中で止まった記録が残っていましたが、"
+               "%1ため、セーブファイルはそのままにしました。\n記録：%2")
+        .arg(reason, ShownPath(moved ? aside : path));
+}
+
+} // namespace
+
+QString RecordFolder() {
+    if (!RecordFolderOverride.isEmpty()) {
+        return RecordFolderOverride;
+    }
+    // The editor's data folder by its own name, so that the command-line
+    // tool, which has another, finds the same records.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/vormel-editor/rollback");
+}
+
+QString RecordPath(const QString& savePath) {
+    const QString folder = RecordFolder();
+    if (folder.isEmpty()) {
+        return QString();
+    }
+    const QByteArray hash =
+        QCryptographicHash::hash(AbsolutePath(savePath).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    return folder + QLatin1Char('/') + QString::fromLatin1(hash) + QStringLiteral(".rollback");
+}
+
+void WriteRollbackRecord(const QString& savePath, qint64 length,
+                         const std::vector<RecordedSpan>& spans) {
+    const QString folder = RecordFolder();
+    const QString path = RecordPath(savePath);
+    const QString temporary = path + QStringLiteral(".tmp");
+    const auto fail = [&](const QString& file, const QString& what, const QString& reason) {
+        if (!temporary.isEmpty()) {
+            QFile::remove(temporary);
+        }
+        throw SaveFileError(QStringLiteral("書き込みを元に戻すための記録を作れなかったので、"
+                                           "書き込みは始めませんでした。\n") +
+                            FileErrorMessage(file, what, reason));
+    };
+    if (folder.isEmpty()) {
+        fail(savePath, QStringLiteral("書き込めませんでした"),
+             QStringLiteral("利用者のデータフォルダーが見つかりません"));
+    }
+    if (!QDir().mkpath(folder)) {
+        fail(folder, QStringLiteral("作れませんでした"), QStringLiteral("フォルダーを作れません"));
+    }
+    const QByteArray bytes = Encode({AbsolutePath(savePath), length, spans});
+
+    // The record is written under a temporary name and takes its own only
+    // when it is complete on the disk: a record under its name is whole.
+    QFile file(temporary);
+    if (Injected(FileIo::Operation::Open, temporary)) {
+        fail(temporary, QStringLiteral("作れませんでした"), kInjectedReason);
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        fail(temporary, QStringLiteral("作れませんでした"), file.errorString());
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner); // it holds the save's bytes
+    if (Injected(FileIo::Operation::Write, temporary)) {
+        fail(temporary, QStringLiteral("書き込めませんでした"), kInjectedReason);
+    }
+    if (file.write(bytes) != bytes.size()) {
+        fail(temporary, QStringLiteral("書き込めませんでした"), file.errorString());
+    }
+    if (Injected(FileIo::Operation::Flush, temporary)) {
+        fail(temporary, QStringLiteral("ディスクへ書き出せませんでした"), kInjectedReason);
+    }
+    if (!DiskSync::FlushFile(file.handle())) {
+        fail(temporary, QStringLiteral("ディスクへ書き出せませんでした"), DiskSync::LastError());
+    }
+    file.close();
+    if (Injected(FileIo::Operation::Write, path)) {
+        fail(path, QStringLiteral("書き込めませんでした"), kInjectedReason);
+    }
+    if (!DiskSync::ReplaceFile(temporary, path)) {
+        fail(path, QStringLiteral("書き込めませんでした"), DiskSync::LastError());
+    }
+    const bool injected = Injected(FileIo::Operation::Flush, folder);
+    if (injected || !DiskSync::FlushFolder(folder)) {
+        const QString reason = injected ? kInjectedReason : DiskSync::LastError();
+        QFile::remove(path);
+        fail(folder, QStringLiteral("ディスクへ書き出せませんでした"), reason);
+    }
+}
+
+void RemoveRollbackRecord(const QString& savePath) {
+    // A record that cannot be removed does no harm: the next load finds the
+    // new bytes in every stretch it names, keeps them and removes it then.
+    const QString path = RecordPath(savePath);
+    if (!path.isEmpty() && QFile::remove(path)) {
+        DiskSync::FlushFolder(RecordFolder());
+    }
+}
+
+std::optional<QString> RecoverInterruptedWrite(const QString& savePath) {
+    const QString path = RecordPath(savePath);
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        return std::nullopt;
+    }
+    QFile recordFile(path);
+    const std::optional<Record> record =
+        recordFile.open(QIODevice::ReadOnly) ? Decode(recordFile.readAll()) : std::nullopt;
+    recordFile.close();
+    if (!record || record->Path != AbsolutePath(savePath)) {
+        return SetAside(path, QStringLiteral("その記録が読めない"));
+    }
+
+    // Which stretches still hold their old bytes, and whether each byte is
+    // old or new: any other byte was written by someone else since.
+    bool allNew = true;
+    std::vector<bool> toPutBack;
+    {
+        BinaryFile file(savePath, BinaryFile::Mode::Read);
+        if (file.Size() != record->Length) {
+            return SetAside(path, QStringLiteral("セーブファイルの大きさが記録と違う"));
+        }
+        for (const RecordedSpan& span : record->Spans) {
+            const QByteArray now = file.Read(span.Offset, span.Old.size());
+            if (now.size() != span.Old.size()) {
+                return SetAside(path, QStringLiteral("セーブファイルの大きさが記録と違う"));
+            }
+            for (qsizetype i = 0; i < now.size(); ++i) {
+                if (now[i] != span.Old[i] && now[i] != span.New[i]) {
+                    return SetAside(path,
+                                    QStringLiteral("セーブファイルがその後に書き換えられている"));
+                }
+            }
+            allNew = allNew && now == span.New;
+            toPutBack.push_back(now != span.Old);
+        }
+    }
+    if (allNew) {
+        // The write was complete: only its record was left.
+        RemoveRollbackRecord(savePath);
+        return std::nullopt;
+    }
+    if (std::find(toPutBack.begin(), toPutBack.end(), true) != toPutBack.end()) {
+        try {
+            BinaryFile file(savePath, BinaryFile::Mode::ReadWrite);
+            for (std::size_t k = 0; k < record->Spans.size(); ++k) {
+                if (toPutBack[k]) {
+                    const RecordedSpan& span = record->Spans[k];
+                    file.Write(span.Offset, span.Old.constData(), span.Old.size());
+                }
+            }
+            file.Flush();
+        } catch (const SaveFileError& error) {
+            throw SaveFileError(
+                error.Message +
+                QStringLiteral("\n\n前回のセーブ（またはシナリオ変更）は途中で止まっていましたが、"
+                               "セーブファイルを元に戻せませんでした。記録「%1」は残してあり、"
+                               "次に読み込むときにもう一度戻します。")
+                    .arg(ShownPath(path)));
+        }
+    }
+    RemoveRollbackRecord(savePath);
+    return kRolledBackNotice.toString();
+}
+
+std::optional<QString> PendingRollbackRecord(const QString& savePath) {
+    const QString path = RecordPath(savePath);
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        return std::nullopt;
+    }
+    return path;
+}

@@ -1,0 +1,32 @@
+#include "ChangedFileQuestion.h"
+
+#include "LoadedSave.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace Screens {
+
+std::function<bool(const QString& question)> QuestionSink;
+
+bool ConfirmWriteIntoChangedFile(QWidget* parent) {
+    const QString question = kChangedFileQuestion.toString();
+    if (QuestionSink) {
+        return QuestionSink(question);
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("ＶＯＲＭＥＬデータエディタ"), question,
+                    QMessageBox::NoButton, parent); // in the application's font: the form font
+    QPushButton* write = box.addButton(QStringLiteral("書き込む"), QMessageBox::AcceptRole);
+    QPushButton* stop = box.addButton(QStringLiteral("やめる"), QMessageBox::RejectRole);
+    box.setDefaultButton(stop);
+    box.setEscapeButton(stop);
+    // The question may come under the hourglass of a scenario change: the
+    // user answers with the normal pointer.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    box.exec();
+    QApplication::restoreOverrideCursor();
+    return box.clickedButton() == write;
+}
+
+} // namespace Screens

@@ -1,0 +1,318 @@
+// The rollback record of a save: written before the save's first byte and
+// removed after its flush; a save cut off at any write comes back whole at
+// the next load; a record that no longer fits the file is set aside; the
+// record's own writes fail like any other.
+#include "RollbackRecord.h"
+
+#include "ChildProcess.h"
+#include "FaultPlan.h"
+#include "LoadedSave.h"
+#include "SaveError.h"
+#include "SaveFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace Fixture;
+using namespace SaveLayout;
+
+namespace {
+
+const QString kRolledBack =
+    QStringLiteral("前回のセーブ（またはシナリオ変更）は途中で止まっていました。"
+                   "セーブファイルをその前の状態に戻しました。");
+
+class RollbackRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override { LoadedSave = SaveData{}; }
+    void TearDown() override { FileIo::FaultHook = nullptr; }
+
+    // The records' folder holds nothing (a temporary name left by a record
+    // that never took its own does not count).
+    QStringList Records() const {
+        QStringList names = FolderEntries(RecordFolder());
+        names.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".tmp")); });
+        return names;
+    }
+    // Loads the file as the editor does; the notice of the load.
+    static QString Load(const TempSave& file) {
+        LoadedSave = SaveData{};
+        LoadedSave.SavePath = file.Path;
+        ReadSave();
+        return LoadedSave.LoadNotice;
+    }
+
+    OwnBackupFolder Backups;
+};
+
+// A save of a few fields in several stretches.
+void EditSomeFields() {
+    LoadedSave.ItemCounts[0] = 1;
+    LoadedSave.Battleship.Ap[0] = 2;
+    LoadedSave.Ms.Exp[209] = 3;
+    RenamePlatoon(0, QStringLiteral("先頭小隊"));
+    RenameFleet(19, QStringLiteral("Last"));
+}
+
+} // namespace
+
+TEST_F(RollbackRecordTest, ASaveCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs fork()";
+#else
+    const QByteArray original = PatternImage(27000);
+    const TempSave file(original);
+    LoadImage(file);
+    EditSomeFields();
+    const SaveData edited = LoadedSave;
+    const auto save = [] { WriteSave(); };
+    const int writes = WritesOf(save);
+    const QByteArray saved = file.Read();
+    ASSERT_NE(saved, original);
+    ASSERT_GE(writes, 4); // the backup, the record and its rename, the save's stretches
+    SaveData loaded;
+    QByteArray image = original;
+    ParseSaveImage(Bytes(image), loaded);
+    const QByteArray asLoaded = EditableImage(loaded);
+
+    // Cut off before the last write: the next load finds the file as before.
+    bool tornSeen = false;
+    for (int n = 0; n < writes; ++n) {
+        file.Write(original);
+        LoadedSave = edited;
+        ASSERT_TRUE(EndsAfterWrite(n, save)) << "write " << n;
+        const bool pending = PendingRollbackRecord(file.Path).has_value();
+        const bool torn = file.Read() != original;
+        EXPECT_TRUE(pending || !torn) << "a torn save without a record, write " << n;
+        tornSeen = tornSeen || torn;
+        const QString notice = Load(file);
+        EXPECT_EQ(file.Read(), original) << "after write " << n;
+        EXPECT_EQ(notice, pending ? kRolledBack : QString()) << "after write " << n;
+        EXPECT_EQ(Records(), QStringList()) << "after write " << n;
+        EXPECT_EQ(EditableImage(LoadedSave), asLoaded) << "after write " << n;
+    }
+
+    EXPECT_TRUE(tornSeen) << "no round ended between two writes of the save";
+
+    // Cut off after the last write, before the record goes: the new bytes
+    // are all there, and stay.
+    file.Write(original);
+    LoadedSave = edited;
+    ASSERT_TRUE(EndsAfterWrite(writes, save));
+    EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value());
+    EXPECT_EQ(Load(file), QString());
+    EXPECT_EQ(file.Read(), saved);
+    EXPECT_EQ(Records(), QStringList());
+#endif
+}
+
+TEST_F(RollbackRecordTest, ALoadPutsBackATornWriteAndSetsAsideARecordThatNoLongerFits) {
+    // A record of two stretches, and what the file holds when it is loaded.
+    const QByteArray original = PatternImage(27000);
+    const qint64 at1 = ItemCountField(0);
+    const qint64 at2 = PlatoonField(3, kPlatoonName);
+    const QByteArray new1("\x01\x02\x03\x04", 4);
+    const QByteArray new2(18, 'N');
+    struct Case {
+        const char* What;
+        void (*Change)(QByteArray& file, qint64 at1, qint64 at2);
+        bool PutBack;  // the load restores the old bytes and says so
+        bool SetAside; // the load leaves the file and moves the record
+    };
+    const Case cases[] = {
+        {"nothing written yet", [](QByteArray&, qint64, qint64) {}, true, false},
+        {"the first stretch written",
+         [](QByteArray& f, qint64 a, qint64) {
+             f.replace(a, 4, QByteArray("\x01\x02\x03\x04", 4));
+         },
+         true, false},
+        {"half of the second stretch written",
+         [](QByteArray& f, qint64 a, qint64 b) {
+             f.replace(a, 4, QByteArray("\x01\x02\x03\x04", 4));
+             f.replace(b, 9, QByteArray(9, 'N'));
+         },
+         true, false},
+        {"every stretch written",
+         [](QByteArray& f, qint64 a, qint64 b) {
+             f.replace(a, 4, QByteArray("\x01\x02\x03\x04", 4));
+             f.replace(b, 18, QByteArray(18, 'N'));
+         },
+         false, false},
+        {"a byte that is neither old nor new",
+         [](QByteArray& f, qint64 a, qint64) { f[a + 1] = '\x7F'; }, false, true},
+        {"another length", [](QByteArray& f, qint64, qint64) { f.append('\0'); }, false, true},
+    };
+    for (const Case& c : cases) {
+        const TempSave file(original);
+        WriteRollbackRecord(
+            file.Path, original.size(),
+            {{at1, original.mid(at1, 4), new1}, {at2, original.mid(at2, 18), new2}});
+        QByteArray now = original;
+        c.Change(now, at1, at2);
+        file.Write(now);
+
+        const QString notice = Load(file);
+        const bool completed = !c.PutBack && !c.SetAside;
+        EXPECT_EQ(file.Read(), c.PutBack ? original : now) << c.What;
+        EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << c.What;
+        const QStringList left = Records();
+        if (c.SetAside) {
+            ASSERT_EQ(left.size(), 1) << c.What;
+            EXPECT_TRUE(left.front().endsWith(QLatin1String(".set-aside"))) << c.What;
+            EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(left.front())) &&
+                        notice.contains(QStringLiteral("そのままにしました")))
+                << c.What << ": " << notice.toStdString();
+            QFile::remove(QDir(RecordFolder()).filePath(left.front()));
+        } else {
+            EXPECT_EQ(left, QStringList()) << c.What;
+            EXPECT_EQ(notice, completed ? QString() : kRolledBack) << c.What;
+        }
+        // What the load read is what the file now holds.
+        EXPECT_EQ(EditableImage(LoadedSave).left(kMinFileSize), [&] {
+            SaveData d;
+            QByteArray bytes = file.Read();
+            ParseSaveImage(Bytes(bytes), d);
+            return EditableImage(d);
+        }()) << c.What;
+    }
+}
+
+TEST_F(RollbackRecordTest, ADamagedRecordIsSetAsideAndTheFileLeftAlone) {
+    const QByteArray original = PatternImage();
+    for (const int cut : {1, 40}) {
+        const TempSave file(original);
+        WriteRollbackRecord(file.Path, original.size(),
+                            {{100, original.mid(100, 8), QByteArray(8, 'x')}});
+        const QString record = *PendingRollbackRecord(file.Path);
+        const QByteArray bytes = ReadFile(record);
+        ASSERT_TRUE(WriteFile(record, bytes.left(bytes.size() - cut)));
+        QByteArray torn = original;
+        torn.replace(100, 4, QByteArray(4, 'x'));
+        file.Write(torn);
+
+        const QString notice = Load(file);
+        EXPECT_EQ(file.Read(), torn) << cut;
+        const QStringList left = Records();
+        ASSERT_EQ(left.size(), 1) << cut;
+        EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(left.front()))) << cut;
+        QFile::remove(QDir(RecordFolder()).filePath(left.front()));
+    }
+}
+
+TEST_F(RollbackRecordTest, EveryFileOperationOfTheRecordMayFail) {
+    const QByteArray original = PatternImage(27000);
+    const TempSave file(original);
+    LoadImage(file);
+    EditSomeFields();
+    const SaveData edited = LoadedSave;
+    std::vector<FileIo::Operation> calls;
+    {
+        FaultPlan count(0, false, Files::Records);
+        WriteSave();
+        calls = count.Calls;
+    }
+    const QByteArray saved = file.Read();
+    // Created, written, flushed, renamed into place, its folder flushed.
+    ASSERT_EQ(calls.size(), 5u);
+
+    for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
+        const std::string where =
+            "record call " + std::to_string(n) + " (" + OpName(calls[n - 1]) + ") fails";
+        file.Write(original);
+        LoadedSave = edited;
+        QString message;
+        QString failedFile;
+        {
+            FaultPlan fault(n, false, Files::Records);
+            try {
+                WriteSave();
+                ADD_FAILURE() << where << ": no error";
+            } catch (const SaveFileError& e) {
+                message = e.Message;
+            }
+            failedFile = fault.Paths[n - 1];
+        }
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(failedFile)) &&
+                    message.contains(QStringLiteral("保存前の状態のまま")))
+            << where << ": " << message.toStdString();
+        EXPECT_EQ(file.Read(), original) << where;
+        EXPECT_EQ(FolderEntries(RecordFolder()), QStringList()) << where << ": a record was left";
+        EXPECT_EQ(EditableImage(LoadedSave), EditableImage(edited)) << where;
+        ASSERT_NO_THROW(WriteSave()) << where << ": the retry failed";
+        EXPECT_EQ(file.Read(), saved) << where;
+    }
+}
+
+TEST_F(RollbackRecordTest, AFailedWriteTellsWhetherAnyByteChanged) {
+    // The backup cannot be made, and the save fails at its first write (not
+    // a byte changed) or at its flush (every stretch written, then put back).
+    // Only a save that changed the file says it wrote without a backup.
+    struct Case {
+        const char* What;
+        FileIo::Operation Fails;
+        bool Wrote;
+    };
+    const Case cases[] = {{"the first write", FileIo::Operation::Write, false},
+                          {"the flush", FileIo::Operation::Flush, true}};
+    for (const Case& c : cases) {
+        const QByteArray original = PatternImage(27000);
+        const TempSave file(original);
+        LoadImage(file);
+        EditSomeFields();
+        bool failed = false; // only the first such call of the save fails
+        FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+            const bool fails = path == file.Path && op == c.Fails && !failed;
+            failed = failed || fails;
+            return KindOf(path) == Files::Backups || fails;
+        };
+        QString message;
+        try {
+            WriteSave();
+            ADD_FAILURE() << c.What << ": no error";
+        } catch (const SaveFileError& e) {
+            message = e.Message;
+        }
+        FileIo::FaultHook = nullptr;
+        EXPECT_EQ(file.Read(), original) << c.What;
+        EXPECT_TRUE(message.contains(QStringLiteral("ファイルは保存前の状態のままです")))
+            << c.What << ": " << message.toStdString();
+        EXPECT_EQ(message.contains(QStringLiteral("バックアップなしで")), c.Wrote)
+            << c.What << ": " << message.toStdString();
+        EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << c.What;
+    }
+}
+
+TEST_F(RollbackRecordTest, ALoadThatCannotPutTheBytesBackKeepsTheRecordForTheNext) {
+    const QByteArray original = PatternImage();
+    const TempSave file(original);
+    WriteRollbackRecord(file.Path, original.size(),
+                        {{300, original.mid(300, 6), QByteArray(6, 'z')}});
+    QByteArray torn = original;
+    torn.replace(300, 2, QByteArray(2, 'z'));
+    file.Write(torn);
+
+    for (const FileIo::Operation op : {FileIo::Operation::Write, FileIo::Operation::Flush}) {
+        LoadedSave = SaveData{};
+        LoadedSave.SavePath = file.Path;
+        LoadedSave.ItemCounts[0] = 77;
+        FileIo::FaultHook = [&](FileIo::Operation asked, const QString& path) {
+            return asked == op && path == file.Path;
+        };
+        try {
+            ReadSave();
+            ADD_FAILURE() << OpName(op) << ": no error";
+        } catch (const SaveFileError& e) {
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("元に戻せませんでした")) &&
+                        e.Message.contains(QDir::toNativeSeparators(RecordPath(file.Path))))
+                << OpName(op) << ": " << e.what();
+        }
+        FileIo::FaultHook = nullptr;
+        EXPECT_EQ(LoadedSave.ItemCounts[0], 77) << OpName(op);
+        EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value()) << OpName(op);
+    }
+    EXPECT_EQ(Load(file), kRolledBack);
+    EXPECT_EQ(file.Read(), original);
+    EXPECT_EQ(Records(), QStringList());
+}

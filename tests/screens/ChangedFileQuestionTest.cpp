@@ -1,0 +1,160 @@
+// The question before the editor writes into a save file that changed on disk
+// since it was loaded: its box, and the main menu's save and the scenario
+// change's apply asking it. 「やめる」 writes nothing and keeps the edits.
+#include "ChangedFileQuestion.h"
+#include "Form2.h"
+#include "Form9.h"
+#include "LoadedSave.h"
+#include "SaveFixture.h"
+#include "ScenarioCatalogue.h"
+#include "ScreenTestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace Fixture;
+using namespace SaveLayout;
+
+namespace {
+
+const QString kQuestion =
+    QStringLiteral("このセーブファイルは読み込んだ後に書き換えられています（ゲームがセーブした"
+                   "可能性があります）。変更した項目だけを書き込みますか？");
+
+class ChangedFileQuestionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScreenTest::Reset();
+        LoadedSave = SaveData{};
+        Previous = Screens::QuestionSink;
+        Screens::QuestionSink = [this](const QString& question) {
+            Asked << question;
+            return Answer;
+        };
+        OldCurrent = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(Save.FolderPath())); // where Form9 finds snapshots
+        LoadedSave.SavePath = Save.Path;
+    }
+    void TearDown() override {
+        Screens::QuestionSink = Previous;
+        QDir::setCurrent(OldCurrent);
+    }
+
+    // The game saves meanwhile: MS 5's AP in the file becomes 999, and the
+    // score in the header 777.
+    QByteArray GameSaves() const {
+        QByteArray image = Original;
+        PutWord(image, MsField(5, kMsAp), 999);
+        PutWord(image, kScore, 777);
+        Save.Write(image);
+        return image;
+    }
+
+    QByteArray Original = PatternImage();
+    TempSave Save{Original};
+    QString OldCurrent;
+    std::function<bool(const QString&)> Previous;
+    QStringList Asked;
+    bool Answer = false;
+};
+
+} // namespace
+
+TEST_F(ChangedFileQuestionTest, TheBoxAsksWithItsTextAndButtonsAndEscapeStops) {
+    Screens::QuestionSink = nullptr;
+    struct Case {
+        const char* What;
+        const char* Button; // the button pressed; nullptr: Escape
+        bool Expected;
+    };
+    const Case cases[] = {
+        {"書き込む", "書き込む", true}, {"やめる", "やめる", false}, {"Escape", nullptr, false}};
+    for (const Case& c : cases) {
+        QStringList buttons;
+        QString text;
+        QString family;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr) << c.What;
+            text = box->text();
+            family = box->font().family();
+            for (QAbstractButton* b : box->buttons()) {
+                buttons << b->text();
+                if (c.Button != nullptr && b->text() == QString::fromUtf8(c.Button)) {
+                    b->click();
+                }
+            }
+            if (c.Button == nullptr) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+        EXPECT_EQ(Screens::ConfirmWriteIntoChangedFile(nullptr), c.Expected) << c.What;
+        EXPECT_EQ(text, kQuestion) << c.What;
+        EXPECT_EQ(family, QApplication::font().family()) << c.What << ": not the form font";
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("やめる"), QStringLiteral("書き込む")}))
+            << c.What;
+    }
+}
+
+TEST_F(ChangedFileQuestionTest, TheMainMenuSaveAsksOnlyWhenTheFileChanged) {
+    Form2 menu;
+    menu.Load();
+    LoadedSave.ItemCounts[1] = 4321;
+    auto* save = ScreenTest::Find<QPushButton>(&menu, QStringLiteral("Command7"));
+
+    // The file as loaded: no question.
+    save->click();
+    EXPECT_TRUE(Asked.isEmpty());
+    QByteArray expected = Original;
+    PutWord(expected, ItemCountField(1), 4321);
+    ASSERT_EQ(Save.Read(), expected);
+
+    // The game saves; the next edit asks first.
+    LoadedSave.ItemCounts[2] = 55;
+    const QByteArray game = GameSaves();
+    Answer = false;
+    save->click();
+    EXPECT_EQ(Asked, QStringList{kQuestion});
+    EXPECT_EQ(Save.Read(), game) << "「やめる」 wrote";
+    EXPECT_EQ(LoadedSave.ItemCounts[2], 55) << "the edit is kept";
+
+    Answer = true;
+    save->click();
+    EXPECT_EQ(Asked.size(), 2);
+    expected = game;
+    PutWord(expected, ItemCountField(2), 55);
+    EXPECT_EQ(Save.Read(), expected) << "the game's AP kept, the edit written";
+    EXPECT_EQ(LoadedSave.Ms.Ap[5], 999);
+    EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
+}
+
+TEST_F(ChangedFileQuestionTest, TheScenarioChangeAsksWhenTheFileChanged) {
+    ASSERT_TRUE(WriteFile(Save.Dir.filePath(QStringLiteral("C02.BaK")), SnapshotImage(2)));
+    LoadImage(Save);
+    const QByteArray game = GameSaves();
+    Form9 form;
+    auto* combo = ScreenTest::Find<QComboBox>(&form, QStringLiteral("Combo1"));
+    combo->setCurrentIndex(ScenarioByCode(2)->Position);
+    auto* apply = ScreenTest::Find<QPushButton>(&form, QStringLiteral("Command2"));
+
+    Answer = false;
+    apply->click();
+    EXPECT_EQ(Asked, QStringList{kQuestion});
+    EXPECT_EQ(Save.Read(), game);
+    EXPECT_EQ(LoadedSave.ScenarioCode, ByteAt(Original, kScenarioCode));
+
+    Answer = true;
+    apply->click();
+    EXPECT_EQ(Asked.size(), 2);
+    const QByteArray changed = Save.Read();
+    EXPECT_EQ(ByteAt(changed, kScenarioCode), 2);
+    EXPECT_EQ(WordAt(changed, MsField(5, kMsAp)), 999);
+    EXPECT_EQ(WordAt(changed, kScore), 777);
+    EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
+}

@@ -1,0 +1,41 @@
+// The main menu's load after a write into the save was cut off: the notice
+// that the file was put back comes before the menu shows.
+#include "Form2.h"
+#include "LoadedSave.h"
+#include "RollbackRecord.h"
+#include "SaveFixture.h"
+#include "ScreenConventions.h"
+#include "ScreenTestSupport.h"
+
+#include <QCoreApplication>
+
+using namespace Fixture;
+
+TEST(LoadNotice, TheMenuTellsOfAPutBackWriteBeforeItShows) {
+    ScreenTest::Reset();
+    const QByteArray original = PatternImage();
+    const TempSave save(original);
+    WriteRollbackRecord(save.Path, original.size(),
+                        {{200, original.mid(200, 4), QByteArray(4, 'n')}});
+    QByteArray torn = original;
+    torn.replace(200, 3, QByteArray(3, 'n'));
+    save.Write(torn);
+
+    LoadedSave = SaveData{};
+    LoadedSave.SavePath = save.Path;
+    Form2 menu;
+    bool shownBefore = true;
+    const auto previous = Screens::MessageSink;
+    Screens::MessageSink = [&](const QString& message) {
+        ScreenTest::Messages << message;
+        shownBefore = menu.isVisible();
+    };
+    menu.Load();
+    Screens::MessageSink = previous;
+    EXPECT_EQ(
+        ScreenTest::Messages,
+        QStringList{QStringLiteral("前回のセーブ（またはシナリオ変更）は途中で止まっていました。"
+                                   "セーブファイルをその前の状態に戻しました。")});
+    EXPECT_FALSE(shownBefore) << "the menu showed before the notice";
+    EXPECT_EQ(save.Read(), original);
+}
