@@ -18,11 +18,19 @@ public:
     // Shows the directory in the lists, with its drive chosen in Drive1. When
     // it cannot be read, says so and leaves the lists as they were.
     bool OpenDirectory(const QString& path);
+    // Opens a folder in the lists, or a save file: its folder is shown with
+    // the file chosen, and it is loaded as by "読み込む". A path that does not
+    // exist is reported and the lists stay.
+    void Open(const QString& path);
     // The directory that Dir1 shows.
     QString DirectoryPath() const { return DirPath_; }
 
     // The title-bar close and Escape end the program like "終了".
     void reject() override;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FillDrives();
@@ -31,6 +39,7 @@ private:
     bool ShowDirectory(const QString& path);
     void Dir1_Change();
     void File1_Click();
+    void ShowChosenFile(const QString& fileName);
     void Command1_Click();
     void Command2_Click();
 
