@@ -14,10 +14,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QWindow>
 #include <cstdint>
 
@@ -216,6 +218,36 @@ void InstallApplicationLook() {
     // passed down to its controls afterwards.
     QApplication::setFont(FormFont(kFormFontSize));
     QApplication::setWindowIcon(ApplicationIcon());
+}
+
+QPalette ClassicPalette() {
+    const QColor face(0xC0, 0xC0, 0xC0);
+    const QColor white(0xFF, 0xFF, 0xFF);
+    const QColor black(0x00, 0x00, 0x00);
+    const QColor shadow(0x80, 0x80, 0x80);
+    QPalette palette(black, face, white, shadow, shadow, black, white, white, face);
+    palette.setColor(QPalette::Midlight, face);
+    palette.setColor(QPalette::Shadow, black);
+    palette.setColor(QPalette::Highlight, QColor(0x00, 0x00, 0x80));
+    palette.setColor(QPalette::HighlightedText, white);
+    palette.setColor(QPalette::AlternateBase, face);
+    palette.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+    palette.setColor(QPalette::ToolTipText, black);
+    palette.setColor(QPalette::PlaceholderText, shadow);
+    palette.setColor(QPalette::Link, QColor(0x00, 0x00, 0xFF));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, shadow);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Base, face);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, shadow);
+    return palette;
+}
+
+void InstallClassicStyle() {
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) {
+        QApplication::setStyle(style);
+    }
+    QApplication::setPalette(ClassicPalette());
 }
 
 void PrepareForm(QDialog* form) {

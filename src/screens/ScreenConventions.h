@@ -12,6 +12,7 @@ struct Name18;
 class QDialog;
 class QFont;
 class QLineEdit;
+class QPalette;
 class QWidget;
 
 namespace Screens {
@@ -20,6 +21,13 @@ namespace Screens {
 // stands in for "ＭＳ ゴシック" where that font is missing, the form font as
 // the application's font, and the program's icon.
 void InstallApplicationLook();
+
+// The look the forms were laid out for: Qt's built-in "Windows" style with
+// the Windows 95 system colours (grey button face, white text fields, navy
+// highlight). Called at start unless the user picked a style.
+void InstallClassicStyle();
+// The Windows 95 system colours as a palette.
+QPalette ClassicPalette();
 
 // Called by every form's constructor after its designed controls are set up:
 // fixed size (the designed client area), no minimise or maximise button, the
