@@ -1,13 +1,13 @@
 #include "Form1.h"
 
 #include "ChooserPath.h"
+#include "FolderEntries.h"
 #include "Form2.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
 #include "ScreenConventions.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -122,6 +122,27 @@ QIcon FolderIcon(bool open) {
     }
     painter.end();
     return QIcon(pixmap);
+}
+
+// What the two lists show of a folder, from one pass over it: its
+// subfolders (hidden ones included) and the files that File1 lists, the
+// regular files (or links to them) whose names match "Save*.fts" in any
+// letter case, hidden and system files included; no pipe or device.
+struct Listing {
+    QStringList Folders;
+    QStringList Saves;
+};
+
+Listing ListFolder(const QString& path) {
+    Listing listing;
+    ForEachFolderEntry(path, [&listing](const QString& name, EntryKind kind) {
+        if (kind == EntryKind::Folder) {
+            listing.Folders << name;
+        } else if (kind == EntryKind::File && IsSaveFileName(name)) {
+            listing.Saves << name;
+        }
+    });
+    return listing;
 }
 
 // The directory above path, or none at the root.
@@ -295,9 +316,11 @@ bool Form1::ShowDirectory(const QString& path) {
     while (const auto up = ParentDirectory(chain.front())) {
         chain.prepend(*up);
     }
-    const QStringList subdirs =
-        QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                             QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+    const Listing listing = ListFolder(path);
+    QStringList subdirs = listing.Folders;
+    std::sort(subdirs.begin(), subdirs.end(), [](const QString& a, const QString& b) {
+        return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
+    });
 
     ui.Dir1->clear();
     auto addItem = [this](const QIcon& icon, int depth, const QString& name, const QString& dir) {
@@ -318,29 +341,15 @@ bool Form1::ShowDirectory(const QString& path) {
     ui.Dir1->setCurrentItem(current);
 
     DirPath_ = path;
-    Dir1_Change();
-    return true;
-}
-
-// File1 follows Dir1: the regular files there (or links to them) that match
-// "Save*.fts" in any letter case, hidden and system files included; no
-// directory, pipe or device. The folder is read once; only the names that
-// match are looked at further.
-void Form1::Dir1_Change() {
-    QStringList names;
-    QDirIterator entries(DirPath_, QDir::Files | QDir::Hidden | QDir::System);
-    while (entries.hasNext()) {
-        entries.next();
-        if (IsSaveFileName(entries.fileName()) && entries.fileInfo().isFile()) {
-            names << entries.fileName();
-        }
-    }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    // File1 follows Dir1.
+    QStringList saves = listing.Saves;
+    std::sort(saves.begin(), saves.end(), [](const QString& a, const QString& b) {
         const int folded = a.compare(b, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a < b;
     });
     ui.File1->clear();
-    ui.File1->addItems(names);
+    ui.File1->addItems(saves);
+    return true;
 }
 
 // A file is selected: Label2 shows its full path and "読み込む" appears. A

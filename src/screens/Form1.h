@@ -37,7 +37,6 @@ private:
     void Drive1_Change(int index);
     void Dir1_Activated(QListWidgetItem* item);
     bool ShowDirectory(const QString& path);
-    void Dir1_Change();
     void File1_Click();
     void ShowChosenFile(const QString& fileName);
     void Command1_Click();
