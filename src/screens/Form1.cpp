@@ -217,6 +217,13 @@ void Form1::Open(const QString& path) {
             this, QStringLiteral("「%1」が見つかりません。").arg(QDir::toNativeSeparators(path)));
         return;
     }
+    if (!info.isFile()) {
+        // A pipe or a device is no save; reading a pipe would wait for ever.
+        Screens::ShowErrorMessage(this, QStringLiteral("「%1」はセーブファイルではありません"
+                                                       "（通常のファイルではありません）。")
+                                            .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
     if (!OpenDirectory(info.absolutePath())) {
         return;
     }
@@ -316,8 +323,8 @@ bool Form1::ShowDirectory(const QString& path) {
     while (const auto up = ParentDirectory(chain.front())) {
         chain.prepend(*up);
     }
-    const Listing listing = ListFolder(path);
-    QStringList subdirs = listing.Folders;
+    Listing listing = ListFolder(path);
+    QStringList& subdirs = listing.Folders;
     std::sort(subdirs.begin(), subdirs.end(), [](const QString& a, const QString& b) {
         return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
     });
@@ -342,7 +349,7 @@ bool Form1::ShowDirectory(const QString& path) {
 
     DirPath_ = path;
     // File1 follows Dir1.
-    QStringList saves = listing.Saves;
+    QStringList& saves = listing.Saves;
     std::sort(saves.begin(), saves.end(), [](const QString& a, const QString& b) {
         const int folded = a.compare(b, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a < b;

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QUrl>
 #include <functional>
+#include <vector>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
@@ -274,12 +275,21 @@ TEST_F(Form1Test, OpenOfASaveThatFailsOrOfNothingLeavesTheChooser) {
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(save.FolderPath()));
 
-    const QString missing = QDir(save.FolderPath()).filePath(QStringLiteral("Save77.fts"));
-    form.Open(missing);
-    ASSERT_EQ(ScreenTest::Messages.size(), 2);
-    EXPECT_TRUE(ScreenTest::Messages.back().contains(QDir::toNativeSeparators(missing)))
-        << ScreenTest::Messages.back().toStdString();
-    EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(save.FolderPath()));
+    std::vector<QString> refused{QDir(save.FolderPath()).filePath(QStringLiteral("Save77.fts"))};
+#ifndef Q_OS_WIN
+    // A pipe is refused before anything would wait on it.
+    refused.push_back(QDir(save.FolderPath()).filePath(QStringLiteral("Save78.fts")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(refused.back()).constData(), 0600), 0);
+#endif
+    for (const QString& path : refused) {
+        ScreenTest::Reset();
+        form.Open(path);
+        ASSERT_EQ(ScreenTest::Messages.size(), 1);
+        EXPECT_TRUE(ScreenTest::Messages.front().contains(QDir::toNativeSeparators(path)))
+            << ScreenTest::Messages.front().toStdString();
+        EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(save.FolderPath()));
+        EXPECT_EQ(Form2::Loaded(), nullptr);
+    }
 }
 
 #ifndef Q_OS_WIN
