@@ -188,7 +188,8 @@ Form1::Form1(QWidget* parent) : QDialog(parent) {
     connect(ui.Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(ui.Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
 
-    // Load: the lists start on the current drive and directory.
+    // Load: the lists start on the current drive and directory, or in the
+    // home folder when the working folder is gone.
     Screens::CentreOnScreen(this);
     FillDrives();
     QString start = WorkingFolder();

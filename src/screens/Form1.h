@@ -20,7 +20,7 @@ public:
     bool OpenDirectory(const QString& path);
     // Opens a folder in the lists, or a save file: its folder is shown with
     // the file chosen, and it is loaded as by "読み込む". A path that does not
-    // exist is reported and the lists stay.
+    // exist, or is no regular file, is reported and the lists stay.
     void Open(const QString& path);
     // The directory that Dir1 shows.
     QString DirectoryPath() const { return DirPath_; }
