@@ -32,4 +32,12 @@ else()
     "libqt6core6 (>= 6.2), libqt6gui6 (>= 6.2), libqt6widgets6 (>= 6.2), fonts-ipafont-gothic")
 endif()
 
+# The package's copyright file, in the Debian machine-readable format, where
+# Debian keeps it: /usr/share/doc/vormel-editor/copyright.
+if(UNIX)
+  include(GNUInstallDirs)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/copyright
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vormel-editor)
+endif()
+
 include(CPack)

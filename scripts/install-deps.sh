@@ -3,8 +3,9 @@
 # need, and skips those that are already installed. Usage: install-deps.sh [test]
 set -euo pipefail
 
+# dpkg-dev gives dpkg-shlibdeps, which names the package's run-time Depends.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          fonts-ipafont-gothic)
+          fonts-ipafont-gothic dpkg-dev)
 if [ "${1:-}" = "test" ]; then
     packages+=(libgtest-dev clang-format desktop-file-utils appstream
                clang libclang-rt-14-dev libbenchmark-dev)

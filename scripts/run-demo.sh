@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds the editor and starts it on a demo campaign: a save and the scenario
-# snapshot files, written by our own generator into demo/.
+# snapshot files, written by our own generator into demo/. The build has a
+# folder of its own (build/demo), so the hand-build's build/default keeps its
+# tests. One line per step; the commands' output is in build/logs/run-demo.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/steps.sh
 
 scripts/install-deps.sh
-cmake --preset default -DBUILD_TESTING=OFF >/dev/null
-cmake --build --preset default --target vormel-editor vormel-demo
-
-build/default/tools/vormel-demo --snapshots demo
-# The editor opens snapshot files by their bare names in its working
-# directory, and its file chooser starts there.
+step "configure (build/demo)" cmake --preset demo
+step "build the editor and the demo generator" cmake --build --preset demo
+step "write the demo campaign into demo/" build/demo/tools/vormel-demo --snapshots demo
+# The editor looks for snapshot files in its working directory (among
+# others), and its file chooser starts there.
+echo "== start the editor in demo/"
 cd demo
-exec ../build/default/src/app/vormel-editor
+exec ../build/demo/src/app/vormel-editor

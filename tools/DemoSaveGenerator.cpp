@@ -74,13 +74,17 @@ int Run(const QString& folder, bool snapshots) {
             return 1;
         }
     }
-    QTextStream stdOut(stdout);
     for (const Output& out : outputs) {
         if (!Write(out)) {
             return 1;
         }
-        stdOut << "wrote " << out.Path << " (" << out.Contents.size() << " bytes)" << Qt::endl;
     }
+    // One line for the whole campaign.
+    QTextStream(stdout)
+        << "wrote " << QDir::toNativeSeparators(folder) << ": Save01.fts"
+        << (snapshots ? QStringLiteral(" and %1 scenario snapshot files").arg(outputs.size() - 1)
+                      : QString())
+        << Qt::endl;
     return 0;
 }
 

@@ -1,23 +1,119 @@
 // The editor starts on the file chooser; it ends through "終了" there or
-// through the unexpected-error form. It takes no command line and no
-// settings.
+// through the unexpected-error form. The command line may name a save to
+// load at once, or a folder to open the chooser in.
 #include "Form1.h"
 #include "ScreenConventions.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QStandardPaths>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Whether the user picked a widget style: a -style argument (Qt reads it in
+// the application's constructor) or QT_STYLE_OVERRIDE.
+bool StyleChosenByUser(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("QT_STYLE_OVERRIDE")) {
+        return true;
+    }
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i][0] == '-' && argv[i][1] == '-' ? argv[i] + 1 : argv[i];
+        if (std::strcmp(arg, "-style") == 0 || std::strncmp(arg, "-style=", 7) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AsksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* help : {"-h", "--help", "-help", "-?", "--help-all"}) {
+            if (std::strcmp(argv[i], help) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether a display can be reached: on Linux and the like an X11 or Wayland
+// display, or a platform the user named.
+bool HasDisplay() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+#endif
+}
+
+void DescribeCommandLine(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Save-data editor for the strategy game VORMEL.\n\n"
+            "With a save file (Save*.fts) the editor opens its file chooser on the file's folder\n"
+            "and loads the file at once; with a folder the chooser opens there; with neither,\n"
+            "in the working folder. A graphical desktop (an X11 or Wayland display) is needed.\n\n"
+            "Scenario snapshot files (C01.BaK ...) are looked for in the working folder, then\n"
+            "in the folder of the open save, then in %1.\n\n"
+            "Qt's own options, such as -style, work as well.")
+            .arg(QDir::toNativeSeparators(
+                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                QStringLiteral("/snapshots"))));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("FILE|FOLDER"),
+                                 QStringLiteral("A save file to load, or a folder to open."),
+                                 QStringLiteral("[FILE|FOLDER]"));
+}
+
+// The name places the backups and the snapshot folder in the user's data
+// folder (~/.local/share/vormel-editor on Linux).
+void NameTheApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("vormel-editor"));
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) {
+        // The help needs no display.
+        QCoreApplication app(argc, argv);
+        NameTheApplication();
+        QCommandLineParser parser;
+        DescribeCommandLine(parser);
+        parser.process(app); // prints the help and ends the program
+        return 0;
+    }
+    if (!HasDisplay()) {
+        std::fputs("vormel-editor: no graphical desktop found (neither DISPLAY nor "
+                   "WAYLAND_DISPLAY is set).\nThe editor needs an X11 or Wayland display; "
+                   "vormel-save reads saves without one.\n",
+                   stderr);
+        return 1;
+    }
+    const bool styleChosen = StyleChosenByUser(argc, argv);
     QApplication app(argc, argv);
-    // The name places the backups in the user's data folder
-    // (~/.local/share/vormel-editor on Linux).
-    QApplication::setApplicationName(QStringLiteral("vormel-editor"));
+    NameTheApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("vormel-editor"));
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
+    parser.process(app);
+
     // The chooser hides while the main menu or an editor is open; the program
     // ends only when it is told to.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (!styleChosen) {
+        Screens::InstallClassicStyle();
+    }
     Screens::InstallApplicationLook();
 
     Form1 chooser;
     chooser.show();
+    if (const QStringList given = parser.positionalArguments(); !given.isEmpty()) {
+        chooser.Open(given.front());
+    }
     return QApplication::exec();
 }

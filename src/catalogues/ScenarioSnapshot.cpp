@@ -1,7 +1,12 @@
 #include "ScenarioSnapshot.h"
 
+#include "BinaryFile.h"
+#include "SaveError.h"
 #include "SaveLayout.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <algorithm>
 
 using SaveLayout::kRegionASize;
@@ -36,4 +41,51 @@ QByteArray SnapshotFromRegions(const QByteArray& regionA, const QByteArray& regi
     std::copy_n(regionB.constData(), std::min(regionB.size(), Size(kRegionBSize)),
                 snapshot.data() + kSnapshotRegionBStart);
     return snapshot;
+}
+
+QString SnapshotFolderOverride;
+
+QString EditorSnapshotFolder() {
+    if (!SnapshotFolderOverride.isEmpty()) {
+        return SnapshotFolderOverride;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/snapshots");
+}
+
+QStringList SnapshotFolders(const QString& savePath) {
+    QStringList folders;
+    for (const QString& folder :
+         {QDir::currentPath(), QFileInfo(savePath).absolutePath(), EditorSnapshotFolder()}) {
+        const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+        if (!folder.isEmpty() && !folders.contains(clean)) {
+            folders << clean;
+        }
+    }
+    return folders;
+}
+
+std::optional<QString> FindSnapshotFolder(const QString& name, const QStringList& folders) {
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        // Snapshot files copied from another system often change their
+        // letter case; the name filter matches in any case.
+        if (RegularFileSize(dir.filePath(name)) >= 0 ||
+            !dir.entryList(QStringList{name}, QDir::Files | QDir::Hidden | QDir::System)
+                 .isEmpty()) {
+            return folder;
+        }
+    }
+    return std::nullopt;
+}
+
+QString MissingSnapshotMessage(const QString& name, const QStringList& folders) {
+    QStringList shown;
+    for (const QString& folder : folders) {
+        shown << QStringLiteral("　%1").arg(ShownPath(folder));
+    }
+    return QStringLiteral("シナリオファイル「%1」が見つかりません。\n探したフォルダ：\n%2\n"
+                          "シナリオファイルはこのどれかのフォルダに置いてください。\n"
+                          "シナリオは変更していません。セーブファイルは元のままです。")
+        .arg(name, shown.join(QLatin1Char('\n')));
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <optional>
 
@@ -25,3 +27,21 @@ std::optional<SnapshotRegions> SnapshotToRegions(const QByteArray& snapshot);
 // bytes): region A first, then region B over it from offset 4575, so that
 // snapshot byte 4575 holds region B's first byte.
 QByteArray SnapshotFromRegions(const QByteArray& regionA, const QByteArray& regionB);
+
+// Where a scenario change looks for a snapshot file, in this order: the
+// working folder, the folder of the save at savePath, and the editor's own
+// snapshot folder. A folder is named once, where it first comes.
+QStringList SnapshotFolders(const QString& savePath);
+// The editor's own snapshot folder: "snapshots" in the user's data folder
+// (~/.local/share/vormel-editor/snapshots on Linux), or the override.
+QString EditorSnapshotFolder();
+// When set, EditorSnapshotFolder gives this folder instead (tests).
+extern QString SnapshotFolderOverride;
+
+// The first of the folders that holds the snapshot file of that name, or of
+// the name in another letter case; none when none does.
+std::optional<QString> FindSnapshotFolder(const QString& name, const QStringList& folders);
+
+// The message for a snapshot file that none of the folders holds: it names
+// the file and every folder searched.
+QString MissingSnapshotMessage(const QString& name, const QStringList& folders);

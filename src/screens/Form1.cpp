@@ -1,13 +1,17 @@
 #include "Form1.h"
 
 #include "ChooserPath.h"
+#include "FolderEntries.h"
 #include "Form2.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
 #include "ScreenConventions.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygon>
@@ -18,7 +22,20 @@
 
 namespace {
 
-const QString kSavePattern = QStringLiteral("Save*.fts");
+// Whether a file name matches "Save*.fts" in any letter case.
+bool IsSaveFileName(const QString& name) {
+    static const QString head = QStringLiteral("save");
+    static const QString tail = QStringLiteral(".fts");
+    return name.size() >= head.size() + tail.size() && name.startsWith(head, Qt::CaseInsensitive) &&
+           name.endsWith(tail, Qt::CaseInsensitive);
+}
+
+// The working folder at start. When it has been removed the system no longer
+// names it; the shell's record of it does.
+QString WorkingFolder() {
+    const QString current = QDir::currentPath();
+    return current.isEmpty() ? qEnvironmentVariable("PWD") : current;
+}
 
 // Why a directory cannot be listed, or none when it can.
 std::optional<QString> UnreadableReason(const QString& path) {
@@ -35,40 +52,53 @@ std::optional<QString> UnreadableReason(const QString& path) {
     return std::nullopt;
 }
 
+// A drive of Drive1: its root and the volume's name (may be empty).
+struct Drive {
+    QString Root;
+    QString Name;
+};
+
 // The drives: on Windows the drive letters, elsewhere the mounted volumes,
-// the root of the file system first. The mount table is read for the list
-// and for the root, not again for each drive.
-QList<QStorageInfo> Drives() {
-    QList<QStorageInfo> drives;
+// the root of the file system first, also when the mount table has no entry
+// for it. The mount table is read once for the list.
+QList<Drive> Drives() {
+    QList<Drive> drives;
 #ifdef Q_OS_WIN
     const auto letters = QDir::drives();
     for (const QFileInfo& letter : letters) {
-        drives << QStorageInfo(letter.absolutePath());
+        const QStorageInfo volume(letter.absolutePath());
+        drives << Drive{letter.absolutePath(), volume.name()};
     }
 #else
     const QString top = QDir::rootPath();
-    drives << QStorageInfo(top);
-    QStringList roots{top};
+    drives << Drive{top, QString()};
     const auto volumes = QStorageInfo::mountedVolumes();
     for (const QStorageInfo& volume : volumes) {
         const QString root = volume.rootPath();
-        // Single files mounted into the tree are no drives.
-        if (QFileInfo(root).isDir() && !roots.contains(root)) {
-            roots << root;
-            drives << volume;
+        if (root == top) {
+            drives.front().Name = volume.name();
+        } else if (QFileInfo(root).isDir() && // single files mounted into the tree are no drives
+                   std::none_of(drives.begin(), drives.end(),
+                                [&root](const Drive& d) { return d.Root == root; })) {
+            drives << Drive{root, volume.name()};
         }
     }
-    std::sort(drives.begin() + 1, drives.end(), [](const QStorageInfo& a, const QStorageInfo& b) {
-        return a.rootPath() < b.rootPath();
-    });
+    std::sort(drives.begin() + 1, drives.end(),
+              [](const Drive& a, const Drive& b) { return a.Root < b.Root; });
 #endif
     return drives;
 }
 
-QString DriveText(const QStorageInfo& drive) {
-    const QString shown = QDir::toNativeSeparators(drive.rootPath());
-    const QString name = drive.name();
-    return name.isEmpty() ? shown : QStringLiteral("%1 [%2]").arg(shown, name);
+QString DriveText(const Drive& drive) {
+    const QString shown = QDir::toNativeSeparators(drive.Root);
+    return drive.Name.isEmpty() ? shown : QStringLiteral("%1 [%2]").arg(shown, drive.Name);
+}
+
+// The root of the drive that holds the directory; the root of the file
+// system where the mount table does not say.
+QString DriveRoot(const QString& dir) {
+    const QString root = QStorageInfo(dir).rootPath();
+    return root.isEmpty() ? QDir::rootPath() : root;
 }
 
 // A folder picture of Dir1, open (the shown directory and those above it)
@@ -92,6 +122,27 @@ QIcon FolderIcon(bool open) {
     }
     painter.end();
     return QIcon(pixmap);
+}
+
+// What the two lists show of a folder, from one pass over it: its
+// subfolders (hidden ones included) and the files that File1 lists, the
+// regular files (or links to them) whose names match "Save*.fts" in any
+// letter case, hidden and system files included; no pipe or device.
+struct Listing {
+    QStringList Folders;
+    QStringList Saves;
+};
+
+Listing ListFolder(const QString& path) {
+    Listing listing;
+    ForEachFolderEntry(path, [&listing](const QString& name, EntryKind kind) {
+        if (kind == EntryKind::Folder) {
+            listing.Folders << name;
+        } else if (kind == EntryKind::File && IsSaveFileName(name)) {
+            listing.Saves << name;
+        }
+    });
+    return listing;
 }
 
 // The directory above path, or none at the root.
@@ -120,13 +171,85 @@ Form1::Form1(QWidget* parent) : QDialog(parent) {
     connect(ui.Drive1, &QComboBox::activated, this, &Form1::Drive1_Change);
     connect(ui.Dir1, &QListWidget::itemActivated, this, &Form1::Dir1_Activated);
     connect(ui.File1, &QListWidget::itemSelectionChanged, this, &Form1::File1_Click);
+    // The current file is the selected one: the arrow keys choose as a click
+    // does. Enter or a double-click on a file loads it.
+    connect(ui.File1, &QListWidget::currentItemChanged, this, [](QListWidgetItem* current) {
+        if (current != nullptr) {
+            current->setSelected(true);
+        }
+    });
+    connect(ui.File1, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        item->setSelected(true);
+        Command1_Click();
+    });
+    // A save or a folder dropped onto the chooser opens as from the command
+    // line.
+    setAcceptDrops(true);
     connect(ui.Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(ui.Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
 
-    // Load: the lists start on the current drive and directory.
+    // Load: the lists start on the current drive and directory, or in the
+    // home folder when the working folder is gone.
     Screens::CentreOnScreen(this);
     FillDrives();
-    OpenDirectory(QDir::currentPath());
+    QString start = WorkingFolder();
+    if (const auto reason = UnreadableReason(start)) {
+        // A working folder that is gone, or cannot be read: the home folder.
+        const QString missing =
+            start.isEmpty() ? QStringLiteral("作業フォルダ")
+                            : QStringLiteral("フォルダ「%1」").arg(QDir::toNativeSeparators(start));
+        start = QDir::homePath();
+        Screens::ShowErrorMessage(this,
+                                  QStringLiteral("%1を開けません。\n理由：%2\n"
+                                                 "ホームフォルダ「%3」を開きます。")
+                                      .arg(missing, *reason, QDir::toNativeSeparators(start)));
+    }
+    OpenDirectory(start);
+}
+
+void Form1::Open(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        OpenDirectory(path);
+        return;
+    }
+    if (!info.exists()) {
+        Screens::ShowErrorMessage(
+            this, QStringLiteral("「%1」が見つかりません。").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    if (!info.isFile()) {
+        // A pipe or a device is no save; reading a pipe would wait for ever.
+        Screens::ShowErrorMessage(this, QStringLiteral("「%1」はセーブファイルではありません"
+                                                       "（通常のファイルではありません）。")
+                                            .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    if (!OpenDirectory(info.absolutePath())) {
+        return;
+    }
+    const auto listed = ui.File1->findItems(info.fileName(), Qt::MatchExactly);
+    if (!listed.isEmpty()) {
+        ui.File1->setCurrentItem(listed.front());
+    } else {
+        ShowChosenFile(info.fileName());
+    }
+    Command1_Click();
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() && event->mimeData()->urls().front().isLocalFile()) {
+        event->acceptProposedAction();
+    }
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    const auto urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.front().isLocalFile()) {
+        return;
+    }
+    event->acceptProposedAction();
+    Open(urls.front().toLocalFile());
 }
 
 void Form1::reject() {
@@ -134,9 +257,9 @@ void Form1::reject() {
 }
 
 void Form1::FillDrives() {
-    const QList<QStorageInfo> drives = Drives();
-    for (const QStorageInfo& drive : drives) {
-        ui.Drive1->addItem(DriveText(drive), drive.rootPath());
+    const QList<Drive> drives = Drives();
+    for (const Drive& drive : drives) {
+        ui.Drive1->addItem(DriveText(drive), drive.Root);
     }
 }
 
@@ -145,7 +268,7 @@ bool Form1::OpenDirectory(const QString& path) {
     if (!ShowDirectory(dir)) {
         return false;
     }
-    const QString root = QStorageInfo(dir).rootPath();
+    const QString root = DriveRoot(dir);
     const int index = ui.Drive1->findData(root);
     if (index >= 0) {
         DriveIndex_ = index;
@@ -183,7 +306,7 @@ void Form1::Dir1_Activated(QListWidgetItem* item) {
     if (dir == DirPath_ || !ShowDirectory(dir)) {
         return;
     }
-    const int index = ui.Drive1->findData(QStorageInfo(dir).rootPath());
+    const int index = ui.Drive1->findData(DriveRoot(dir));
     if (index >= 0) {
         LastDirOnDrive_.insert(ui.Drive1->itemData(index).toString(), dir);
     }
@@ -201,9 +324,11 @@ bool Form1::ShowDirectory(const QString& path) {
     while (const auto up = ParentDirectory(chain.front())) {
         chain.prepend(*up);
     }
-    const QStringList subdirs =
-        QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                             QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+    Listing listing = ListFolder(path);
+    QStringList& subdirs = listing.Folders;
+    std::sort(subdirs.begin(), subdirs.end(), [](const QString& a, const QString& b) {
+        return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
+    });
 
     ui.Dir1->clear();
     auto addItem = [this](const QIcon& icon, int depth, const QString& name, const QString& dir) {
@@ -224,28 +349,29 @@ bool Form1::ShowDirectory(const QString& path) {
     ui.Dir1->setCurrentItem(current);
 
     DirPath_ = path;
-    Dir1_Change();
-    return true;
-}
-
-// File1 follows Dir1: the files there that match "Save*.fts" in any letter
-// case, hidden and system files included.
-void Form1::Dir1_Change() {
-    const QDir dir(DirPath_, kSavePattern, QDir::Name | QDir::IgnoreCase,
-                   QDir::Files | QDir::Hidden | QDir::System);
+    // File1 follows Dir1.
+    QStringList& saves = listing.Saves;
+    std::sort(saves.begin(), saves.end(), [](const QString& a, const QString& b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
     ui.File1->clear();
-    ui.File1->addItems(dir.entryList());
+    ui.File1->addItems(saves);
+    return true;
 }
 
 // A file is selected: Label2 shows its full path and "読み込む" appears. A
 // later change of drive or directory leaves both as they are.
 void Form1::File1_Click() {
     const auto selected = ui.File1->selectedItems();
-    if (selected.isEmpty()) {
-        return;
+    if (!selected.isEmpty()) {
+        ShowChosenFile(selected.front()->text());
     }
-    const QString path = ChosenFilePath(QDir::toNativeSeparators(DirPath_),
-                                        selected.front()->text(), NativePathStyle());
+}
+
+void Form1::ShowChosenFile(const QString& fileName) {
+    const QString path =
+        ChosenFilePath(QDir::toNativeSeparators(DirPath_), fileName, NativePathStyle());
     ui.Label2->setText(path);
     ui.Label2->setToolTip(path);
     ui.Label3->setVisible(true);

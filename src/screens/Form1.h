@@ -18,19 +18,27 @@ public:
     // Shows the directory in the lists, with its drive chosen in Drive1. When
     // it cannot be read, says so and leaves the lists as they were.
     bool OpenDirectory(const QString& path);
+    // Opens a folder in the lists, or a save file: its folder is shown with
+    // the file chosen, and it is loaded as by "読み込む". A path that does not
+    // exist, or is no regular file, is reported and the lists stay.
+    void Open(const QString& path);
     // The directory that Dir1 shows.
     QString DirectoryPath() const { return DirPath_; }
 
     // The title-bar close and Escape end the program like "終了".
     void reject() override;
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void FillDrives();
     void Drive1_Change(int index);
     void Dir1_Activated(QListWidgetItem* item);
     bool ShowDirectory(const QString& path);
-    void Dir1_Change();
     void File1_Click();
+    void ShowChosenFile(const QString& fileName);
     void Command1_Click();
     void Command2_Click();
 

@@ -43,6 +43,9 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
     // Each editor button opens its editor, created afresh, modally.
     const auto opens = [this]<typename Editor>(QPushButton* button) {
         connect(button, &QPushButton::clicked, this, [this] {
+            // The menu goes first: whatever the editor's load shows (Form5)
+            // stands alone.
+            hide();
             Editor editor(this);
             OpenEditor(editor);
         });

@@ -24,7 +24,7 @@ void Form3::Form_Load() {
 
 void Form3::ShowItemCounts() {
     for (std::size_t i = 0; i < CountBoxes.size(); ++i) {
-        CountBoxes[i]->setText(Screens::NumberText(LoadedSave.ItemCounts[i]));
+        Screens::ShowInBox(CountBoxes[i], Screens::NumberText(LoadedSave.ItemCounts[i]));
     }
 }
 

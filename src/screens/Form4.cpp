@@ -54,8 +54,8 @@ void Form4::ShowMsRecord() {
                            ? kNoPlatoonWord.toString()
                            : Screens::NumberText(LoadedSave.Ms.PlatoonNo[n]));
     ui.Label2->setText(Screens::NumberText(LoadedSave.Ms.RegNo[n]));
-    ui.Text1->setText(Screens::NumberText(LoadedSave.Ms.Ap[n]));
-    ui.Text2->setText(Screens::NumberText(LoadedSave.Ms.Exp[n]));
+    Screens::ShowInBox(ui.Text1, Screens::NumberText(LoadedSave.Ms.Ap[n]));
+    Screens::ShowInBox(ui.Text2, Screens::NumberText(LoadedSave.Ms.Exp[n]));
     ShowUnitType();
 }
 
@@ -91,8 +91,8 @@ void Form4::Command1_Click() {
         }
     }
     ShowUnitType();
-    ui.Text1->setText(Screens::NumberText(LoadedSave.Ms.Ap[n]));
-    ui.Text2->setText(Screens::NumberText(LoadedSave.Ms.Exp[n]));
+    Screens::ShowInBox(ui.Text1, Screens::NumberText(LoadedSave.Ms.Ap[n]));
+    Screens::ShowInBox(ui.Text2, Screens::NumberText(LoadedSave.Ms.Exp[n]));
 }
 
 void Form4::Command2_Click() {

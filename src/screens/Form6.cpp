@@ -60,8 +60,8 @@ void Form6::SetEditControlsVisible(bool visible) {
 void Form6::ShowBattleship() {
     const int n = LoadedSave.RecordCursor;
     ui.Label2->setText(Screens::NumberText(LoadedSave.Battleship.RegNo[n]));
-    ui.Text1->setText(Screens::NumberText(LoadedSave.Battleship.Ap[n]));
-    ui.Text2->setText(Screens::NumberText(LoadedSave.Battleship.Exp[n]));
+    Screens::ShowInBox(ui.Text1, Screens::NumberText(LoadedSave.Battleship.Ap[n]));
+    Screens::ShowInBox(ui.Text2, Screens::NumberText(LoadedSave.Battleship.Exp[n]));
     ShowShipType();
 }
 
@@ -98,8 +98,8 @@ void Form6::Command2_Click() {
         }
     }
     ShowShipType();
-    ui.Text1->setText(Screens::NumberText(LoadedSave.Battleship.Ap[n]));
-    ui.Text2->setText(Screens::NumberText(LoadedSave.Battleship.Exp[n]));
+    Screens::ShowInBox(ui.Text1, Screens::NumberText(LoadedSave.Battleship.Ap[n]));
+    Screens::ShowInBox(ui.Text2, Screens::NumberText(LoadedSave.Battleship.Exp[n]));
 }
 
 // The arrows show every record, empty slots included, with the edit controls

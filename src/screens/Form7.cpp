@@ -41,7 +41,11 @@ void Form7::Command1_Click() {
 
 // "名称変更": the text box becomes the name of the platoon on screen.
 void Form7::Command2_Click() {
-    if (const auto bad = RenamePlatoon(LoadedSave.RecordCursor, ui.Text1->text())) {
+    const int p = LoadedSave.RecordCursor;
+    if (Screens::NameUnchanged(LoadedSave.Platoon.Name[p], ui.Text1->text())) {
+        return; // the stored bytes stay, also those that do not read as text
+    }
+    if (const auto bad = RenamePlatoon(p, ui.Text1->text())) {
         Screens::ShowErrorMessage(this, Screens::UnusableNameCharacterMessage(*bad));
     }
 }
@@ -69,8 +73,7 @@ void Form7::Command4_Click() {
 void Form7::ShowPlatoon() {
     const int p = LoadedSave.RecordCursor;
     const PlatoonTable& platoon = LoadedSave.Platoon;
-    ui.Text1->setText(platoon.Name[p].Text);
-    ui.Text1->setCursorPosition(0); // the name's start in view, not its trailing spaces
+    Screens::ShowInBox(ui.Text1, platoon.Name[p].Text);
     Label1[3]->setText(Screens::NumberText(platoon.X[p]));
     Label1[4]->setText(Screens::NumberText(platoon.Y[p]));
     Label1[6]->setText(Screens::NumberText(platoon.PlatoonNo[p]));

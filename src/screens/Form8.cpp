@@ -41,7 +41,11 @@ void Form8::Command1_Click() {
 
 // "名称変更": the text box becomes the name of the fleet on screen.
 void Form8::Command2_Click() {
-    if (const auto bad = RenameFleet(LoadedSave.RecordCursor, ui.Text1->text())) {
+    const int f = LoadedSave.RecordCursor;
+    if (Screens::NameUnchanged(LoadedSave.Fleet.Name[f], ui.Text1->text())) {
+        return; // the stored bytes stay, also those that do not read as text
+    }
+    if (const auto bad = RenameFleet(f, ui.Text1->text())) {
         Screens::ShowErrorMessage(this, Screens::UnusableNameCharacterMessage(*bad));
     }
 }
@@ -70,8 +74,7 @@ void Form8::ShowFleet() {
     const int f = LoadedSave.RecordCursor;
     const FleetTable& fleet = LoadedSave.Fleet;
     Label1[6]->setText(Screens::NumberText(fleet.ShipNo[f]));
-    ui.Text1->setText(fleet.Name[f].Text);
-    ui.Text1->setCursorPosition(0); // the name's start in view, not its trailing spaces
+    Screens::ShowInBox(ui.Text1, fleet.Name[f].Text);
     Label1[3]->setText(Screens::NumberText(fleet.X[f]));
     Label1[4]->setText(Screens::NumberText(fleet.Y[f]));
     // A status without a word leaves the word shown before.

@@ -6,6 +6,7 @@
 #include "SaveError.h"
 #include "ScenarioCatalogue.h"
 #include "ScenarioChange.h"
+#include "ScenarioSnapshot.h"
 #include "ScreenConventions.h"
 
 #include <QDir>
@@ -57,11 +58,18 @@ void Form9::Command2_Click() {
     if (entry == nullptr) {
         return;
     }
+    const QString snapshot = entry->SnapshotFile.toString();
+    const QStringList folders = SnapshotFolders(LoadedSave.SavePath);
+    const std::optional<QString> folder = FindSnapshotFolder(snapshot, folders);
+    if (!folder) {
+        Screens::ShowErrorMessage(this, MissingSnapshotMessage(snapshot, folders));
+        return;
+    }
     std::optional<QString> message; // a failure, or a backup that could not be made
     {
         const Screens::HourglassCursor hourglass(this);
         if (const auto failure = Screens::FileWorkFailure(QStringLiteral("シナリオ変更"), [&] {
-                message = ChangeScenario(*entry, QDir::current(), [this] {
+                message = ChangeScenario(*entry, QDir(*folder), [this] {
                     return Screens::ConfirmWriteIntoChangedFile(this);
                 });
             })) {

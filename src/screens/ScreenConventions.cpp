@@ -1,6 +1,7 @@
 #include "ScreenConventions.h"
 
 #include "Form5.h"
+#include "LoadedSave.h"
 #include "SaveError.h"
 
 #include <QAbstractButton>
@@ -12,11 +13,14 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QWindow>
 #include <cstdint>
 #include <exception>
@@ -65,6 +69,33 @@ protected:
 
 EnterPressesButton* ButtonKeys() {
     static auto* filter = new EnterPressesButton(qApp);
+    return filter;
+}
+
+// A text box that takes the focus keeps its text's start in view: where the
+// focus selects the whole text, the selection runs back from the end, so that
+// the cursor stands on the first character.
+class BoxShowsStart : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn) {
+            return QObject::eventFilter(watched, event);
+        }
+        auto* box = static_cast<QLineEdit*>(watched);
+        static_cast<QObject*>(box)->event(event); // the box's own focus handling first
+        const auto length = static_cast<int>(box->text().size());
+        if (length > 0 && box->selectedText().size() == length) {
+            box->setSelection(length, -length);
+        }
+        return true;
+    }
+};
+
+BoxShowsStart* BoxFocus() {
+    static auto* filter = new BoxShowsStart(qApp);
     return filter;
 }
 
@@ -192,6 +223,36 @@ void InstallApplicationLook() {
     QApplication::setWindowIcon(ApplicationIcon());
 }
 
+QPalette ClassicPalette() {
+    const QColor face(0xC0, 0xC0, 0xC0);
+    const QColor white(0xFF, 0xFF, 0xFF);
+    const QColor black(0x00, 0x00, 0x00);
+    const QColor shadow(0x80, 0x80, 0x80);
+    QPalette palette(black, face, white, shadow, shadow, black, white, white, face);
+    palette.setColor(QPalette::Midlight, face);
+    palette.setColor(QPalette::Shadow, black);
+    palette.setColor(QPalette::Highlight, QColor(0x00, 0x00, 0x80));
+    palette.setColor(QPalette::HighlightedText, white);
+    palette.setColor(QPalette::AlternateBase, face);
+    palette.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+    palette.setColor(QPalette::ToolTipText, black);
+    palette.setColor(QPalette::PlaceholderText, shadow);
+    palette.setColor(QPalette::Link, QColor(0x00, 0x00, 0xFF));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, shadow);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Base, face);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, shadow);
+    return palette;
+}
+
+void InstallClassicStyle() {
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) {
+        QApplication::setStyle(style);
+    }
+    QApplication::setPalette(ClassicPalette());
+}
+
 void PrepareForm(QDialog* form) {
     form->setFixedSize(form->size());
     form->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -207,6 +268,18 @@ void PrepareForm(QDialog* form) {
             button->setFont(FormFont(kArrowFontSize));
         }
     }
+    const auto boxes = form->findChildren<QLineEdit*>();
+    for (QLineEdit* box : boxes) {
+        box->installEventFilter(BoxFocus());
+    }
+    // The desktop the forms were made for marks the focused control at all
+    // times; Qt draws the mark only after a focus change by key.
+    form->setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void ShowInBox(QLineEdit* box, const QString& text) {
+    box->setText(text);
+    box->setCursorPosition(0);
 }
 
 void CentreOnScreen(QWidget* form) {
@@ -278,10 +351,19 @@ void ShowInformation(QWidget* parent, const QString& message) {
 }
 
 QString UnusableNameCharacterMessage(char32_t character) {
+    if (character == 0xFFFD) {
+        return QStringLiteral("名前に、セーブファイルの読み取れないバイトを表す文字「\uFFFD」が"
+                              "残っています。\nその文字を消すか別の文字に書き換えてから、"
+                              "もう一度「名称変更」を押してください。");
+    }
     return QStringLiteral("「%1」(U+%2) は、セーブファイルの名前に使えない文字です。")
         .arg(QString::fromUcs4(&character, 1), QString::number(static_cast<quint32>(character), 16)
                                                    .toUpper()
                                                    .rightJustified(4, QLatin1Char('0')));
+}
+
+bool NameUnchanged(const Name18& name, const QString& text) {
+    return FitText(text, static_cast<int>(SaveLayout::kNameSize)) == name.Text;
 }
 
 HourglassCursor::HourglassCursor(QWidget* form) : Form_(form) {

@@ -8,8 +8,11 @@
 #include <functional>
 #include <optional>
 
+struct Name18;
 class QDialog;
 class QFont;
+class QLineEdit;
+class QPalette;
 class QWidget;
 
 namespace Screens {
@@ -19,13 +22,27 @@ namespace Screens {
 // the application's font, and the program's icon.
 void InstallApplicationLook();
 
+// The look the forms were laid out for: Qt's built-in "Windows" style with
+// the Windows 95 system colours (grey button face, white text fields, navy
+// highlight). Called at start unless the user picked a style.
+void InstallClassicStyle();
+// The Windows 95 system colours as a palette.
+QPalette ClassicPalette();
+
 // Called by every form's constructor after its designed controls are set up:
 // fixed size (the designed client area), no minimise or maximise button, the
 // larger font of the arrow buttons, and keys as on the game's desktop: no
 // default button, Enter presses only a focused button, Escape acts like the
 // title-bar close (which every form routes to its own close action through
-// reject()). The form font and the window icon are the application's.
+// reject()). The focus mark is drawn from the first paint, not only after a
+// key was pressed, and a text box that takes the focus shows the start of its
+// text (all of it still selected where the focus selects it). The form font
+// and the window icon are the application's.
 void PrepareForm(QDialog* form);
+
+// Fills a text box with the cursor, and so the view, at the text's start: a
+// long name shows its first characters, "-32768" its sign.
+void ShowInBox(QLineEdit* box, const QString& text);
 
 // "ＭＳ ゴシック" at the given size, for controls whose font differs from
 // the form's.
@@ -64,8 +81,12 @@ std::optional<QString> FileWorkFailure(const QString& what, const std::function<
 void ShowInformation(QWidget* parent, const QString& message);
 
 // The message that refuses a name with a character the save file cannot hold,
-// on both name screens.
+// on both name screens. U+FFFD stands for bytes of the file that did not
+// read as a character, and the message says so.
 QString UnusableNameCharacterMessage(char32_t character);
+// Whether "名称変更" with the text would leave the name as it is: the text
+// fitted to 18 characters is the name's text.
+bool NameUnchanged(const Name18& name, const QString& text);
 // When set, messages go here instead of a message box (tests).
 extern std::function<void(const QString&)> MessageSink;
 

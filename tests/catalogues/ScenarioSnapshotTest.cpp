@@ -2,6 +2,8 @@
 
 #include "SaveFixture.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Fixture;
@@ -61,5 +63,55 @@ TEST(ScenarioSnapshot, ShortSnapshotsAreRefusedAndLongOnesReadTheSame) {
         ASSERT_TRUE(longer.has_value()) << extra;
         EXPECT_EQ(longer->A, exact->A) << extra;
         EXPECT_EQ(longer->B, exact->B) << extra;
+    }
+}
+
+// The working folder, the save's folder and the editor's own folder, in that
+// order: the first that holds the file, in its own name or another letter
+// case, wins; a folder or a file of another name does not count.
+TEST(SnapshotFolderSearch, FirstFolderHoldingTheFileWins) {
+    QTemporaryDir work;
+    QTemporaryDir saves;
+    QTemporaryDir own;
+    const QStringList folders{work.path(), saves.path(), own.path()};
+    const auto put = [](const QTemporaryDir& dir, const char* name) {
+        ASSERT_TRUE(WriteFile(dir.filePath(QString::fromLatin1(name)), QByteArray("x")));
+    };
+    const auto found = [&folders] {
+        return FindSnapshotFolder(QStringLiteral("C01.BaK"), folders);
+    };
+
+    EXPECT_EQ(found(), std::nullopt);
+    ASSERT_TRUE(QDir(work.path()).mkdir(QStringLiteral("C01.BaK")));
+    put(saves, "C02.BaK");
+    EXPECT_EQ(found(), std::nullopt);
+    put(own, "C01.BaK");
+    EXPECT_EQ(found(), own.path());
+    put(saves, "c01.bak");
+    EXPECT_EQ(found(), saves.path());
+    put(saves, "C01.BaK");
+    EXPECT_EQ(found(), saves.path());
+}
+
+TEST(SnapshotFolderSearch, FoldersInOrderEachOnceAndTheMessageNamesThemAll) {
+    QTemporaryDir saves;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(saves.path()));
+    const QStringList same =
+        SnapshotFolders(QDir(saves.path()).filePath(QStringLiteral("Save01.fts")));
+    QDir::setCurrent(before);
+    const QString clean = QDir::cleanPath(saves.path());
+    EXPECT_EQ(same, (QStringList{clean, QDir::cleanPath(EditorSnapshotFolder())}));
+
+    const QStringList folders =
+        SnapshotFolders(QDir(saves.path()).filePath(QStringLiteral("Save01.fts")));
+    EXPECT_EQ(folders, (QStringList{QDir::cleanPath(before), clean,
+                                    QDir::cleanPath(EditorSnapshotFolder())}));
+    EXPECT_TRUE(EditorSnapshotFolder().endsWith(QStringLiteral("/snapshots")));
+
+    const QString message = MissingSnapshotMessage(QStringLiteral("C28.BaK"), folders);
+    EXPECT_TRUE(message.contains(QStringLiteral("「C28.BaK」"))) << message.toStdString();
+    for (const QString& folder : folders) {
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(folder))) << message.toStdString();
     }
 }

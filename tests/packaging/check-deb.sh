@@ -58,6 +58,7 @@ expected=(
     "$share/metainfo/org.example.VormelEditor.metainfo.xml"
     "$share/mime/packages/vormel-editor.xml"
     "$share/icons/hicolor/scalable/apps/vormel-editor.svg"
+    "$share/doc/vormel-editor/copyright"
 )
 sizes=(16 32 48 64 128 256)
 for size in "${sizes[@]}"; do
@@ -116,6 +117,14 @@ if [ -f "$metainfo" ]; then
         appstreamcli validate-tree --no-net --strict "$root" >"$tmp/tree.log" 2>&1 ||
             fail "$(cat "$tmp/tree.log")"
     fi
+fi
+
+# The copyright file is in the machine-readable format and names the licence.
+copyright=$root/$share/doc/vormel-editor/copyright
+if [ -f "$copyright" ]; then
+    head -n1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+        fail "the copyright file is not in the machine-readable format"
+    grep -q '^License: GPL-3.0-or-later$' "$copyright" || fail "the copyright file names no GPL-3.0-or-later"
 fi
 
 # The stripped command-line program still runs from the unpacked tree.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The desktop entry passes desktop-file-validate without errors, warnings or
-# hints, and starts the editor without a file argument, which it cannot take.
+# hints, and hands the editor the one file it is opened with (%f).
 # Usage: check-desktop-entry.sh ENTRY. Exits 77 when the validator is missing.
 set -euo pipefail
 entry=$1
@@ -14,7 +14,7 @@ if ! report=$(desktop-file-validate "$entry" 2>&1) || [ -n "$report" ]; then
     exit 1
 fi
 exec_line=$(grep '^Exec=' "$entry")
-if [[ "$exec_line" == *%* ]]; then
-    echo "$entry: $exec_line passes a field code, but the editor takes no arguments"
+if [[ "$exec_line" != "Exec=vormel-editor %f" ]]; then
+    echo "$entry: $exec_line should pass the opened file: Exec=vormel-editor %f"
     exit 1
 fi

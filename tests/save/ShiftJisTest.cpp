@@ -46,3 +46,29 @@ TEST(ShiftJis, FindsTheFirstCharacterWithoutACodePage932Form) {
     EXPECT_EQ(ShiftJis::FirstUnencodable(QStringLiteral("隊😀")), char32_t(0x1F600));
     EXPECT_EQ(ShiftJis::Encode(QStringLiteral("A한")), QByteArray("A?"));
 }
+
+// Input methods on other systems type these for the table's own characters;
+// they encode as Windows encodes them, and read back as the table's.
+TEST(ShiftJis, EncodesInputMethodCharactersAsTheGamesPlatformDoes) {
+    struct Case {
+        char16_t Typed;
+        QByteArray Bytes;
+        char16_t ReadBack;
+    };
+    const Case cases[] = {
+        {0x301C, QByteArray("\x81\x60", 2), 0xFF5E}, // wave dash
+        {0x2016, QByteArray("\x81\x61", 2), 0x2225}, // double vertical line
+        {0x2212, QByteArray("\x81\x7C", 2), 0xFF0D}, // minus sign
+        {0x00A2, QByteArray("\x81\x91", 2), 0xFFE0}, // cent sign
+        {0x00A3, QByteArray("\x81\x92", 2), 0xFFE1}, // pound sign
+        {0x00AC, QByteArray("\x81\xCA", 2), 0xFFE2}, // not sign
+    };
+    for (const Case& c : cases) {
+        const QString typed(QChar(c.Typed));
+        SCOPED_TRACE(QString::number(c.Typed, 16).toStdString());
+        EXPECT_EQ(ShiftJis::FirstUnencodable(typed), std::nullopt);
+        EXPECT_EQ(ShiftJis::Encode(typed), c.Bytes);
+        EXPECT_EQ(ShiftJis::Decode(c.Bytes), QString(QChar(c.ReadBack)));
+        EXPECT_EQ(ShiftJis::Encode(QString(QChar(c.ReadBack))), c.Bytes);
+    }
+}

@@ -9,11 +9,21 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <functional>
+#include <vector>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -135,6 +145,178 @@ TEST_F(Form1Test, FileListShowsSaveFilesInAnyLetterCase) {
               QStringList({QStringLiteral("Save.fts"), QStringLiteral("Save01.fts"),
                            QStringLiteral("SAVE02.FTS"), QStringLiteral("save03.Fts")}));
 }
+
+#ifndef Q_OS_WIN
+// Only regular files, or links to them, are saves: a pipe, a link to a device
+// and a folder with a save's name are not listed.
+TEST_F(Form1Test, FileListShowsOnlyRegularFiles) {
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    Touch(dir.filePath(QStringLiteral("Save01.fts")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("Save01.fts")),
+                            dir.filePath(QStringLiteral("Save02.fts"))));
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("Save03.fts"))).constData(), 0600),
+        0);
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("Save08.fts"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")),
+                            dir.filePath(QStringLiteral("Save04.fts"))));
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("Save09.fts")));
+    Form1 form;
+    ASSERT_TRUE(form.OpenDirectory(folder.path()));
+    EXPECT_EQ(Names(ScreenTest::Find<QListWidget>(&form, "File1")),
+              QStringList({QStringLiteral("Save01.fts"), QStringLiteral("Save02.fts")}));
+}
+#endif
+
+// The current file of File1 is the chosen one: the arrow keys choose as a
+// click does, and Enter or a double-click loads it as "読み込む" does.
+TEST_F(Form1Test, KeysAndDoubleClickChooseAndLoadTheFile) {
+    const Fixture::TempSave save(Fixture::BlankImage());
+    Touch(QDir(save.FolderPath()).filePath(QStringLiteral("Save02.fts")));
+    const auto pathOf = [&save](const char* name) {
+        return QDir::toNativeSeparators(
+            QDir(save.FolderPath()).filePath(QString::fromLatin1(name)));
+    };
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Enter" : "double-click");
+        ScreenTest::Reset();
+        Form1 form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_TRUE(form.OpenDirectory(save.FolderPath()));
+        auto* files = ScreenTest::Find<QListWidget>(&form, "File1");
+        // The list taken by Tab has a current row: the first file, chosen.
+        files->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(Label(form, "Label2"), pathOf("Save01.fts"));
+        EXPECT_TRUE(Button(form, "Command1")->isVisible());
+        QTest::keyClick(files, Qt::Key_Down);
+        EXPECT_EQ(Label(form, "Label2"), pathOf("Save02.fts"));
+        QTest::keyClick(files, Qt::Key_Up);
+        EXPECT_EQ(Label(form, "Label2"), pathOf("Save01.fts"));
+
+        if (byKey) {
+            QTest::keyClick(files, Qt::Key_Return);
+        } else {
+            const QRect row = files->visualItemRect(files->item(0));
+            QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, row.center());
+            QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, row.center());
+        }
+        EXPECT_TRUE(ScreenTest::Messages.isEmpty())
+            << ScreenTest::Messages.join("\n").toStdString();
+        EXPECT_EQ(LoadedSave.SavePath, save.Path);
+        ASSERT_NE(Form2::Loaded(), nullptr);
+        EXPECT_FALSE(form.isVisible());
+        delete Form2::Loaded();
+    }
+}
+
+// A save given on the command line, or dropped onto the chooser, opens the
+// chooser on its folder with it chosen and loads it at once; a folder opens
+// the chooser there.
+TEST_F(Form1Test, OpenOrDropOfASaveLoadsItAndOfAFolderShowsIt) {
+    const Fixture::TempSave save(Fixture::BlankImage());
+    const QString sub = QDir(save.FolderPath()).filePath(QStringLiteral("sub"));
+    ASSERT_TRUE(QDir().mkdir(sub));
+    Touch(QDir(sub).filePath(QStringLiteral("Save05.fts")));
+    const auto drop = [](Form1& form, const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&form, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&form, &dropped);
+    };
+    const std::function<void(Form1&, const QString&)> ways[] = {
+        [](Form1& form, const QString& path) { form.Open(path); }, drop};
+    for (const auto& open : ways) {
+        ScreenTest::Reset();
+        Form1 form;
+        form.show();
+        open(form, sub);
+        EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(sub));
+        EXPECT_EQ(Form2::Loaded(), nullptr);
+        EXPECT_TRUE(form.isVisible());
+
+        open(form, save.Path);
+        EXPECT_TRUE(ScreenTest::Messages.isEmpty())
+            << ScreenTest::Messages.join("\n").toStdString();
+        EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(save.FolderPath()));
+        auto* files = ScreenTest::Find<QListWidget>(&form, "File1");
+        ASSERT_NE(files->currentItem(), nullptr);
+        EXPECT_EQ(files->currentItem()->text(), QStringLiteral("Save01.fts"));
+        EXPECT_EQ(Label(form, "Label2"), QDir::toNativeSeparators(save.Path));
+        EXPECT_EQ(LoadedSave.SavePath, save.Path);
+        ASSERT_NE(Form2::Loaded(), nullptr);
+        EXPECT_TRUE(Form2::Loaded()->isVisible());
+        EXPECT_FALSE(form.isVisible());
+
+        // "戻る" on the menu comes back to the chooser on the save's folder.
+        ScreenTest::Find<QPushButton>(Form2::Loaded(), "Command8")->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(save.FolderPath()));
+    }
+}
+
+// A save that does not load leaves the chooser on its folder with the usual
+// message; a path that does not exist is named and the lists stay.
+TEST_F(Form1Test, OpenOfASaveThatFailsOrOfNothingLeavesTheChooser) {
+    const Fixture::TempSave save(Fixture::BlankImage(100));
+    Form1 form;
+    form.show();
+    form.Open(save.Path);
+    ASSERT_EQ(ScreenTest::Messages.size(), 1);
+    EXPECT_TRUE(ScreenTest::Messages.front().contains(QStringLiteral("短すぎ")))
+        << ScreenTest::Messages.front().toStdString();
+    EXPECT_EQ(Form2::Loaded(), nullptr);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(save.FolderPath()));
+
+    std::vector<QString> refused{QDir(save.FolderPath()).filePath(QStringLiteral("Save77.fts"))};
+#ifndef Q_OS_WIN
+    // A pipe is refused before anything would wait on it.
+    refused.push_back(QDir(save.FolderPath()).filePath(QStringLiteral("Save78.fts")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(refused.back()).constData(), 0600), 0);
+#endif
+    for (const QString& path : refused) {
+        ScreenTest::Reset();
+        form.Open(path);
+        ASSERT_EQ(ScreenTest::Messages.size(), 1);
+        EXPECT_TRUE(ScreenTest::Messages.front().contains(QDir::toNativeSeparators(path)))
+            << ScreenTest::Messages.front().toStdString();
+        EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(save.FolderPath()));
+        EXPECT_EQ(Form2::Loaded(), nullptr);
+    }
+}
+
+#ifndef Q_OS_WIN
+// Started in a folder that has gone, the chooser says which and opens the
+// home folder.
+TEST_F(Form1Test, MissingStartFolderFallsBackToTheHomeFolder) {
+    const QString before = QDir::currentPath();
+    const QByteArray pwd = qgetenv("PWD");
+    QString gone;
+    {
+        QTemporaryDir folder;
+        gone = QDir::cleanPath(folder.path());
+        ASSERT_TRUE(QDir::setCurrent(gone));
+        qputenv("PWD", QFile::encodeName(gone));
+    }
+    ASSERT_FALSE(QFileInfo::exists(gone));
+    Form1 form;
+    QDir::setCurrent(before);
+    qputenv("PWD", pwd);
+
+    ASSERT_EQ(ScreenTest::Messages.size(), 1);
+    EXPECT_TRUE(ScreenTest::Messages.front().contains(gone))
+        << ScreenTest::Messages.front().toStdString();
+    EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(QDir::homePath()));
+    EXPECT_GT(ScreenTest::Find<QListWidget>(&form, "Dir1")->count(), 0);
+}
+#endif
 
 TEST_F(Form1Test, SelectingAFileShowsItsFullPathAndOffersTheLoad) {
     QTemporaryDir folder;

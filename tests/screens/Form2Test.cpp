@@ -284,6 +284,39 @@ TEST_F(Form2Test, EditorHidesTheMenuWhileItRunsAndTheMenuComesBack) {
     EXPECT_EQ(Label(menu, "Label7"), title);
 }
 
+// An editor whose load calls up Form5 (here the MS data screen on an MS of
+// unknown type) finds the menu already hidden: Form5 stands alone.
+TEST_F(Form2Test, MenuIsHiddenBeforeTheEditorLoads) {
+    QByteArray image = SaveImage({5, 1, 0});
+    Fixture::PutByte(image, MsField(0, kMsUnitType), 52);
+    const Fixture::TempSave save(image);
+    Form1 chooser;
+    Form2* menu = PickAndLoad(chooser, save);
+    ASSERT_NE(menu, nullptr);
+
+    struct Watch : QObject {
+        Form2* Menu = nullptr;
+        int MenuShownUnderForm5 = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show && watched->objectName() == "Form5") {
+                MenuShownUnderForm5 += Menu->isVisible() ? 1 : 0;
+            }
+            if (event->type() == QEvent::Show && watched->objectName() == "Form4") {
+                auto* editor = static_cast<QDialog*>(watched);
+                QTimer::singleShot(0, editor, [editor] { editor->reject(); });
+            }
+            return false;
+        }
+    } watch;
+    watch.Menu = menu;
+    qApp->installEventFilter(&watch);
+    Button(menu, "Command4")->click();
+    qApp->removeEventFilter(&watch);
+
+    EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 1);
+    EXPECT_EQ(watch.MenuShownUnderForm5, 0);
+}
+
 // The title-bar close and Escape act as "戻る".
 TEST_F(Form2Test, CloseAndEscapeGoBackToTheChooser) {
     const Fixture::TempSave save(SaveImage({5, 1, 0}));

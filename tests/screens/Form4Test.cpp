@@ -112,6 +112,21 @@ TEST_F(Form4Test, TabVisitsTheControlsInTheirOrder) {
     ScreenTest::ExpectTabVisits(order);
 }
 
+// A number box shows its text from the first character, filled or taken by
+// Tab: "-32768" keeps its sign in view.
+TEST_F(Form4Test, NumberBoxesShowTheStartOfTheirText) {
+    PutMs(0, 3, 12, 5, -32768, -1999);
+    Form4 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (const char* name : {"Text1", "Text2"}) {
+        EXPECT_EQ(Get<QLineEdit>(&form, name)->cursorPosition(), 0) << name;
+    }
+    ScreenTest::ExpectTabVisits({"Combo1", "Command2", "Command3", "Command4", "Text1"});
+    EXPECT_EQ(Get<QLineEdit>(&form, "Text1")->cursorPosition(), 0);
+    EXPECT_EQ(Get<QLineEdit>(&form, "Text1")->selectedText(), QStringLiteral("-32768"));
+}
+
 TEST_F(Form4Test, AnEmptySlotAtOpeningHidesTheEditControlsWithoutAnError) {
     PutMs(0, 255, 77, 255, 1, 2);
     Form4 form;

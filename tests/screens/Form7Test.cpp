@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -456,6 +458,65 @@ TEST_F(Form7Test, NameThatDoesNotDecodeSurvivesASaveUnrenamed) {
     EXPECT_EQ(NameBytesAt(saved, PlatoonField(61, kPlatoonName)), odd);
     EXPECT_EQ(NameBytesAt(saved, PlatoonField(62, kPlatoonName)),
               QByteArray("\x95\xca\x82\xcc\x8f\xac\x91\xe0").leftJustified(18, ' '));
+}
+
+// A name whose bytes do not all read as text, on both name screens (platoon
+// 61 is fleet 1): "名称変更" with the text as shown keeps the stored bytes; an
+// edit that leaves the character for the unreadable bytes is refused in those
+// words.
+TEST_F(Form7Test, UnchangedNameThatDoesNotDecodeIsAcceptedAndAnEditOfItRefused) {
+    const QByteArray odd = QByteArray("A\xFF"
+                                      "B")
+                               .leftJustified(18, ' ');
+    QByteArray image = PlatoonImage();
+    image.replace(static_cast<qsizetype>(PlatoonField(61, kPlatoonName)), 18, odd);
+    const auto platoons = [] {
+        auto form = std::make_unique<Form7>();
+        Next(form.get(), 61);
+        return std::unique_ptr<QDialog>(std::move(form));
+    };
+    const auto fleets = [] {
+        auto form = std::make_unique<Form8>();
+        Next(form.get(), 1);
+        return std::unique_ptr<QDialog>(std::move(form));
+    };
+    for (const auto& open : {std::function<std::unique_ptr<QDialog>()>(platoons),
+                             std::function<std::unique_ptr<QDialog>()>(fleets)}) {
+        ScreenTest::Reset();
+        Load(image);
+        const auto form = open();
+        SCOPED_TRACE(form->objectName().toStdString());
+        const QString shown = Text1(form.get())->text();
+        ASSERT_EQ(shown, Padded(QStringLiteral("A\uFFFDB")));
+
+        Click(form.get(), "Command2");
+        EXPECT_TRUE(ScreenTest::Messages.isEmpty())
+            << ScreenTest::Messages.join("\n").toStdString();
+        Rename(form.get(), QStringLiteral("C") + shown.mid(1));
+        ASSERT_EQ(ScreenTest::Messages.size(), 1);
+        EXPECT_TRUE(ScreenTest::Messages.front().contains(QStringLiteral("読み取れないバイト")))
+            << ScreenTest::Messages.front().toStdString();
+        EXPECT_FALSE(ScreenTest::Messages.front().contains(QStringLiteral("U+FFFD")));
+
+        Rename(form.get(), shown.trimmed()); // the same name, its padding left off
+        EXPECT_EQ(ScreenTest::Messages.size(), 1);
+        WriteSave();
+        EXPECT_EQ(NameBytesAt(File->Read(), PlatoonField(61, kPlatoonName)), odd);
+        EXPECT_EQ(NameBytesAt(File->Read(), FleetField(1, kFleetName)), odd);
+    }
+}
+
+// The name box shows the name's first characters when the focus comes to it
+// by Tab, with the whole name selected.
+TEST_F(Form7Test, NameBoxTakenByTabShowsTheStartOfTheName) {
+    Load(PlatoonImage());
+    Form7 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form) || form.isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Text1(&form));
+    EXPECT_EQ(Text1(&form)->cursorPosition(), 0);
+    EXPECT_EQ(Text1(&form)->selectedText(), Padded(PlatoonName(0)));
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -195,6 +196,21 @@ TEST_F(Form8Test, ControlsArePlacedAsDesigned) {
     form.show();
     QApplication::processEvents();
     EXPECT_EQ(form.focusWidget(), Text1(&form));
+}
+
+// The screen opens with the focus in the name box, which shows the name from
+// its first character, not its trailing spaces.
+TEST_F(Form8Test, NameBoxOpensOnTheStartOfTheName) {
+    QByteArray image = FleetImage();
+    PutName(image, FleetField(0, kFleetName), QStringLiteral("第一辺境艦隊"));
+    Load(image);
+    Form8 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_EQ(QApplication::focusWidget(), Text1(&form));
+    EXPECT_EQ(Text1(&form)->cursorPosition(), 0);
+    Next(&form);
+    EXPECT_EQ(Text1(&form)->cursorPosition(), 0);
 }
 
 TEST_F(Form8Test, ShowsEveryFieldOfTheFleetOnScreen) {

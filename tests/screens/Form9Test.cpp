@@ -8,6 +8,7 @@
 #include "LoadedSave.h"
 #include "SaveFixture.h"
 #include "ScenarioCatalogue.h"
+#include "ScenarioSnapshot.h"
 #include "ScreenTestSupport.h"
 #include "SnapshotCapture.h"
 
@@ -36,13 +37,16 @@ protected:
     void SetUp() override {
         ScreenTest::Reset();
         LoadedSave = SaveData{};
-        // Snapshot files are looked up in the working directory.
+        // Snapshot files are looked up in the working directory first; the
+        // editor's own snapshot folder is an empty one of the test's.
         OldCurrent = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(Snapshots.path()));
+        SnapshotFolderOverride = OwnSnapshots.path();
     }
     void TearDown() override {
         FileIo::FaultHook = nullptr;
         QDir::setCurrent(OldCurrent);
+        SnapshotFolderOverride.clear();
     }
 
     void PutSnapshot(const QString& name, const QByteArray& bytes) const {
@@ -59,6 +63,7 @@ protected:
     }
 
     QTemporaryDir Snapshots;
+    QTemporaryDir OwnSnapshots;
     QString OldCurrent;
     TempSave Save{PatternImage()};
     QByteArray Original;
@@ -213,6 +218,40 @@ TEST_F(Form9Test, AMissingSnapshotIsReportedAndTheFormStaysOpen) {
     ScreenTest::Find<QPushButton>(&form, QStringLiteral("Command2"))->click();
     EXPECT_EQ(ByteAt(Save.Read(), 0), 28);
     EXPECT_EQ(ScreenTest::Messages.size(), 1);
+}
+
+// A snapshot that is not in the working folder is taken from the save's
+// folder, else from the editor's own folder; one in none of them is reported
+// with every folder searched.
+TEST_F(Form9Test, SnapshotIsTakenFromTheSavesFolderOrTheEditorsOwn) {
+    LoadSave(2);
+    Form9 form;
+    form.show();
+    const auto apply = [&form](int position) {
+        ScreenTest::Find<QComboBox>(&form, QStringLiteral("Combo1"))->setCurrentIndex(position);
+        ScreenTest::Find<QPushButton>(&form, QStringLiteral("Command2"))->click();
+    };
+    ASSERT_TRUE(
+        WriteFile(QDir(Save.FolderPath()).filePath(QStringLiteral("C28.BaK")), SnapshotImage(28)));
+    ASSERT_TRUE(WriteFile(OwnSnapshots.filePath(QStringLiteral("c29.bak")), SnapshotImage(29)));
+
+    apply(27);
+    EXPECT_EQ(ByteAt(Save.Read(), 0), 28);
+    EXPECT_EQ(Save.Read().mid(static_cast<qsizetype>(SaveLayout::kRegionAOffset), 100),
+              SnapshotImage(28).left(100));
+    apply(28);
+    EXPECT_EQ(ByteAt(Save.Read(), 0), 29);
+    EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
+
+    apply(29);
+    EXPECT_EQ(ByteAt(Save.Read(), 0), 29);
+    ASSERT_EQ(ScreenTest::Messages.size(), 1);
+    const QString message = ScreenTest::Messages.front();
+    EXPECT_TRUE(message.contains(QStringLiteral("「C30.BaK」"))) << message.toStdString();
+    for (const QString& folder : {Snapshots.path(), Save.FolderPath(), OwnSnapshots.path()}) {
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(QDir::cleanPath(folder))))
+            << message.toStdString();
+    }
 }
 
 TEST_F(Form9Test, BackBringsTheMainMenuSummaryUpToDate) {

@@ -699,7 +699,13 @@ private:
             const bool platoon = editor.Kind == Editor::Form7;
             const Name18& name = platoon ? LoadedSave.Platoon.Name[n] : LoadedSave.Fleet.Name[n];
             const Name18& old = platoon ? before.Platoon.Name[n] : before.Fleet.Name[n];
-            if (const auto bad = ShiftJis::FirstUnencodable(texts.value(0))) {
+            // A name left as it was is kept with its bytes, even where they
+            // do not read as text; only an edited name is checked.
+            const bool unchanged = FitText(texts.value(0), static_cast<int>(kNameSize)) == old.Text;
+            if (unchanged) {
+                EXPECT_TRUE(SameName(name, old)) << "an unchanged name lost its bytes";
+                EXPECT_EQ(ScreenTest::Messages.size(), messages);
+            } else if (ShiftJis::FirstUnencodable(texts.value(0))) {
                 EXPECT_TRUE(SameName(name, old)) << "a refused name was stored";
                 EXPECT_EQ(ScreenTest::Messages.size(), messages + 1) << "no message for a refusal";
             } else {

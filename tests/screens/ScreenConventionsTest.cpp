@@ -65,6 +65,9 @@ TEST_P(FormLook, FixedSizeCaptionStyleIconAndFont) {
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowContextHelpButtonHint));
 
+    // The focus mark is drawn from the first paint, as after a key press.
+    EXPECT_TRUE(form->testAttribute(Qt::WA_KeyboardFocusChange));
+
     EXPECT_FALSE(form->windowIcon().isNull());
     EXPECT_EQ(form->windowIcon().pixmap(32).toImage(),
               QApplication::windowIcon().pixmap(32).toImage());

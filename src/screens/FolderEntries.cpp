@@ -1,0 +1,79 @@
+#include "FolderEntries.h"
+
+#ifdef Q_OS_WIN
+#include <QDirIterator>
+#include <QFileInfo>
+#else
+#include <QFile>
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
+
+#ifdef Q_OS_WIN
+
+// The directory listing of Windows gives each entry's attributes with its
+// name, which QDirIterator keeps.
+void ForEachFolderEntry(const QString& folder,
+                        const std::function<void(const QString& name, EntryKind kind)>& visit) {
+    QDirIterator entries(folder,
+                         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo info = entries.fileInfo();
+        visit(entries.fileName(), info.isDir()    ? EntryKind::Folder
+                                  : info.isFile() ? EntryKind::File
+                                                  : EntryKind::Other);
+    }
+}
+
+#else
+
+namespace {
+
+EntryKind KindOfMode(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return EntryKind::Folder;
+    }
+    return S_ISREG(mode) ? EntryKind::File : EntryKind::Other;
+}
+
+} // namespace
+
+void ForEachFolderEntry(const QString& folder,
+                        const std::function<void(const QString& name, EntryKind kind)>& visit) {
+    DIR* dir = opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr) {
+        return;
+    }
+    const int fd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            continue;
+        }
+        EntryKind kind = EntryKind::Other;
+        switch (entry->d_type) {
+        case DT_DIR:
+            kind = EntryKind::Folder;
+            break;
+        case DT_REG:
+            kind = EntryKind::File;
+            break;
+        case DT_LNK:
+        case DT_UNKNOWN: {
+            // A link counts as what it leads to; a broken one as nothing.
+            struct stat target {};
+            if (fstatat(fd, name, &target, 0) == 0) {
+                kind = KindOfMode(target.st_mode);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        visit(QFile::decodeName(name), kind);
+    }
+    closedir(dir);
+}
+
+#endif
