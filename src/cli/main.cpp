@@ -10,6 +10,12 @@
 #include <QTextStream>
 #include <exception>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#endif
+
 namespace {
 
 const char* const kDescription =
@@ -119,6 +125,12 @@ int Run(const QCoreApplication& app) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef Q_OS_WIN
+    // Binary standard streams: the output is the same bytes as on Linux, lines
+    // ended by \n alone, for the scripts that read it.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vormel-save"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
