@@ -22,3 +22,6 @@ for preset in default asan; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== windows build, tests under Wine"
+scripts/build-windows.sh
