@@ -66,15 +66,15 @@ fi
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 compiler_version=$(x86_64-w64-mingw32-g++-posix --version | head -n 1)
 
-# A short key for a build: its options, the toolchain file and the compiler.
+# A short key for a build: its options, the toolchain file (without its
+# comments) and the compiler.
 options_key() {
-    { printf '%s\n' "$@"; cat "$toolchain"; echo "$compiler_version"; } | sha256sum | cut -c 1-10
+    { printf '%s\n' "$@"; grep -v '^[[:space:]]*#' "$toolchain"; echo "$compiler_version"; } |
+        sha256sum | cut -c 1-10
 }
 
 # --- 2. Qt from Debian's qt6-base source --------------------------------------
 qt_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
-qt_upstream=${qt_version%%+*}
-qt_upstream=${qt_upstream%%-*}
 qt_options=(
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
