@@ -34,10 +34,15 @@ endif()
 
 # The package's copyright file, in the Debian machine-readable format, where
 # Debian keeps it: /usr/share/doc/vormel-editor/copyright.
-if(UNIX)
+if(LINUX)
   include(GNUInstallDirs)
   install(FILES ${PROJECT_SOURCE_DIR}/data/copyright
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vormel-editor)
+endif()
+
+# On Windows the same install rules make the portable zip instead.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
 endif()
 
 include(CPack)

@@ -21,3 +21,6 @@ for preset in default asan; do
     step "$preset: build" cmake --build --preset "$preset" -j "$jobs"
     step "$preset: tests" ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== windows build, tests under Wine"
+scripts/build-windows.sh

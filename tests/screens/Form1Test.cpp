@@ -326,10 +326,16 @@ TEST_F(Form1Test, SelectingAFileShowsItsFullPathAndOffersTheLoad) {
     ASSERT_TRUE(form.OpenDirectory(folder.path()));
     Select(form, QStringLiteral("save01.fts"));
 
-    // The name keeps its letter case: on this file system SAVE01.FTS would
-    // be another file.
+#ifdef Q_OS_WIN
+    // Windows: the name in upper case, as its file systems ignore letter case.
+    EXPECT_EQ(Label(form, "Label2"),
+              QDir::toNativeSeparators(QDir(folder.path()).filePath(QStringLiteral("SAVE01.FTS"))));
+#else
+    // Linux: the name keeps its letter case: on this file system SAVE01.FTS
+    // would be another file.
     EXPECT_EQ(Label(form, "Label2"),
               QDir::toNativeSeparators(QDir(folder.path()).filePath(QStringLiteral("save01.fts"))));
+#endif
     EXPECT_TRUE(ScreenTest::Find<QLabel>(&form, "Label3")->isVisible());
     EXPECT_EQ(Label(form, "Label3"), QStringLiteral("上記のファイルを読み込みます。いいですか？"));
     EXPECT_TRUE(Button(form, "Command1")->isVisible());
@@ -351,7 +357,7 @@ TEST_F(Form1Test, ChangingDirectoryKeepsTheChoiceAndLoadOpensTheFileFirstChosen)
     EXPECT_EQ(form.DirectoryPath(), other);
     EXPECT_EQ(Names(ScreenTest::Find<QListWidget>(&form, "File1")),
               QStringList{QStringLiteral("Save09.fts")});
-    EXPECT_EQ(Label(form, "Label2"), QDir::toNativeSeparators(first));
+    EXPECT_EQ(Label(form, "Label2"), ScreenTest::ChooserShownPath(first));
     EXPECT_TRUE(ScreenTest::Find<QLabel>(&form, "Label3")->isVisible());
     EXPECT_TRUE(Button(form, "Command1")->isVisible());
 
@@ -361,7 +367,7 @@ TEST_F(Form1Test, ChangingDirectoryKeepsTheChoiceAndLoadOpensTheFileFirstChosen)
 
     Button(form, "Command1")->click();
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
-    EXPECT_EQ(LoadedSave.SavePath, first);
+    EXPECT_EQ(LoadedSave.SavePath, QDir::fromNativeSeparators(ScreenTest::ChooserShownPath(first)));
     EXPECT_NE(Form2::Loaded(), nullptr);
 }
 
@@ -462,7 +468,7 @@ TEST_P(Form1FailedLoad, MessageNamesTheFileAndTheChooserStays) {
 
     ASSERT_EQ(ScreenTest::Messages.size(), 1);
     const QString message = ScreenTest::Messages.front();
-    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(save.Path))) << message.toStdString();
+    EXPECT_TRUE(message.contains(ScreenTest::ChooserShownPath(save.Path))) << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromUtf8(c.Reason))) << message.toStdString();
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(Form2::Loaded(), nullptr);

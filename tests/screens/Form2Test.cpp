@@ -128,7 +128,7 @@ TEST_F(Form2Test, PickLoadSummariseSaveAndGoBack) {
     EXPECT_FALSE(menu->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(gone.isNull());
-    EXPECT_EQ(Label(&chooser, "Label2"), QDir::toNativeSeparators(save.Path));
+    EXPECT_EQ(Label(&chooser, "Label2"), ScreenTest::ChooserShownPath(save.Path));
     EXPECT_TRUE(Button(&chooser, "Command1")->isVisible());
 }
 
@@ -364,7 +364,7 @@ TEST_P(Form2FailedSave, MessageNamesTheFileAndTheEditsStay) {
     Button(menu, "Command7")->click();
 
     ASSERT_EQ(ScreenTest::Messages.size(), 1);
-    EXPECT_TRUE(ScreenTest::Messages.front().contains(QDir::toNativeSeparators(save.Path)))
+    EXPECT_TRUE(ScreenTest::Messages.front().contains(ScreenTest::ChooserShownPath(save.Path)))
         << ScreenTest::Messages.front().toStdString();
     EXPECT_EQ(LoadedSave.ItemCounts[1], 321);
     EXPECT_EQ(LoadedSave.Fleet.Name[12].Text.trimmed(), QStringLiteral("改名艦隊"));

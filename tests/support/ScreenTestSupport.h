@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRect>
@@ -36,6 +38,18 @@ inline void Reset() {
 // when it is shown, is answered by pressing its button, which ends the
 // program through the recorder.
 void InstallObservers();
+
+// A file's path as the chooser shows it, in native separators. On Windows the
+// chooser upper-cases the file name, as the file systems there ignore letter
+// case; elsewhere the name keeps its case.
+inline QString ChooserShownPath(const QString& path) {
+#ifdef Q_OS_WIN
+    const QFileInfo file(path);
+    return QDir::toNativeSeparators(file.path() + QLatin1Char('/') + file.fileName().toUpper());
+#else
+    return QDir::toNativeSeparators(path);
+#endif
+}
 
 template <typename T = QWidget> T* Find(QWidget* form, const QString& name) {
     T* w = form->findChild<T*>(name);

@@ -1,0 +1,81 @@
+# The portable zip for Windows, vormel-editor-<version>-win64.zip: the two
+# programs (their install rules in src/app and src/cli), the Qt and compiler
+# DLLs and Qt plugins they load, README.txt, the licence texts and the note
+# on the sources (SOURCES.txt). Included from Packaging.cmake on Windows;
+# scripts/build-windows.sh builds it (the "package" target).
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME vormel-editor-${PROJECT_VERSION}-win64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+
+# No windeployqt in this Qt build: the DLLs and plugins are named here. The
+# programs link Core, Gui and Widgets and the compiler's run-time DLLs; Qt
+# loads the Windows platform plugin, the native style and the image formats
+# from the folders beside them.
+set(shipped_dlls)
+macro(vormel_ship_dlls destination)
+  install(FILES ${ARGN} DESTINATION ${destination})
+  foreach(file ${ARGN})
+    get_filename_component(name ${file} NAME)
+    list(APPEND shipped_dlls ${destination}/${name})
+  endforeach()
+endmacro()
+set(plugins ${VORMEL_QT_PREFIX}/plugins)
+vormel_ship_dlls(. ${VORMEL_QT_BIN_DIR}/Qt6Core.dll ${VORMEL_QT_BIN_DIR}/Qt6Gui.dll
+                   ${VORMEL_QT_BIN_DIR}/Qt6Widgets.dll ${VORMEL_WINDOWS_RUNTIME_DLLS})
+vormel_ship_dlls(platforms ${plugins}/platforms/qwindows.dll)
+vormel_ship_dlls(styles ${plugins}/styles/qwindowsvistastyle.dll)
+vormel_ship_dlls(imageformats ${plugins}/imageformats/qgif.dll ${plugins}/imageformats/qico.dll
+                              ${plugins}/imageformats/qjpeg.dll)
+
+# The DLLs ship without their symbol tables, as the programs do
+# (CPACK_STRIP_FILES): libstdc++-6.dll shrinks from 23 MB to 2 MB.
+install(CODE "
+  foreach(dll ${shipped_dlls})
+    set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${dll}\")
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${file}\" RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR \"${CMAKE_STRIP} could not strip \${file}\")
+    endif()
+  endforeach()")
+
+# Texts for Windows: UTF-8 with CRLF line ends.
+set(text ${PROJECT_BINARY_DIR}/windows-texts)
+configure_file(${PROJECT_SOURCE_DIR}/data/windows/README.txt.in ${text}/README.txt @ONLY
+               NEWLINE_STYLE CRLF)
+# The exact Qt source package and the options it was built with, as the
+# build script wrote them beside that Qt.
+set(qt_note ${VORMEL_QT_PREFIX}/vormel-qt-source.txt)
+if(EXISTS ${qt_note})
+  file(STRINGS ${qt_note} lines)
+  list(TRANSFORM lines PREPEND "        ")
+  list(JOIN lines "\n" VORMEL_QT_SOURCE_NOTE)
+else()
+  message(WARNING "${qt_note} is missing: this Qt was not built by scripts/build-windows.sh")
+  set(VORMEL_QT_SOURCE_NOTE "        (not recorded: Qt ${Qt6_VERSION} in ${VORMEL_QT_PREFIX})")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/data/windows/SOURCES.txt.in ${text}/SOURCES.txt @ONLY
+               NEWLINE_STYLE CRLF)
+install(FILES ${text}/README.txt ${text}/SOURCES.txt DESTINATION .)
+
+# The licences: ours (the GPL-3.0 text), Qt's LGPL-3.0 and the copyright files of
+# the Debian packages the Qt and run-time DLLs come from.
+if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+  set(own_licence ${PROJECT_SOURCE_DIR}/LICENSE)
+else()
+  set(own_licence /usr/share/common-licenses/GPL-3)
+endif()
+set(licences
+  "${own_licence}|vormel-editor-LICENSE.txt"
+  "/usr/share/common-licenses/LGPL-3|Qt-LGPL-3.0.txt"
+  "/usr/share/doc/libqt6core6/copyright|Qt-copyright.txt"
+  "/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright|GCC-runtime-copyright.txt"
+  "/usr/share/doc/mingw-w64-x86-64-dev/copyright|MinGW-w64-copyright.txt")
+foreach(entry ${licences})
+  string(REPLACE "|" ";" entry ${entry})
+  list(GET entry 0 from)
+  list(GET entry 1 to)
+  if(NOT EXISTS ${from})
+    message(FATAL_ERROR "${from} is missing; the zip needs it as licenses/${to}")
+  endif()
+  install(FILES ${from} DESTINATION licenses RENAME ${to})
+endforeach()

@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Cross-builds the editor for 64-bit Windows on Debian 12, runs its tests under
+# Wine and writes the portable zip build/windows/vormel-editor-<version>-win64.zip.
+#
+#  1. installs the Debian packages it needs (MinGW-w64, Wine, Xvfb, ...);
+#  2. builds Qt (Core, Gui, Widgets, Test and the Windows plugins) from Debian's
+#     qt6-base source package of the host's Qt version, once, into the cache;
+#  3. builds GoogleTest from Debian's googletest sources, once, into the cache;
+#  4. configures, builds and tests the "windows" preset under Wine and Xvfb;
+#  5. packs the zip with CPack.
+#
+# Usage: scripts/build-windows.sh [--no-tests]
+# Environment: VORMEL_CACHE (default ~/.cache/vormel-editor), VORMEL_JOBS
+# (default: the number of processors).
+# Every long step writes its output into build/windows-logs/; the script prints
+# one line per step and, when a step fails, the log's path and its end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+run_tests=1
+case "${1:-}" in
+    "") ;;
+    --no-tests) run_tests=0 ;;
+    *) echo "usage: $0 [--no-tests]" >&2; exit 2 ;;
+esac
+
+cache=${VORMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vormel-editor}
+jobs=${VORMEL_JOBS:-$(nproc)}
+logs=$root/build/windows-logs
+mkdir -p "$cache" "$logs"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+
+step() { echo "== $*"; }
+
+# Runs a command with its output in a log; on failure, names the log and shows its end.
+logged() {
+    local log=$1
+    shift
+    if ! "$@" >>"$log" 2>&1; then
+        echo "!! failed: $* (log: $log)" >&2
+        tail -n 40 "$log" >&2
+        exit 1
+    fi
+}
+
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+# --- 1. Debian packages ------------------------------------------------------
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth dpkg-dev icoutils
+          cmake ninja-build perl qt6-base-dev qt6-base-dev-tools googletest)
+missing=()
+for p in "${packages[@]}"; do
+    installed "$p" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    step "installing ${missing[*]}"
+    logged "$logs/apt.log" scripts/apt-install.sh "${missing[@]}"
+else
+    step "Debian packages: all installed"
+fi
+
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+compiler_version=$(x86_64-w64-mingw32-g++-posix --version | head -n 1)
+
+# A short key for a build: its options, the toolchain file (without its
+# comments) and the compiler.
+options_key() {
+    { printf '%s\n' "$@"; grep -v '^[[:space:]]*#' "$toolchain"; echo "$compiler_version"; } |
+        sha256sum | cut -c 1-10
+}
+
+# --- 2. Qt from Debian's qt6-base source --------------------------------------
+qt_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+qt_options=(
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+    # No OpenGL at all: FEATURE_opengl alone leaves dynamic OpenGL on, and
+    # the Windows plugin does not compile then.
+    -DINPUT_opengl=no -DFEATURE_opengl=OFF
+    # qwindows.dll does not link with DirectWrite 3; the source has no wintab.
+    -DFEATURE_directwrite3=OFF -DFEATURE_tabletevent=OFF
+    # The libraries bundled in the source, not the host's.
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_libpng=OFF -DFEATURE_system_libjpeg=OFF
+    -DFEATURE_system_md4c=OFF -DFEATURE_system_doubleconversion=OFF
+    # What the editor does not use (the source has no sqlite either).
+    -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF
+    -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF -DFEATURE_glib=OFF
+)
+qt_prefix=$cache/qt-$qt_version-mingw64-$(options_key "${qt_options[@]}")
+
+# Writes deb-src entries for the Debian suites of the machine's own apt
+# sources, when there are none.
+ensure_deb_src() {
+    local lists=() f
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] && lists+=("$f")
+    done
+    if grep -qsE '^[[:space:]]*deb-src[[:space:]]|^Types:.*deb-src' "${lists[@]}"; then
+        return
+    fi
+    local codename entries target=/etc/apt/sources.list.d/vormel-editor-deb-src.list
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    # deb822 stanzas and one-line entries alike; only the suites of this
+    # release (bookworm, bookworm-updates, bookworm-security, ...).
+    entries=$(awk -v rel="$codename" '
+        function debian(s) { return s == rel || index(s, rel "-") == 1 }
+        FNR == 1 { flush() }
+        /^[[:space:]]*deb[[:space:]]/ {
+            opts = ""; i = 2
+            if ($2 ~ /^\[/) { while ($i !~ /\]$/) { opts = opts $i " "; i++ } opts = opts $i " "; i++ }
+            if (debian($(i + 1))) { line = "deb-src " opts; for (; i <= NF; i++) line = line $i " "; print line }
+            next
+        }
+        /^[[:space:]]*$/ { flush(); next }
+        /^Types:/ { types = $0 }
+        /^URIs:/ { $1 = ""; uris = $0 }
+        /^Suites:/ { $1 = ""; suites = $0 }
+        /^Components:/ { $1 = ""; comps = $0 }
+        /^Signed-By:/ { signed = $2 }
+        END { flush() }
+        function flush(   u, s, nu, ns, k, l, opt) {
+            if (types ~ /[[:space:]]deb([[:space:]]|$)/ && uris != "" && suites != "") {
+                nu = split(uris, u); ns = split(suites, s)
+                opt = signed != "" ? "[signed-by=" signed "] " : ""
+                for (k = 1; k <= nu; k++) for (l = 1; l <= ns; l++)
+                    if (debian(s[l])) print "deb-src " opt u[k] " " s[l] comps
+            }
+            types = uris = suites = comps = signed = ""
+        }' "${lists[@]}" | sort -u)
+    if [ -z "$entries" ]; then
+        echo "!! no deb-src entry and no Debian $codename entry to derive one from" >&2
+        exit 1
+    fi
+    step "no deb-src entry in the apt sources: writing $target from the machine's own entries"
+    printf '# Source packages of the suites in this machine'"'"'s apt sources, written by\n# the editor'"'"'s scripts/build-windows.sh for the Qt sources.\n%s\n' \
+        "$entries" | $sudo tee "$target" >/dev/null
+    logged "$logs/apt.log" $sudo apt-get update -qq
+}
+
+build_qt() {
+    local src=$cache/src/qt6-base-$qt_version build=$cache/build-qt
+    if [ ! -f "$src/.complete" ]; then
+        ensure_deb_src
+        step "fetching Debian's source package qt6-base $qt_version"
+        rm -rf "$cache/src/fetch-qt"
+        mkdir -p "$cache/src/fetch-qt"
+        (cd "$cache/src/fetch-qt" && logged "$logs/qt-source.log" \
+            apt-get source -q --only-source "qt6-base=$qt_version")
+        rm -rf "$src"
+        mv "$(find "$cache/src/fetch-qt" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')" "$src"
+        rm -rf "$cache/src/fetch-qt"
+        touch "$src/.complete"
+    fi
+    step "building Qt $qt_version for Windows into $qt_prefix ($jobs jobs; log: $logs/qt-build.log)"
+    rm -rf "$build" "$qt_prefix"
+    : >"$logs/qt-build.log"
+    logged "$logs/qt-build.log" cmake -S "$src" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${qt_options[@]}"
+    logged "$logs/qt-build.log" cmake --build "$build" -j "$jobs"
+    logged "$logs/qt-build.log" cmake --install "$build"
+    # The note shipped beside the Qt libraries names their exact source.
+    {
+        echo "Debian source package: qt6-base $qt_version"
+        echo "Fetched with: apt-get source --only-source qt6-base=$qt_version"
+        echo "Compiler: $compiler_version"
+        echo "CMake options:"
+        printf '    %s\n' "${qt_options[@]}"
+    } >"$qt_prefix/vormel-qt-source.txt"
+    rm -rf "$build"
+    touch "$qt_prefix/.complete"
+}
+
+if [ -f "$qt_prefix/.complete" ]; then
+    step "Qt $qt_version for Windows: cached in $qt_prefix"
+else
+    build_qt
+fi
+
+# --- 3. GoogleTest from Debian's googletest sources ---------------------------
+gtest_version=$(dpkg-query -W -f='${Version}' googletest)
+gtest_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON)
+gtest_prefix=$cache/googletest-$gtest_version-mingw64-$(options_key "${gtest_options[@]}")
+if [ -f "$gtest_prefix/.complete" ]; then
+    step "GoogleTest $gtest_version for Windows: cached in $gtest_prefix"
+else
+    step "building GoogleTest $gtest_version for Windows into $gtest_prefix"
+    rm -rf "$cache/build-googletest" "$gtest_prefix"
+    : >"$logs/googletest-build.log"
+    logged "$logs/googletest-build.log" cmake -S /usr/src/googletest -B "$cache/build-googletest" \
+        -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$gtest_prefix" \
+        "${gtest_options[@]}"
+    logged "$logs/googletest-build.log" cmake --build "$cache/build-googletest" -j "$jobs"
+    logged "$logs/googletest-build.log" cmake --install "$cache/build-googletest"
+    rm -rf "$cache/build-googletest"
+    touch "$gtest_prefix/.complete"
+fi
+
+# --- 4. The editor: build and test --------------------------------------------
+step "configuring the windows preset (log: $logs/configure.log)"
+: >"$logs/configure.log"
+logged "$logs/configure.log" cmake --preset windows -DCMAKE_PREFIX_PATH="$qt_prefix;$gtest_prefix"
+step "building (log: $logs/build.log)"
+: >"$logs/build.log"
+logged "$logs/build.log" cmake --build --preset windows -j "$jobs"
+
+if [ "$run_tests" = 1 ]; then
+    # One Wine prefix for every run, made once; Wine asks for no Mono or Gecko.
+    export WINEPREFIX=$cache/wine
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        step "making the Wine prefix $WINEPREFIX (log: $logs/wine.log)"
+        logged "$logs/wine.log" xvfb-run -a wine wineboot --init
+        logged "$logs/wine.log" wineserver --wait
+    fi
+    step "testing under Wine and Xvfb (log: $logs/test.log)"
+    : >"$logs/test.log"
+    logged "$logs/test.log" xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --preset windows -j "$jobs"
+    grep -E 'tests passed|tests failed' "$logs/test.log" || true
+    wineserver --wait || true
+fi
+
+# --- 5. The portable zip -------------------------------------------------------
+step "packing the zip (log: $logs/package.log)"
+: >"$logs/package.log"
+logged "$logs/package.log" cmake --build --preset windows --target package
+zip=$(find build/windows -maxdepth 1 -name 'vormel-editor-*-win64.zip' -newer "$logs/build.log" | head -n 1)
+[ -n "$zip" ] || { echo "!! no zip written (log: $logs/package.log)" >&2; exit 1; }
+echo "wrote $zip"
