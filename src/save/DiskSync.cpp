@@ -10,6 +10,8 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
+// windows.h names ReplaceFileW ReplaceFile; ours is another function.
+#undef ReplaceFile
 #else
 #include <fcntl.h>
 #include <unistd.h>

@@ -176,13 +176,13 @@ void WriteRollbackRecord(const QString& savePath, qint64 length,
     const QString folder = RecordFolder();
     const QString path = RecordPath(savePath);
     const QString temporary = path + QStringLiteral(".tmp");
-    const auto fail = [&](const QString& file, const QString& what, const QString& reason) {
-        if (!temporary.isEmpty()) {
-            QFile::remove(temporary);
-        }
+    QFile file(temporary);
+    const auto fail = [&](const QString& failed, const QString& what, const QString& reason) {
+        file.close(); // Windows removes no file that is still open
+        QFile::remove(temporary);
         throw SaveFileError(QStringLiteral("書き込みを元に戻すための記録を作れなかったので、"
                                            "書き込みは始めませんでした。\n") +
-                            FileErrorMessage(file, what, reason));
+                            FileErrorMessage(failed, what, reason));
     };
     if (folder.isEmpty()) {
         fail(savePath, QStringLiteral("書き込めませんでした"),
@@ -195,7 +195,6 @@ void WriteRollbackRecord(const QString& savePath, qint64 length,
 
     // The record is written under a temporary name and takes its own only
     // when it is complete on the disk: a record under its name is whole.
-    QFile file(temporary);
     if (Injected(FileIo::Operation::Open, temporary)) {
         fail(temporary, QStringLiteral("作れませんでした"), kInjectedReason);
     }

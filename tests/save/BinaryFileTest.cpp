@@ -28,7 +28,7 @@ namespace {
 const QString kNotRegular = QStringLiteral("通常のファイルではありません");
 
 // The message of opening the file at path, or empty when it opened.
-QString OpenMessage(const QString& path, BinaryFile::Mode mode) {
+[[maybe_unused]] QString OpenMessage(const QString& path, BinaryFile::Mode mode) {
     try {
         BinaryFile file(path, mode);
         return QString();
