@@ -1,27 +1,35 @@
 // Runs one save operation on the save file FOLDER/Save01.fts, for
 // scripts/syscalls.sh to count its system calls under strace:
 //
-//   syscall_driver load|save-none|save-name|save-name-again|scenario FOLDER
+//   syscall_driver load|save-none|save-name|save-name-again|save-all|scenario FOLDER
+//   syscall_driver list FOLDER
 //
 // load             ReadSave
 // save-none        ReadSave, then WriteSave without an edit
 // save-name        ReadSave, one platoon renamed, then WriteSave: the first
 //                  save after a load, so it makes the backup too
 // save-name-again  as save-name, but the backup is made by an earlier save
+// save-all         as save-name-again, but every field a save writes changed
 // scenario         ReadSave, then a change to scenario 1 (start position)
 //                  from FOLDER/C01.BaK
+// list             the file chooser (Form1, offscreen) opening FOLDER, until
+//                  both of its lists show it
 //
 // The measured operation stands between two marker lines written to the
 // standard error ("<<measure>>" and "<</measure>>"), so that the script counts
 // its calls only, not those of loading the file first or of starting up.
 // Backups go to FOLDER/backups.
 #include "Backup.h"
+#include "Form1.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
+#include "SaveFixture.h"
 #include "ScenarioCatalogue.h"
 #include "ScenarioChange.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QString>
 #include <cstdio>
 #include <cstring>
@@ -44,11 +52,43 @@ int Measure(const std::function<void()>& operation) {
     return 0;
 }
 
+// The chooser opens the folder; the measure ends when File1 and Dir1 are
+// filled (a chooser that lists off the UI thread fills them later).
+int MeasureListing(int argc, char* argv[], const QString& folder) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const QString here = QDir::currentPath();
+    Form1 form; // opens the current folder
+    auto* file1 = form.findChild<QListWidget*>(QStringLiteral("File1"));
+    auto* dir1 = form.findChild<QListWidget*>(QStringLiteral("Dir1"));
+    const QDir dir(folder);
+    const auto saves =
+        dir.entryList({QStringLiteral("Save*.fts")}, QDir::Files | QDir::Hidden | QDir::System);
+    const auto subdirs = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (here != folder) { // let a listing of the current folder end first
+        while (dir1->count() == 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+    }
+    return Measure([&] {
+        if (!form.OpenDirectory(folder)) {
+            throw SaveFileError(QStringLiteral("the chooser cannot open ") + folder);
+        }
+        while (file1->count() != saves.size() || dir1->count() < subdirs.size()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+    });
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s load|save-none|save-name|save-name-again|scenario FOLDER\n",
+        std::fprintf(stderr,
+                     "usage: %s load|save-none|save-name|save-name-again|save-all|scenario|list "
+                     "FOLDER\n",
                      argv[0]);
         return 2;
     }
@@ -59,6 +99,9 @@ int main(int argc, char* argv[]) {
     const QString newName = QStringLiteral("レッド小隊");
 
     try {
+        if (operation == QStringLiteral("list")) {
+            return MeasureListing(argc, argv, folder.absolutePath());
+        }
         if (operation == QStringLiteral("load")) {
             return Measure([] { ReadSave(); });
         }
@@ -74,6 +117,12 @@ int main(int argc, char* argv[]) {
             RenameFleet(15, QStringLiteral("予備艦隊")); // an earlier save, with the backup
             WriteSave();
             RenamePlatoon(0, newName);
+            return Measure([] { WriteSave(); });
+        }
+        if (operation == QStringLiteral("save-all")) {
+            RenameFleet(15, QStringLiteral("予備艦隊")); // an earlier save, with the backup
+            WriteSave();
+            Fixture::EditEveryField();
             return Measure([] { WriteSave(); });
         }
         if (operation == QStringLiteral("scenario")) {
