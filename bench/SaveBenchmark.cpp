@@ -13,22 +13,19 @@
 // operations are mostly the disk's; they are measured in wall time.
 #include "Backup.h"
 #include "DemoSave.h"
-#include "FileFloor.h"
+#include "FloorJobs.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
 #include "SaveFixture.h"
 #include "SaveLayout.h"
 #include "ScenarioCatalogue.h"
 #include "ScenarioChange.h"
-#include "ScenarioSnapshot.h"
-#include "ShipTypeCatalogue.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -37,6 +34,7 @@ namespace {
 constexpr std::uint8_t kSnapshotCodes[] = {1, 2, 3, 40};
 
 using namespace SaveLayout;
+using namespace FloorJobs;
 
 constexpr qint64 kMiB = 1024 * 1024;
 
@@ -189,15 +187,6 @@ void BM_FloorLoad(benchmark::State& state) {
     }
 }
 
-// Puts the bytes a save owns, from the layout image given as the context.
-void PutOwnedBytes(unsigned char* image, const unsigned char*, void* context) {
-    const auto* source = static_cast<const QByteArray*>(context);
-    for (const ByteSpan& span : EditableFieldSpans()) {
-        std::memcpy(image + span.Begin, source->constData() + span.Begin,
-                    static_cast<std::size_t>(span.End - span.Begin));
-    }
-}
-
 // Runs the jobs in turn, one per iteration; the writes of the last one
 // become the "writes" counter.
 void RunFloor(benchmark::State& state, const std::vector<floor_job>& jobs) {
@@ -219,12 +208,6 @@ void RunFloor(benchmark::State& state, const std::vector<floor_job>& jobs) {
     state.counters["writes"] = writes;
 }
 
-// A job on the save that puts the owned bytes of the layout image.
-floor_job OwnedBytesJob(const QByteArray& path, const QByteArray& image) {
-    return {
-        path.constData(), kMinFileSize, nullptr, 0, PutOwnedBytes, const_cast<QByteArray*>(&image)};
-}
-
 // The floor of BM_WriteSaveEveryField: every field, alternating between the
 // loaded values and changed ones.
 void BM_FloorWriteEveryField(benchmark::State& state) {
@@ -234,7 +217,7 @@ void BM_FloorWriteEveryField(benchmark::State& state) {
     Fixture::EditEveryField();
     PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(changed.data()));
     const QByteArray path = demo.SavePath();
-    RunFloor(state, {OwnedBytesJob(path, changed), OwnedBytesJob(path, loaded)});
+    RunFloor(state, {SaveJob(path, changed), SaveJob(path, loaded)});
 }
 
 // The floor of a save that finds nothing to write: open, read the layout,
@@ -243,34 +226,9 @@ void BM_FloorNoChange(benchmark::State& state) {
     const DemoFolder demo(state.range(0));
     const QByteArray loaded = demo.Layout();
     const QByteArray path = demo.SavePath();
-    RunFloor(state, {OwnedBytesJob(path, loaded)});
+    RunFloor(state, {SaveJob(path, loaded)});
     if (state.counters["writes"] != 0) {
         state.SkipWithError("a save with no change wrote");
-    }
-}
-
-// A scenario change into the image: both regions from the snapshot, code and
-// turn count, and where the scenario has one the start position (fleets not
-// yet acted, platoons aboard their home ship).
-void PutScenario(unsigned char* image, const unsigned char* snapshot, void* context) {
-    const auto& entry = *static_cast<const ScenarioEntry*>(context);
-    std::memcpy(image + kRegionAOffset, snapshot, kRegionASize);
-    std::memcpy(image + kRegionBOffset, snapshot + kSnapshotRegionBStart, kRegionBSize);
-    image[kScenarioCode] = entry.Code;
-    image[kTurnsElapsed] = 0;
-    if (!entry.Start) {
-        return;
-    }
-    image[kTurnsElapsed] = 1;
-    for (int k = 0; k < kFleetCount; ++k) {
-        PutInt16(image + FleetField(k, kFleetX), entry.Start->X);
-        PutInt16(image + FleetField(k, kFleetY), entry.Start->Y);
-        PutInt16(image + FleetField(k, kFleetStatus), kFleetStatusNotActed);
-    }
-    for (int i = 0; i < kPlatoonCount; ++i) {
-        PutInt16(image + PlatoonField(i, kPlatoonX), entry.Start->X);
-        PutInt16(image + PlatoonField(i, kPlatoonY), entry.Start->Y);
-        image[PlatoonField(i, kPlatoonBoardedShip)] = image[PlatoonField(i, kPlatoonHomeShip)];
     }
 }
 
@@ -283,12 +241,8 @@ void BM_FloorChangeScenario(benchmark::State& state) {
     const QByteArray save = demo.SavePath();
     const QByteArray snapshots[] = {demo.NativePath(entries[0]->SnapshotFile.toString()),
                                     demo.NativePath(entries[1]->SnapshotFile.toString())};
-    std::vector<floor_job> jobs;
-    for (int i = 0; i < 2; ++i) {
-        jobs.push_back({save.constData(), kMinFileSize, snapshots[i].constData(), kSnapshotSize,
-                        PutScenario, const_cast<ScenarioEntry*>(entries[i])});
-    }
-    RunFloor(state, jobs);
+    RunFloor(state, {ScenarioJob(save, snapshots[0], *entries[0]),
+                     ScenarioJob(save, snapshots[1], *entries[1])});
     state.SetLabel(start ? "with a start position" : "without a start position");
 }
 

@@ -15,11 +15,16 @@
 // list             the file chooser (Form1, offscreen) opening FOLDER, until
 //                  both of its lists show it
 //
+// floor-load, floor-save-none, floor-save-all, floor-scenario, floor-list:
+// the floor of the operation of that name, the same job done by bench/floor
+// (in C) with only the calls it needs.
+//
 // The measured operation stands between two marker lines written to the
 // standard error ("<<measure>>" and "<</measure>>"), so that the script counts
 // its calls only, not those of loading the file first or of starting up.
 // Backups go to FOLDER/backups.
 #include "Backup.h"
+#include "FloorJobs.h"
 #include "Form1.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
@@ -29,12 +34,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QString>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -82,13 +89,74 @@ int MeasureListing(int argc, char* argv[], const QString& folder) {
     });
 }
 
+// Runs a floor job between the markers.
+int MeasureFloor(const floor_job& job) {
+    std::vector<unsigned char> scratch(2 * job.layout_size + job.snapshot_size);
+    return Measure([&] {
+        if (floor_write(&job, scratch.data()) < 0) {
+            throw SaveFileError(QStringLiteral("floor_write failed"));
+        }
+    });
+}
+
+// The save's layout bytes as they are on disk.
+QByteArray Layout(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw SaveFileError(QStringLiteral("cannot read ") + path);
+    }
+    return file.read(static_cast<qint64>(SaveLayout::kMinFileSize));
+}
+
+// The floors of the operations.
+int RunFloor(const QString& operation, const QDir& folder) {
+    const QByteArray save = QFile::encodeName(LoadedSave.SavePath);
+    if (operation == QStringLiteral("floor-load")) {
+        std::vector<unsigned char> image(SaveLayout::kMinFileSize);
+        return Measure([&] {
+            if (floor_load(save.constData(), image.data(), image.size()) != 0) {
+                throw SaveFileError(QStringLiteral("floor_load failed"));
+            }
+        });
+    }
+    if (operation == QStringLiteral("floor-save-none")) {
+        const QByteArray image = Layout(LoadedSave.SavePath);
+        return MeasureFloor(FloorJobs::SaveJob(save, image));
+    }
+    if (operation == QStringLiteral("floor-save-all")) {
+        QByteArray image = Layout(LoadedSave.SavePath);
+        ReadSave();
+        Fixture::EditEveryField();
+        PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(image.data()));
+        return MeasureFloor(FloorJobs::SaveJob(save, image));
+    }
+    if (operation == QStringLiteral("floor-scenario")) {
+        const ScenarioEntry& entry = *ScenarioByCode(1);
+        const QByteArray snapshot =
+            QFile::encodeName(folder.filePath(entry.SnapshotFile.toString()));
+        return MeasureFloor(FloorJobs::ScenarioJob(save, snapshot, entry));
+    }
+    if (operation == QStringLiteral("floor-list")) {
+        const QByteArray path = QFile::encodeName(folder.absolutePath());
+        return Measure([&] {
+            std::size_t folders = 0;
+            std::size_t saves = 0;
+            if (floor_list(path.constData(), &folders, &saves) != 0) {
+                throw SaveFileError(QStringLiteral("floor_list failed"));
+            }
+        });
+    }
+    std::fprintf(stderr, "unknown operation: %s\n", qPrintable(operation));
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {
         std::fprintf(stderr,
-                     "usage: %s load|save-none|save-name|save-name-again|save-all|scenario|list "
-                     "FOLDER\n",
+                     "usage: %s [floor-]load|save-none|save-name|save-name-again|save-all|"
+                     "scenario|list FOLDER\n",
                      argv[0]);
         return 2;
     }
@@ -99,6 +167,9 @@ int main(int argc, char* argv[]) {
     const QString newName = QStringLiteral("レッド小隊");
 
     try {
+        if (operation.startsWith(QStringLiteral("floor-"))) {
+            return RunFloor(operation, folder);
+        }
         if (operation == QStringLiteral("list")) {
             return MeasureListing(argc, argv, folder.absolutePath());
         }

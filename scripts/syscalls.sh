@@ -5,10 +5,12 @@
 # backs the file up, and a later one), a save of every field, and a scenario
 # change with a start position. Each runs once in a fresh copy of the demo
 # save, in bench/syscall_driver under strace; only the calls of the operation
-# itself count (the driver marks them), not those of starting up. Then the
-# file chooser opening a folder of 100 000 entries (calls on the folder and on
-# its entries), and vormel-save: diff of two 100 MiB saves and dump over 1 000
-# saves in one call (every call of the process on those files).
+# itself count (the driver marks them), not those of starting up. Each
+# operation's floor (floor-*, the same job in C with only the calls it needs)
+# runs beside it. Then the file chooser opening a folder of 100 000 entries
+# (calls on the folder and on its entries) and its floor, and vormel-save:
+# diff of two 100 MiB saves and dump over 1 000 saves in one call (every call
+# of the process on those files).
 #
 # Usage: scripts/syscalls.sh
 # Prints a table and checks the targets: a load is at most one open, one read
@@ -101,13 +103,14 @@ for ((i = 0; i < 1000; i++)); do
     cp "$work/demo/Save01.fts" "$(printf '%s/Save%04d.fts' "$work/many" "$i")"
 done
 
-printf '%-16s %4s %4s %5s %5s %5s %5s %4s %7s %5s %6s %9s   %s   %s\n' operation open read \
+printf '%-20s %4s %4s %5s %5s %5s %5s %4s %7s %5s %6s %9s   %s   %s\n' operation open read \
     write fsync close lseek stat bytes calls getdnt 'read bytes' 'second o/r/w/c/stat' \
     'other files o/r/w/fsync'
 declare -A result
-for op in load save-none save-none-long save-name save-name-again save-all scenario; do
+for op in load floor-load save-none floor-save-none save-none-long floor-save-none-long \
+    save-name save-name-again save-all floor-save-all scenario floor-scenario; do
     dir=$work/$op
-    if [ "$op" = save-none-long ]; then
+    if [[ $op == *-long ]]; then
         mkdir "$dir"
         cp "$work/long/Save01.fts" "$dir/"
     else
@@ -116,26 +119,30 @@ for op in load save-none save-none-long save-name save-name-again save-all scena
     strace -f -y -s 16 -e trace="$traced" -o "$dir.strace" \
         build/bench/bench/syscall_driver "${op%-long}" "$dir" 2>/dev/null
     result[$op]=$(count "$dir/Save01.fts" "$dir/C01.BaK" "$dir.strace")
-    printf '%-16s %s\n' "$op" "${result[$op]}"
+    printf '%-20s %s\n' "$op" "${result[$op]}"
 done
 # The chooser: calls on the folder itself, then (second) on its entries.
 strace -f -y -s 32 -e trace="$traced" -o "$work/list.strace" \
     build/bench/bench/syscall_driver list "$large" 2>/dev/null
 result[list]=$(count "$large" "$large/" "$work/list.strace")
-printf '%-16s %s\n' list "${result[list]}"
+printf '%-20s %s\n' list "${result[list]}"
+strace -f -y -s 32 -e trace="$traced" -o "$work/floor-list.strace" \
+    build/bench/bench/syscall_driver floor-list "$large" 2>/dev/null
+printf '%-20s %s\n' floor-list "$(count "$large" "$large/" "$work/floor-list.strace")"
 # vormel-save, every call of the process: diff (first and second file), and
 # dump over the 1 000 saves (their totals).
 strace -f -y -s 32 -e trace="$traced" -o "$work/diff.strace" \
     build/bench/src/cli/vormel-save diff "$work/long/Save01.fts" "$work/long/Save02.fts" \
     >/dev/null || true
 result[cli-diff]=$(count "$work/long/Save01.fts" "$work/long/Save02.fts" "$work/diff.strace" all)
-printf '%-16s %s\n' cli-diff "${result[cli-diff]}"
+printf '%-20s %s\n' cli-diff "${result[cli-diff]}"
 strace -f -y -s 32 -e trace="$traced" -o "$work/dump.strace" \
     build/bench/src/cli/vormel-save dump "$work"/many/*.fts >/dev/null
 result[cli-dump]=$(count "$work/many/" "-" "$work/dump.strace" all)
-printf '%-16s %s\n' cli-dump "${result[cli-dump]}"
-echo "(counts on the save file; list: the folder, then its entries; cli-dump: the totals over"
-echo " the 1 000 saves; strace logs in $work/*.strace)"
+printf '%-20s %s\n' cli-dump "${result[cli-dump]}"
+echo "(counts on the save file; floor-*: the same job by bench/floor in C; list: the folder,"
+echo " then its entries; cli-dump: the totals over the 1 000 saves; strace logs in"
+echo " $work/*.strace)"
 
 # The targets, read from the table's columns.
 status=0
