@@ -7,13 +7,13 @@
 // The folder holds 1 000 subfolders, 1 000 save files (names in three letter
 // cases), 1 000 names that nearly match and 97 000 other files, all empty.
 // It is made once per run, in the temporary folder.
+#include "ChooserListing.h"
 #include "FileFloor.h"
 #include "Form1.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -72,20 +72,6 @@ struct Folders {
 const Folders& TheFolders() {
     static const Folders folders;
     return folders;
-}
-
-// Opens the folder in the chooser and waits until both lists show it: File1
-// with files entries, Dir1 with at least folders lines. A chooser that lists
-// off the UI thread fills them later; the wait covers that.
-void OpenAndWait(Form1& form, const QString& path, int files, int folders) {
-    auto* file1 = form.findChild<QListWidget*>(QStringLiteral("File1"));
-    auto* dir1 = form.findChild<QListWidget*>(QStringLiteral("Dir1"));
-    if (!form.OpenDirectory(path)) {
-        throw std::runtime_error("the chooser cannot open " + path.toStdString());
-    }
-    while (file1->count() != files || dir1->count() < folders) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
 }
 
 void BM_File1List(benchmark::State& state) {

@@ -2,7 +2,6 @@
 // scripts/syscalls.sh to count its system calls under strace:
 //
 //   syscall_driver load|save-none|save-name|save-name-again|save-all|scenario FOLDER
-//   syscall_driver list FOLDER
 //
 // load             ReadSave
 // save-none        ReadSave, then WriteSave without an edit
@@ -12,82 +11,32 @@
 // save-all         as save-name-again, but every field a save writes changed
 // scenario         ReadSave, then a change to scenario 1 (start position)
 //                  from FOLDER/C01.BaK
-// list             the file chooser (Form1, offscreen) opening FOLDER, until
-//                  both of its lists show it
 //
-// floor-load, floor-save-none, floor-save-all, floor-scenario, floor-list:
+// floor-load, floor-save-none, floor-save-all, floor-scenario:
 // the floor of the operation of that name, the same job done by bench/floor
 // (in C) with only the calls it needs.
 //
 // The measured operation stands between two marker lines written to the
 // standard error ("<<measure>>" and "<</measure>>"), so that the script counts
 // its calls only, not those of loading the file first or of starting up.
+// bench/chooser_driver does the same for the file chooser.
 // Backups go to FOLDER/backups.
 #include "Backup.h"
 #include "FloorJobs.h"
-#include "Form1.h"
 #include "LoadedSave.h"
+#include "MeasureMarkers.h"
 #include "SaveError.h"
 #include "SaveFixture.h"
 #include "ScenarioCatalogue.h"
 #include "ScenarioChange.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
 #include <QString>
 #include <cstdio>
-#include <cstring>
-#include <functional>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-void Marker(const char* text) {
-    // Straight to the file descriptor, so that the marker's write stands
-    // exactly between the operation's calls.
-    const ssize_t written = ::write(2, text, std::strlen(text));
-    (void)written;
-}
-
-int Measure(const std::function<void()>& operation) {
-    Marker("<<measure>>\n");
-    operation();
-    Marker("<</measure>>\n");
-    return 0;
-}
-
-// The chooser opens the folder; the measure ends when File1 and Dir1 are
-// filled (a chooser that lists off the UI thread fills them later).
-int MeasureListing(int argc, char* argv[], const QString& folder) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    const QString here = QDir::currentPath();
-    Form1 form; // opens the current folder
-    auto* file1 = form.findChild<QListWidget*>(QStringLiteral("File1"));
-    auto* dir1 = form.findChild<QListWidget*>(QStringLiteral("Dir1"));
-    const QDir dir(folder);
-    const auto saves =
-        dir.entryList({QStringLiteral("Save*.fts")}, QDir::Files | QDir::Hidden | QDir::System);
-    const auto subdirs = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    if (here != folder) { // let a listing of the current folder end first
-        while (dir1->count() == 0) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        }
-    }
-    return Measure([&] {
-        if (!form.OpenDirectory(folder)) {
-            throw SaveFileError(QStringLiteral("the chooser cannot open ") + folder);
-        }
-        while (file1->count() != saves.size() || dir1->count() < subdirs.size()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        }
-    });
-}
 
 // Runs a floor job between the markers.
 int MeasureFloor(const floor_job& job) {
@@ -136,16 +85,6 @@ int RunFloor(const QString& operation, const QDir& folder) {
             QFile::encodeName(folder.filePath(entry.SnapshotFile.toString()));
         return MeasureFloor(FloorJobs::ScenarioJob(save, snapshot, entry));
     }
-    if (operation == QStringLiteral("floor-list")) {
-        const QByteArray path = QFile::encodeName(folder.absolutePath());
-        return Measure([&] {
-            std::size_t folders = 0;
-            std::size_t saves = 0;
-            if (floor_list(path.constData(), &folders, &saves) != 0) {
-                throw SaveFileError(QStringLiteral("floor_list failed"));
-            }
-        });
-    }
     std::fprintf(stderr, "unknown operation: %s\n", qPrintable(operation));
     return 2;
 }
@@ -156,7 +95,7 @@ int main(int argc, char* argv[]) {
     if (argc != 3) {
         std::fprintf(stderr,
                      "usage: %s [floor-]load|save-none|save-name|save-name-again|save-all|"
-                     "scenario|list FOLDER\n",
+                     "scenario FOLDER\n",
                      argv[0]);
         return 2;
     }
@@ -169,9 +108,6 @@ int main(int argc, char* argv[]) {
     try {
         if (operation.startsWith(QStringLiteral("floor-"))) {
             return RunFloor(operation, folder);
-        }
-        if (operation == QStringLiteral("list")) {
-            return MeasureListing(argc, argv, folder.absolutePath());
         }
         if (operation == QStringLiteral("load")) {
             return Measure([] { ReadSave(); });

@@ -123,11 +123,11 @@ for op in load floor-load save-none floor-save-none save-none-long floor-save-no
 done
 # The chooser: calls on the folder itself, then (second) on its entries.
 strace -f -y -s 32 -e trace="$traced" -o "$work/list.strace" \
-    build/bench/bench/syscall_driver list "$large" 2>/dev/null
+    build/bench/bench/chooser_driver list "$large" 2>/dev/null
 result[list]=$(count "$large" "$large/" "$work/list.strace")
 printf '%-20s %s\n' list "${result[list]}"
 strace -f -y -s 32 -e trace="$traced" -o "$work/floor-list.strace" \
-    build/bench/bench/syscall_driver floor-list "$large" 2>/dev/null
+    build/bench/bench/chooser_driver floor-list "$large" 2>/dev/null
 printf '%-20s %s\n' floor-list "$(count "$large" "$large/" "$work/floor-list.strace")"
 # vormel-save, every call of the process: diff (first and second file), and
 # dump over the 1 000 saves (their totals).
