@@ -78,9 +78,10 @@ gbench "$bin/bench_chooser" 'BM_File1List|BM_FloorList' 0.3 "$work/chooser.json"
 big_a=$work/big-a.fts
 big_b=$work/big-b.fts
 cp "$work/demo/Save01.fts" "$big_a"
-head -c $((100 * 1024 * 1024 - $(stat -c %s "$big_a"))) /dev/zero >>"$big_a"
+demo_size=$(stat -c %s "$big_a")
+head -c $((100 * 1024 * 1024 - demo_size)) /dev/zero >>"$big_a"
 cp "$big_a" "$big_b"
-poke() { printf "$2" | dd of="$big_b" bs=1 seek="$1" conv=notrunc status=none; }
+poke() { printf '%b' "$2" | dd of="$big_b" bs=1 seek="$1" conv=notrunc status=none; }
 poke 9255 'XY'                      # platoon 0's name
 poke 26819 '\x07'                   # the first item count
 poke $((50 * 1024 * 1024)) '\x01'   # the middle of the tail
