@@ -3,10 +3,17 @@
 // changed (and the first save after a load, which also backs the file up),
 // and scenario changes with and without a start position.
 //
+// Beside them, the BM_Floor* cases do the same jobs on the same files with
+// nothing but the system calls they need (bench/floor, in C): the ratio of an
+// operation to its floor is the figure to watch. Run with
+// --benchmark_enable_random_interleaving=true and repetitions, so that the
+// two meet the machine's load alike.
+//
 // Every write is flushed to the disk (fsync), so the figures of the writing
 // operations are mostly the disk's; they are measured in wall time.
 #include "Backup.h"
 #include "DemoSave.h"
+#include "FloorJobs.h"
 #include "LoadedSave.h"
 #include "RollbackRecord.h"
 #include "SaveError.h"
@@ -18,19 +25,31 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr std::uint8_t kSnapshotCodes[] = {1, 2, 3, 40};
 
+using namespace SaveLayout;
+using namespace FloorJobs;
+
+constexpr qint64 kMiB = 1024 * 1024;
+
 // The demo save and the snapshots of codes 1, 2, 3 and 40 in a fresh folder,
-// loaded.
+// loaded. A length in MiB makes the save that long: the demo save followed
+// by zero bytes.
 class DemoFolder {
 public:
-    DemoFolder() {
-        Write(QStringLiteral("Save01.fts"), DemoSaveImage());
+    explicit DemoFolder(qint64 mebibytes = 0) {
+        QByteArray save = DemoSaveImage();
+        if (mebibytes > 0) {
+            save.append(QByteArray(mebibytes * kMiB - save.size(), '\0'));
+        }
+        Write(QStringLiteral("Save01.fts"), save);
         for (const std::uint8_t code : kSnapshotCodes) {
             Write(ScenarioByCode(code)->SnapshotFile.toString(), DemoSnapshot(code));
         }
@@ -48,6 +67,20 @@ public:
     DemoFolder& operator=(const DemoFolder&) = delete;
 
     QDir Folder() const { return QDir(Dir.path()); }
+    // A path of the folder as the C floor takes it.
+    QByteArray NativePath(const QString& name) const {
+        return QFile::encodeName(Dir.filePath(name));
+    }
+    QByteArray SavePath() const { return NativePath(QStringLiteral("Save01.fts")); }
+
+    // The save's layout bytes as they are on disk now.
+    QByteArray Layout() const {
+        QFile f(Dir.filePath(QStringLiteral("Save01.fts")));
+        if (!f.open(QIODevice::ReadOnly)) {
+            throw SaveFileError(QStringLiteral("cannot read ") + f.fileName());
+        }
+        return f.read(static_cast<qint64>(kMinFileSize));
+    }
 
 private:
     void Write(const QString& name, const QByteArray& bytes) {
@@ -135,6 +168,91 @@ void BM_ChangeScenario(benchmark::State& state) {
     state.SetLabel(start ? "with a start position" : "without a start position");
 }
 
+// The no-change save that comes first after a load, which must find that
+// nothing is to be written before it reads more than the layout: on the demo
+// save as it is (MiB:0) and on one of 100 MiB.
+void BM_WriteSaveNoChangeFirstAfterLoad(benchmark::State& state) {
+    const DemoFolder demo(state.range(0));
+    for (auto _ : state) {
+        LoadedSave.BackupMade = false;
+        WriteSave();
+    }
+}
+
+// The floors. Each case runs one floor_* call per iteration and stops with an
+// error when a call fails or writes other than it should.
+
+void BM_FloorLoad(benchmark::State& state) {
+    const DemoFolder demo;
+    const QByteArray path = demo.SavePath();
+    std::vector<unsigned char> image(kMinFileSize);
+    for (auto _ : state) {
+        if (floor_load(path.constData(), image.data(), image.size()) != 0) {
+            state.SkipWithError("floor_load failed");
+            break;
+        }
+    }
+}
+
+// Runs the jobs in turn, one per iteration; the writes of the last one
+// become the "writes" counter.
+void RunFloor(benchmark::State& state, const std::vector<floor_job>& jobs) {
+    std::size_t scratchSize = 0;
+    for (const floor_job& job : jobs) {
+        scratchSize = std::max(scratchSize, 2 * job.layout_size + job.snapshot_size);
+    }
+    std::vector<unsigned char> scratch(scratchSize);
+    std::size_t turn = 0;
+    int writes = 0;
+    for (auto _ : state) {
+        writes = floor_write(&jobs[turn], scratch.data());
+        turn = (turn + 1) % jobs.size();
+        if (writes < 0) {
+            state.SkipWithError("floor_write failed");
+            break;
+        }
+    }
+    state.counters["writes"] = writes;
+}
+
+// The floor of BM_WriteSaveEveryField: every field, alternating between the
+// loaded values and changed ones.
+void BM_FloorWriteEveryField(benchmark::State& state) {
+    const DemoFolder demo;
+    const QByteArray loaded = demo.Layout();
+    QByteArray changed = loaded;
+    Fixture::EditEveryField();
+    PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(changed.data()));
+    const QByteArray path = demo.SavePath();
+    RunFloor(state, {SaveJob(path, changed), SaveJob(path, loaded)});
+}
+
+// The floor of a save that finds nothing to write: open, read the layout,
+// close, on the demo save or on one of 100 MiB.
+void BM_FloorNoChange(benchmark::State& state) {
+    const DemoFolder demo(state.range(0));
+    const QByteArray loaded = demo.Layout();
+    const QByteArray path = demo.SavePath();
+    RunFloor(state, {SaveJob(path, loaded)});
+    if (state.counters["writes"] != 0) {
+        state.SkipWithError("a save with no change wrote");
+    }
+}
+
+// The floor of BM_ChangeScenario, alternating between the same two codes.
+void BM_FloorChangeScenario(benchmark::State& state) {
+    const DemoFolder demo;
+    const bool start = state.range(0) != 0;
+    const ScenarioEntry* entries[] = {ScenarioByCode(start ? 1 : 2),
+                                      ScenarioByCode(start ? 40 : 3)};
+    const QByteArray save = demo.SavePath();
+    const QByteArray snapshots[] = {demo.NativePath(entries[0]->SnapshotFile.toString()),
+                                    demo.NativePath(entries[1]->SnapshotFile.toString())};
+    RunFloor(state, {ScenarioJob(save, snapshots[0], *entries[0]),
+                     ScenarioJob(save, snapshots[1], *entries[1])});
+    state.SetLabel(start ? "with a start position" : "without a start position");
+}
+
 } // namespace
 
 BENCHMARK(BM_ReadSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -143,6 +261,27 @@ BENCHMARK(BM_WriteSaveOneName)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_WriteSaveEveryField)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_WriteSaveOneNameFirstAfterLoad)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ChangeScenario)
+    ->ArgName("start")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_WriteSaveNoChangeFirstAfterLoad)
+    ->ArgName("MiB")
+    ->Arg(0)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_FloorLoad)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FloorWriteEveryField)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FloorNoChange)
+    ->ArgName("MiB")
+    ->Arg(0)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_FloorChangeScenario)
     ->ArgName("start")
     ->Arg(1)
     ->Arg(0)

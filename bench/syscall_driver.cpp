@@ -1,55 +1,102 @@
 // Runs one save operation on the save file FOLDER/Save01.fts, for
 // scripts/syscalls.sh to count its system calls under strace:
 //
-//   syscall_driver load|save-none|save-name|save-name-again|scenario FOLDER
+//   syscall_driver load|save-none|save-name|save-name-again|save-all|scenario FOLDER
 //
 // load             ReadSave
 // save-none        ReadSave, then WriteSave without an edit
 // save-name        ReadSave, one platoon renamed, then WriteSave: the first
 //                  save after a load, so it makes the backup too
 // save-name-again  as save-name, but the backup is made by an earlier save
+// save-all         as save-name-again, but every field a save writes changed
 // scenario         ReadSave, then a change to scenario 1 (start position)
 //                  from FOLDER/C01.BaK
+//
+// floor-load, floor-save-none, floor-save-all, floor-scenario:
+// the floor of the operation of that name, the same job done by bench/floor
+// (in C) with only the calls it needs.
 //
 // The measured operation stands between two marker lines written to the
 // standard error ("<<measure>>" and "<</measure>>"), so that the script counts
 // its calls only, not those of loading the file first or of starting up.
+// bench/chooser_driver does the same for the file chooser.
 // Backups go to FOLDER/backups, rollback records to FOLDER/records.
 #include "Backup.h"
+#include "FloorJobs.h"
 #include "LoadedSave.h"
+#include "MeasureMarkers.h"
 #include "RollbackRecord.h"
 #include "SaveError.h"
+#include "SaveFixture.h"
 #include "ScenarioCatalogue.h"
 #include "ScenarioChange.h"
 
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <cstdio>
-#include <cstring>
-#include <functional>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
-void Marker(const char* text) {
-    // Straight to the file descriptor, so that the marker's write stands
-    // exactly between the operation's calls.
-    const ssize_t written = ::write(2, text, std::strlen(text));
-    (void)written;
+// Runs a floor job between the markers.
+int MeasureFloor(const floor_job& job) {
+    std::vector<unsigned char> scratch(2 * job.layout_size + job.snapshot_size);
+    return Measure([&] {
+        if (floor_write(&job, scratch.data()) < 0) {
+            throw SaveFileError(QStringLiteral("floor_write failed"));
+        }
+    });
 }
 
-int Measure(const std::function<void()>& operation) {
-    Marker("<<measure>>\n");
-    operation();
-    Marker("<</measure>>\n");
-    return 0;
+// The save's layout bytes as they are on disk.
+QByteArray Layout(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw SaveFileError(QStringLiteral("cannot read ") + path);
+    }
+    return file.read(static_cast<qint64>(SaveLayout::kMinFileSize));
+}
+
+// The floors of the operations.
+int RunFloor(const QString& operation, const QDir& folder) {
+    const QByteArray save = QFile::encodeName(LoadedSave.SavePath);
+    if (operation == QStringLiteral("floor-load")) {
+        std::vector<unsigned char> image(SaveLayout::kMinFileSize);
+        return Measure([&] {
+            if (floor_load(save.constData(), image.data(), image.size()) != 0) {
+                throw SaveFileError(QStringLiteral("floor_load failed"));
+            }
+        });
+    }
+    if (operation == QStringLiteral("floor-save-none")) {
+        const QByteArray image = Layout(LoadedSave.SavePath);
+        return MeasureFloor(FloorJobs::SaveJob(save, image));
+    }
+    if (operation == QStringLiteral("floor-save-all")) {
+        QByteArray image = Layout(LoadedSave.SavePath);
+        ReadSave();
+        Fixture::EditEveryField();
+        PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(image.data()));
+        return MeasureFloor(FloorJobs::SaveJob(save, image));
+    }
+    if (operation == QStringLiteral("floor-scenario")) {
+        const ScenarioEntry& entry = *ScenarioByCode(1);
+        const QByteArray snapshot =
+            QFile::encodeName(folder.filePath(entry.SnapshotFile.toString()));
+        return MeasureFloor(FloorJobs::ScenarioJob(save, snapshot, entry));
+    }
+    std::fprintf(stderr, "unknown operation: %s\n", qPrintable(operation));
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s load|save-none|save-name|save-name-again|scenario FOLDER\n",
+        std::fprintf(stderr,
+                     "usage: %s [floor-]load|save-none|save-name|save-name-again|save-all|"
+                     "scenario FOLDER\n",
                      argv[0]);
         return 2;
     }
@@ -61,6 +108,9 @@ int main(int argc, char* argv[]) {
     const QString newName = QStringLiteral("レッド小隊");
 
     try {
+        if (operation.startsWith(QStringLiteral("floor-"))) {
+            return RunFloor(operation, folder);
+        }
         if (operation == QStringLiteral("load")) {
             return Measure([] { ReadSave(); });
         }
@@ -76,6 +126,12 @@ int main(int argc, char* argv[]) {
             RenameFleet(15, QStringLiteral("予備艦隊")); // an earlier save, with the backup
             WriteSave();
             RenamePlatoon(0, newName);
+            return Measure([] { WriteSave(); });
+        }
+        if (operation == QStringLiteral("save-all")) {
+            RenameFleet(15, QStringLiteral("予備艦隊")); // an earlier save, with the backup
+            WriteSave();
+            Fixture::EditEveryField();
             return Measure([] { WriteSave(); });
         }
         if (operation == QStringLiteral("scenario")) {

@@ -1,0 +1,72 @@
+// The editor's jobs as the C floor (FileFloor.h) does them: the bytes each
+// puts into the save's layout, and the floor_job that runs it. The
+// benchmarks and the system-call driver share them.
+#pragma once
+
+#include "FileFloor.h"
+#include "LoadedSave.h"
+#include "SaveLayout.h"
+#include "ScenarioCatalogue.h"
+#include "ScenarioSnapshot.h"
+#include "ShipTypeCatalogue.h"
+
+#include <QByteArray>
+#include <cstring>
+
+namespace FloorJobs {
+
+// Puts the bytes a save owns, from the layout image given as the context.
+inline void PutOwnedBytes(unsigned char* image, const unsigned char*, void* context) {
+    const auto* source = static_cast<const QByteArray*>(context);
+    for (const ByteSpan& span : EditableFieldSpans()) {
+        std::memcpy(image + span.Begin, source->constData() + span.Begin,
+                    static_cast<std::size_t>(span.End - span.Begin));
+    }
+}
+
+// A save of the save file at path that puts the owned bytes of the layout
+// image: it writes what differs, and with no difference it only reads.
+inline floor_job SaveJob(const QByteArray& path, const QByteArray& image) {
+    return {path.constData(), SaveLayout::kMinFileSize,       nullptr, 0,
+            PutOwnedBytes,    const_cast<QByteArray*>(&image)};
+}
+
+// A scenario change into the image: both regions from the snapshot, code and
+// turn count, and where the scenario has one the start position (fleets not
+// yet acted, platoons aboard their home ship). The entry is the context.
+inline void PutScenario(unsigned char* image, const unsigned char* snapshot, void* context) {
+    using namespace SaveLayout;
+    const auto& entry = *static_cast<const ScenarioEntry*>(context);
+    std::memcpy(image + kRegionAOffset, snapshot, kRegionASize);
+    std::memcpy(image + kRegionBOffset, snapshot + kSnapshotRegionBStart, kRegionBSize);
+    image[kScenarioCode] = entry.Code;
+    image[kTurnsElapsed] = 0;
+    if (!entry.Start) {
+        return;
+    }
+    image[kTurnsElapsed] = 1;
+    for (int k = 0; k < kFleetCount; ++k) {
+        PutInt16(image + FleetField(k, kFleetX), entry.Start->X);
+        PutInt16(image + FleetField(k, kFleetY), entry.Start->Y);
+        PutInt16(image + FleetField(k, kFleetStatus), kFleetStatusNotActed);
+    }
+    for (int i = 0; i < kPlatoonCount; ++i) {
+        PutInt16(image + PlatoonField(i, kPlatoonX), entry.Start->X);
+        PutInt16(image + PlatoonField(i, kPlatoonY), entry.Start->Y);
+        image[PlatoonField(i, kPlatoonBoardedShip)] = image[PlatoonField(i, kPlatoonHomeShip)];
+    }
+}
+
+// The change of the save at savePath to the entry's scenario, from the
+// snapshot file at snapshotPath.
+inline floor_job ScenarioJob(const QByteArray& savePath, const QByteArray& snapshotPath,
+                             const ScenarioEntry& entry) {
+    return {savePath.constData(),
+            SaveLayout::kMinFileSize,
+            snapshotPath.constData(),
+            kSnapshotSize,
+            PutScenario,
+            const_cast<ScenarioEntry*>(&entry)};
+}
+
+} // namespace FloorJobs

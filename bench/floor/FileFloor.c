@@ -1,0 +1,186 @@
+#define _POSIX_C_SOURCE 200809L
+#define _DEFAULT_SOURCE /* d_type */
+
+#include "FileFloor.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+/* read and pread until count bytes are in, or fail: a short file is an
+ * error (EIO) as it is for the editor. */
+static int read_all(int fd, unsigned char* buf, size_t count, off_t offset) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pread(fd, buf + done, count - done, offset + (off_t)done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = EIO;
+            }
+            return -1;
+        }
+        done += (size_t)n;
+    }
+    return 0;
+}
+
+static int write_all(int fd, const unsigned char* buf, size_t count, off_t offset) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pwrite(fd, buf + done, count - done, offset + (off_t)done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return -1;
+        }
+        done += (size_t)n;
+    }
+    return 0;
+}
+
+static int close_keeping_errno(int fd, int result) {
+    const int saved = errno;
+    if (close(fd) != 0 && result == 0) {
+        return -1;
+    }
+    errno = saved;
+    return result;
+}
+
+int floor_load(const char* path, unsigned char* image, size_t size) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    size_t done = 0;
+    int result = 0;
+    while (done < size) { /* read, not pread: the offset is the start */
+        const ssize_t n = read(fd, image + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = EIO;
+            }
+            result = -1;
+            break;
+        }
+        done += (size_t)n;
+    }
+    return close_keeping_errno(fd, result);
+}
+
+/* The first offset from i on where the images differ, or size: equal
+ * blocks are passed over with memcmp. */
+static size_t next_difference(const unsigned char* before, const unsigned char* after, size_t i,
+                              size_t size) {
+    enum { kBlock = 64 };
+    while (i + kBlock <= size && memcmp(before + i, after + i, kBlock) == 0) {
+        i += kBlock;
+    }
+    while (i < size && before[i] == after[i]) {
+        ++i;
+    }
+    return i;
+}
+
+/* Writes the runs where after differs from before; the number of writes,
+ * or -1. A run ends at a changed byte that the next one follows by
+ * FLOOR_MERGE_GAP bytes or more. */
+static int write_runs(int fd, const unsigned char* before, const unsigned char* after,
+                      size_t size) {
+    int writes = 0;
+    size_t begin = next_difference(before, after, 0, size);
+    while (begin < size) {
+        size_t end = begin + 1;
+        size_t next = next_difference(before, after, end, size);
+        while (next < size && next - end < FLOOR_MERGE_GAP) {
+            end = next + 1;
+            next = next_difference(before, after, end, size);
+        }
+        if (write_all(fd, after + begin, end - begin, (off_t)begin) != 0) {
+            return -1;
+        }
+        ++writes;
+        begin = next;
+    }
+    return writes;
+}
+
+int floor_write(const struct floor_job* job, unsigned char* scratch) {
+    unsigned char* before = scratch;
+    unsigned char* after = scratch + job->layout_size;
+    unsigned char* snapshot = after + job->layout_size;
+    const int fd = open(job->save, O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    if (job->snapshot != NULL) {
+        const int snap = open(job->snapshot, O_RDONLY | O_CLOEXEC);
+        if (snap < 0) {
+            return close_keeping_errno(fd, -1);
+        }
+        if (close_keeping_errno(snap, read_all(snap, snapshot, job->snapshot_size, 0)) != 0) {
+            return close_keeping_errno(fd, -1);
+        }
+    }
+    if (read_all(fd, before, job->layout_size, 0) != 0) {
+        return close_keeping_errno(fd, -1);
+    }
+    memcpy(after, before, job->layout_size);
+    job->build(after, snapshot, job->context);
+    const int writes = write_runs(fd, before, after, job->layout_size);
+    if (writes > 0 && fsync(fd) != 0) {
+        return close_keeping_errno(fd, -1);
+    }
+    return close_keeping_errno(fd, writes);
+}
+
+/* "Save*.fts" in any letter case. */
+static int is_save_name(const char* name) {
+    const size_t n = strlen(name);
+    return n >= 8 && strncasecmp(name, "save", 4) == 0 && strcasecmp(name + n - 4, ".fts") == 0;
+}
+
+int floor_list(const char* folder, size_t* folders, size_t* saves) {
+    DIR* dir = opendir(folder);
+    if (dir == NULL) {
+        return -1;
+    }
+    *folders = 0;
+    *saves = 0;
+    errno = 0;
+    const struct dirent* entry;
+    while ((entry = readdir(dir)) != NULL) {
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+            struct stat st;
+            if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0) {
+                continue; /* gone, or a dangling link: not listed */
+            }
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_DIR) {
+            const char* n = entry->d_name;
+            if (!(n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))) {
+                ++*folders;
+            }
+        } else if (type == DT_REG && is_save_name(entry->d_name)) {
+            ++*saves;
+        }
+    }
+    const int result = errno != 0 ? -1 : 0;
+    const int saved = errno;
+    closedir(dir);
+    errno = saved;
+    return result;
+}

@@ -1,0 +1,52 @@
+/* The floor of each file operation of the editor: the same job done with
+ * nothing but the system calls it needs, in plain C. The benchmarks run these
+ * beside the editor's own operations, on the same files, so that each figure
+ * can be read as a ratio to what the system allows.
+ *
+ * POSIX only, like the benchmarks: the bench preset is built on Linux.
+ * Every function returns -1 with errno set when a call fails. */
+#ifndef VORMEL_FILE_FLOOR_H
+#define VORMEL_FILE_FLOOR_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Changed runs closer together than this are one write: the bytes between
+ * them were read in the same call and go back unchanged. */
+#define FLOOR_MERGE_GAP 64
+
+/* A load: open, read size bytes into image, close. */
+int floor_load(const char* path, unsigned char* image, size_t size);
+
+/* A write in place into the first layout_size bytes of the file save: open
+ * it read-write (and snapshot read-only, when not NULL: snapshot_size bytes
+ * of it are read and it is closed again), pread the layout, let build put the
+ * job's new bytes into a copy of it (build writes only the bytes the job
+ * owns), pwrite each run where the copy differs, runs less than
+ * FLOOR_MERGE_GAP apart as one write, fsync when anything was written, close.
+ * scratch holds 2 * layout_size + snapshot_size bytes. Returns the number of
+ * writes. */
+struct floor_job {
+    const char* save;
+    size_t layout_size;
+    const char* snapshot;
+    size_t snapshot_size;
+    void (*build)(unsigned char* image, const unsigned char* snapshot, void* context);
+    void* context;
+};
+int floor_write(const struct floor_job* job, unsigned char* scratch);
+
+/* One pass over a folder with readdir: counts the subfolders (".", ".."
+ * left out) and the regular files whose names match "Save*.fts" in any
+ * letter case, by the entry's type (fstatat only where the file system does
+ * not give one). */
+int floor_list(const char* folder, size_t* folders, size_t* saves);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
