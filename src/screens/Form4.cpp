@@ -1,6 +1,7 @@
 #include "Form4.h"
 
 #include "LoadedSave.h"
+#include "RecordEditors.h"
 #include "ScreenConventions.h"
 #include "ShipTypeCatalogue.h"
 #include "UnitTypeCatalogue.h"
@@ -54,8 +55,7 @@ void Form4::ShowMsRecord() {
                            ? kNoPlatoonWord.toString()
                            : Screens::NumberText(LoadedSave.Ms.PlatoonNo[n]));
     ui.Label2->setText(Screens::NumberText(LoadedSave.Ms.RegNo[n]));
-    Screens::ShowInBox(ui.Text1, Screens::NumberText(LoadedSave.Ms.Ap[n]));
-    Screens::ShowInBox(ui.Text2, Screens::NumberText(LoadedSave.Ms.Exp[n]));
+    Screens::ShowApExp(ui.Text1, ui.Text2, LoadedSave.Ms.Ap[n], LoadedSave.Ms.Exp[n]);
     ShowUnitType();
 }
 
@@ -84,15 +84,9 @@ void Form4::Command1_Click() {
     if (const UnitTypeEntry* entry = UnitTypeByName(ui.Combo1->currentText())) {
         LoadedSave.Ms.UnitType[n] = entry->Code;
     }
-    if (const auto ap = Screens::TextToInt16(ui.Text1->text())) {
-        LoadedSave.Ms.Ap[n] = Screens::ClampAp(*ap);
-        if (const auto exp = Screens::TextToInt16(ui.Text2->text())) {
-            LoadedSave.Ms.Exp[n] = Screens::ClampExp(*exp);
-        }
-    }
+    Screens::StoreApExp(ui.Text1, ui.Text2, LoadedSave.Ms.Ap[n], LoadedSave.Ms.Exp[n]);
     ShowUnitType();
-    Screens::ShowInBox(ui.Text1, Screens::NumberText(LoadedSave.Ms.Ap[n]));
-    Screens::ShowInBox(ui.Text2, Screens::NumberText(LoadedSave.Ms.Exp[n]));
+    Screens::ShowApExp(ui.Text1, ui.Text2, LoadedSave.Ms.Ap[n], LoadedSave.Ms.Exp[n]);
 }
 
 void Form4::Command2_Click() {
@@ -100,15 +94,9 @@ void Form4::Command2_Click() {
 }
 
 void Form4::Command3_Click() {
-    if (LoadedSave.RecordCursor > 0) {
-        --LoadedSave.RecordCursor;
-    }
-    ShowMsRecord();
+    Screens::StepToPreviousRecord([this] { ShowMsRecord(); });
 }
 
 void Form4::Command4_Click() {
-    if (LoadedSave.RecordCursor < kLastRecord) {
-        ++LoadedSave.RecordCursor;
-    }
-    ShowMsRecord();
+    Screens::StepToNextRecord(kLastRecord, [this] { ShowMsRecord(); });
 }

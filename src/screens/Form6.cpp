@@ -1,6 +1,7 @@
 #include "Form6.h"
 
 #include "LoadedSave.h"
+#include "RecordEditors.h"
 #include "ScreenConventions.h"
 #include "ShipTypeCatalogue.h"
 
@@ -38,10 +39,7 @@ void Form6::Form_Load() {
     ui.Combo1->addItems(ShipTypeNames());
     ui.Combo1->setCurrentIndex(-1);
     ui.Combo1->setEditText(designedText);
-    if (ShownIsEmptySlot()) {
-        SetEditControlsVisible(false);
-    }
-    ShowBattleship();
+    ShowRecord();
     // The first stop of the tab order: the type list, or "戻る" while the
     // list is hidden.
     if (ui.Combo1->isHidden()) {
@@ -60,8 +58,8 @@ void Form6::SetEditControlsVisible(bool visible) {
 void Form6::ShowBattleship() {
     const int n = LoadedSave.RecordCursor;
     ui.Label2->setText(Screens::NumberText(LoadedSave.Battleship.RegNo[n]));
-    Screens::ShowInBox(ui.Text1, Screens::NumberText(LoadedSave.Battleship.Ap[n]));
-    Screens::ShowInBox(ui.Text2, Screens::NumberText(LoadedSave.Battleship.Exp[n]));
+    Screens::ShowApExp(ui.Text1, ui.Text2, LoadedSave.Battleship.Ap[n],
+                       LoadedSave.Battleship.Exp[n]);
     ShowShipType();
 }
 
@@ -91,37 +89,26 @@ void Form6::Command2_Click() {
     if (const auto code = ShipTypeByName(ui.Combo1->currentText())) {
         LoadedSave.Battleship.ShipType[n] = *code;
     }
-    if (const auto ap = Screens::TextToInt16(ui.Text1->text())) {
-        LoadedSave.Battleship.Ap[n] = Screens::ClampAp(*ap);
-        if (const auto exp = Screens::TextToInt16(ui.Text2->text())) {
-            LoadedSave.Battleship.Exp[n] = Screens::ClampExp(*exp);
-        }
-    }
+    Screens::StoreApExp(ui.Text1, ui.Text2, LoadedSave.Battleship.Ap[n],
+                        LoadedSave.Battleship.Exp[n]);
     ShowShipType();
-    Screens::ShowInBox(ui.Text1, Screens::NumberText(LoadedSave.Battleship.Ap[n]));
-    Screens::ShowInBox(ui.Text2, Screens::NumberText(LoadedSave.Battleship.Exp[n]));
+    Screens::ShowApExp(ui.Text1, ui.Text2, LoadedSave.Battleship.Ap[n],
+                       LoadedSave.Battleship.Exp[n]);
 }
 
 // The arrows show every record, empty slots included, with the edit controls
 // hidden on an empty one. Stepping drops whatever was typed.
 void Form6::Command3_Click() {
-    SetEditControlsVisible(true);
-    if (LoadedSave.RecordCursor > 0) {
-        --LoadedSave.RecordCursor;
-    }
-    if (ShownIsEmptySlot()) {
-        SetEditControlsVisible(false);
-    }
-    ShowBattleship();
+    Screens::StepToPreviousRecord([this] { ShowRecord(); });
 }
 
 void Form6::Command4_Click() {
-    SetEditControlsVisible(true);
-    if (LoadedSave.RecordCursor < kLastRecord) {
-        ++LoadedSave.RecordCursor;
-    }
-    if (ShownIsEmptySlot()) {
-        SetEditControlsVisible(false);
-    }
+    Screens::StepToNextRecord(kLastRecord, [this] { ShowRecord(); });
+}
+
+// The edit controls show unless the record is an empty slot; then the record
+// is shown.
+void Form6::ShowRecord() {
+    SetEditControlsVisible(!ShownIsEmptySlot());
     ShowBattleship();
 }

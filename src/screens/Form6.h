@@ -19,6 +19,7 @@ private:
     void ShowBattleship();
     void ShowShipType();
     void SetEditControlsVisible(bool visible);
+    void ShowRecord();
     void Command1_Click(); // "戻る"
     void Command2_Click(); // "数値変更"
     void Command3_Click(); // "←"

@@ -1,6 +1,7 @@
 #include "Form7.h"
 
 #include "LoadedSave.h"
+#include "RecordEditors.h"
 #include "ScreenConventions.h"
 #include "ShipTypeCatalogue.h"
 #include "UnitTypeCatalogue.h"
@@ -52,22 +53,15 @@ void Form7::Command2_Click() {
 
 // "←": the previous platoon; at 0 the same one, shown afresh.
 void Form7::Command3_Click() {
-    if (LoadedSave.RecordCursor > 0) {
-        --LoadedSave.RecordCursor;
-    }
-    ShowPlatoon();
+    Screens::StepToPreviousRecord([this] { ShowPlatoon(); });
 }
 
 // "→": the next platoon, unless it is the last one or the next entry holds no
 // platoon; that entry ends the range the screen steps through.
 void Form7::Command4_Click() {
-    if (LoadedSave.RecordCursor < kLastPlatoon) {
-        ++LoadedSave.RecordCursor;
-    }
-    if (LoadedSave.Platoon.HomeShip[LoadedSave.RecordCursor] == kEmptySlot) {
-        --LoadedSave.RecordCursor;
-    }
-    ShowPlatoon();
+    Screens::StepToNextRecord(
+        kLastPlatoon, [this] { ShowPlatoon(); },
+        [](int p) { return LoadedSave.Platoon.HomeShip[p] == kEmptySlot; });
 }
 
 void Form7::ShowPlatoon() {

@@ -1,6 +1,7 @@
 #include "Form8.h"
 
 #include "LoadedSave.h"
+#include "RecordEditors.h"
 #include "ScreenConventions.h"
 #include "ShipTypeCatalogue.h"
 
@@ -52,22 +53,15 @@ void Form8::Command2_Click() {
 
 // "←": the previous fleet; at 0 the same one, shown afresh.
 void Form8::Command3_Click() {
-    if (LoadedSave.RecordCursor > 0) {
-        --LoadedSave.RecordCursor;
-    }
-    ShowFleet();
+    Screens::StepToPreviousRecord([this] { ShowFleet(); });
 }
 
 // "→": the next fleet, unless it is the last one or the next entry holds no
 // fleet; that entry ends the range the screen steps through.
 void Form8::Command4_Click() {
-    if (LoadedSave.RecordCursor < kLastFleet) {
-        ++LoadedSave.RecordCursor;
-    }
-    if (LoadedSave.Fleet.ShipNo[LoadedSave.RecordCursor] == kNoFleet) {
-        --LoadedSave.RecordCursor;
-    }
-    ShowFleet();
+    Screens::StepToNextRecord(
+        kLastFleet, [this] { ShowFleet(); },
+        [](int f) { return LoadedSave.Fleet.ShipNo[f] == kNoFleet; });
 }
 
 void Form8::ShowFleet() {
