@@ -168,9 +168,9 @@ Form1::Form1(QWidget* parent) : QDialog(parent) {
     ui.File1->setUniformItemSizes(true);
     OpenFolderIcon_ = FolderIcon(true);
     ClosedFolderIcon_ = FolderIcon(false);
-    connect(ui.Drive1, &QComboBox::activated, this, &Form1::Drive1_Change);
-    connect(ui.Dir1, &QListWidget::itemActivated, this, &Form1::Dir1_Activated);
-    connect(ui.File1, &QListWidget::itemSelectionChanged, this, &Form1::File1_Click);
+    connect(ui.Drive1, &QComboBox::activated, this, &Form1::DriveChosen);
+    connect(ui.Dir1, &QListWidget::itemActivated, this, &Form1::DirectoryActivated);
+    connect(ui.File1, &QListWidget::itemSelectionChanged, this, &Form1::FileSelected);
     // The current file is the selected one: the arrow keys choose as a click
     // does. Enter or a double-click on a file loads it.
     connect(ui.File1, &QListWidget::currentItemChanged, this, [](QListWidgetItem* current) {
@@ -180,13 +180,13 @@ Form1::Form1(QWidget* parent) : QDialog(parent) {
     });
     connect(ui.File1, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         item->setSelected(true);
-        Command1_Click();
+        LoadClicked();
     });
     // A save or a folder dropped onto the chooser opens as from the command
     // line.
     setAcceptDrops(true);
-    connect(ui.Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(ui.Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(ui.Command1, &QPushButton::clicked, this, &Form1::LoadClicked);
+    connect(ui.Command2, &QPushButton::clicked, this, &Form1::QuitClicked);
 
     // Load: the lists start on the current drive and directory, or in the
     // home folder when the working folder is gone.
@@ -234,7 +234,7 @@ void Form1::Open(const QString& path) {
     } else {
         ShowChosenFile(info.fileName());
     }
-    Command1_Click();
+    LoadClicked();
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) {
@@ -253,7 +253,7 @@ void Form1::dropEvent(QDropEvent* event) {
 }
 
 void Form1::reject() {
-    Command2_Click();
+    QuitClicked();
 }
 
 void Form1::FillDrives() {
@@ -280,7 +280,7 @@ bool Form1::OpenDirectory(const QString& path) {
 
 // The user picks a drive: Dir1 goes to the directory last shown on it, or
 // its root. A drive that cannot be read keeps the lists on the drive before.
-void Form1::Drive1_Change(int index) {
+void Form1::DriveChosen(int index) {
     const QString root = ui.Drive1->itemData(index).toString();
     if (const auto reason = UnreadableReason(root)) {
         Screens::ShowErrorMessage(this, QStringLiteral("ドライブ「%1」を読み込めません。\n理由：%2")
@@ -301,7 +301,7 @@ void Form1::Drive1_Change(int index) {
 }
 
 // The user opens a directory of the list (double-click or Enter).
-void Form1::Dir1_Activated(QListWidgetItem* item) {
+void Form1::DirectoryActivated(QListWidgetItem* item) {
     const QString dir = item->data(Qt::UserRole).toString();
     if (dir == DirPath_ || !ShowDirectory(dir)) {
         return;
@@ -362,7 +362,7 @@ bool Form1::ShowDirectory(const QString& path) {
 
 // A file is selected: Label2 shows its full path and "読み込む" appears. A
 // later change of drive or directory leaves both as they are.
-void Form1::File1_Click() {
+void Form1::FileSelected() {
     const auto selected = ui.File1->selectedItems();
     if (!selected.isEmpty()) {
         ShowChosenFile(selected.front()->text());
@@ -381,7 +381,7 @@ void Form1::ShowChosenFile(const QString& fileName) {
 // "読み込む": the main menu reads the file shown in Label2 while the chooser
 // is still visible; the chooser then hides. A file that cannot be read is
 // reported and the chooser stays.
-void Form1::Command1_Click() {
+void Form1::LoadClicked() {
     LoadedSave.SavePath = QDir::fromNativeSeparators(ui.Label2->text());
     auto menu = std::make_unique<Form2>();
     if (const auto failure = Screens::FileWorkFailure(QStringLiteral("セーブファイルの読み込み"),
@@ -397,6 +397,6 @@ void Form1::Command1_Click() {
 }
 
 // "終了"
-void Form1::Command2_Click() {
+void Form1::QuitClicked() {
     Screens::EndProgram();
 }

@@ -34,13 +34,13 @@ protected:
 
 private:
     void FillDrives();
-    void Drive1_Change(int index);
-    void Dir1_Activated(QListWidgetItem* item);
+    void DriveChosen(int index);                    // Drive1
+    void DirectoryActivated(QListWidgetItem* item); // Dir1
     bool ShowDirectory(const QString& path);
-    void File1_Click();
+    void FileSelected(); // File1
     void ShowChosenFile(const QString& fileName);
-    void Command1_Click();
-    void Command2_Click();
+    void LoadClicked(); // Command1 "読み込む"
+    void QuitClicked(); // Command2 "終了"
 
     Ui::Form1 ui;
     QString DirPath_;

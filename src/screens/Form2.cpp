@@ -56,9 +56,9 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
     opens.template operator()<Form4>(ui.Command4);
     opens.template operator()<Form3>(ui.Command5);
     opens.template operator()<Form9>(ui.Command6);
-    connect(ui.Command7, &QPushButton::clicked, this, &Form2::Command7_Click);
-    connect(ui.Command8, &QPushButton::clicked, this, &Form2::Command8_Click);
-    connect(ui.Command9, &QPushButton::clicked, this, &Form2::Command9_Click);
+    connect(ui.Command7, &QPushButton::clicked, this, &Form2::SaveClicked);
+    connect(ui.Command8, &QPushButton::clicked, this, &Form2::BackClicked);
+    connect(ui.Command9, &QPushButton::clicked, this, &Form2::CaptureSnapshotClicked);
     LoadedMenu = this;
 }
 
@@ -105,12 +105,12 @@ void Form2::OpenEditor(QDialog& editor) {
 }
 
 void Form2::reject() {
-    Command8_Click();
+    BackClicked();
 }
 
 // "データセーブ": the edits go into the file. Nothing is shown when all went
 // well.
-void Form2::Command7_Click() {
+void Form2::SaveClicked() {
     std::optional<QString> message; // a failure, or a backup that could not be made
     if (const auto failure = Screens::FileWorkFailure(QStringLiteral("データセーブ"), [&] {
             message = WriteSave([this] { return Screens::ConfirmWriteIntoChangedFile(this); });
@@ -124,7 +124,7 @@ void Form2::Command7_Click() {
 
 // "戻る": the file chooser comes back as the user left it; the menu goes.
 // Unsaved edits stay in LoadedSave until the next load reads the file again.
-void Form2::Command8_Click() {
+void Form2::BackClicked() {
     if (QWidget* chooser = FileChooser()) {
         chooser->show();
     }
@@ -134,7 +134,7 @@ void Form2::Command8_Click() {
 
 // The hidden "File" button: builds a scenario snapshot file from the save at
 // its fixed path.
-void Form2::Command9_Click() {
+void Form2::CaptureSnapshotClicked() {
     CaptureSnapshotFromFixedPaths(this);
 }
 

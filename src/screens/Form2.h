@@ -39,9 +39,9 @@ public:
     std::array<QLabel*, 7> Label1{};
 
 private:
-    void Command7_Click();
-    void Command8_Click();
-    void Command9_Click();
+    void SaveClicked();            // Command7 "データセーブ"
+    void BackClicked();            // Command8 "戻る"
+    void CaptureSnapshotClicked(); // Command9, never shown
 
     Ui::Form2 ui;
 };

@@ -17,8 +17,8 @@ public:
 private:
     void Form_Load();
     void ShowItemCounts();
-    void Command1_Click(); // "戻る"
-    void Command2_Click(); // "数値変更"
+    void BackClicked();  // Command1 "戻る"
+    void ApplyClicked(); // Command2 "数値変更"
 
     Ui::Form3 ui;
     std::array<QLabel*, 6> Label1{};

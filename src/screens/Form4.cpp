@@ -20,10 +20,10 @@ Form4::Form4(QWidget* parent) : QDialog(parent) {
     Label7 = {ui.Label7_0, ui.Label7_1, ui.Label7_2, ui.Label7_3, ui.Label7_4};
     // A typed name is taken as typed, never completed to a listed one.
     ui.Combo1->setCompleter(nullptr);
-    connect(ui.Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
-    connect(ui.Command2, &QPushButton::clicked, this, &Form4::Command2_Click);
-    connect(ui.Command3, &QPushButton::clicked, this, &Form4::Command3_Click);
-    connect(ui.Command4, &QPushButton::clicked, this, &Form4::Command4_Click);
+    connect(ui.Command1, &QPushButton::clicked, this, &Form4::ApplyClicked);
+    connect(ui.Command2, &QPushButton::clicked, this, &Form4::BackClicked);
+    connect(ui.Command3, &QPushButton::clicked, this, &Form4::PreviousClicked);
+    connect(ui.Command4, &QPushButton::clicked, this, &Form4::NextClicked);
     Form_Load();
 }
 
@@ -74,7 +74,7 @@ void Form4::ShowUnitType() {
 // Stores type, AP and EXP of the shown record, in that order. A value box
 // whose text is no number ends the pass there, keeping what was stored
 // before it; the boxes then show the stored values.
-void Form4::Command1_Click() {
+void Form4::ApplyClicked() {
     const int n = LoadedSave.RecordCursor;
     if (LoadedSave.Ms.UnitType[n] == kEmptySlot) {
         return;
@@ -89,14 +89,14 @@ void Form4::Command1_Click() {
     Screens::ShowApExp(ui.Text1, ui.Text2, LoadedSave.Ms.Ap[n], LoadedSave.Ms.Exp[n]);
 }
 
-void Form4::Command2_Click() {
+void Form4::BackClicked() {
     reject();
 }
 
-void Form4::Command3_Click() {
+void Form4::PreviousClicked() {
     Screens::StepToPreviousRecord([this] { ShowMsRecord(); });
 }
 
-void Form4::Command4_Click() {
+void Form4::NextClicked() {
     Screens::StepToNextRecord(kLastRecord, [this] { ShowMsRecord(); });
 }

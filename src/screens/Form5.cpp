@@ -6,17 +6,17 @@ Form5::Form5(QWidget* parent) : QDialog(parent) {
     ui.setupUi(this);
     Screens::PrepareForm(this);
     ui.Label1->setFont(Screens::FormFont(11.25));
-    connect(ui.Command1, &QPushButton::clicked, this, &Form5::Command1_Click);
+    connect(ui.Command1, &QPushButton::clicked, this, &Form5::EndProgramClicked);
 
     Screens::CentreOnScreen(this);
 }
 
 void Form5::reject() {
-    Command1_Click();
+    EndProgramClicked();
 }
 
 // "プログラム終了": the program ends at once; nothing is saved.
-void Form5::Command1_Click() {
+void Form5::EndProgramClicked() {
     Screens::EndProgram();
     done(QDialog::Accepted);
 }

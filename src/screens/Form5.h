@@ -16,7 +16,7 @@ public:
     void reject() override;
 
 private:
-    void Command1_Click();
+    void EndProgramClicked(); // Command1 "プログラム終了"
 
     Ui::Form5 ui;
 };

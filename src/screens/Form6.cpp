@@ -23,10 +23,10 @@ Form6::Form6(QWidget* parent) : QDialog(parent) {
     Label1 = {ui.Label1_0, ui.Label1_1, ui.Label1_2, ui.Label1_3};
     // A typed name is taken as typed, never completed to a listed one.
     ui.Combo1->setCompleter(nullptr);
-    connect(ui.Command1, &QPushButton::clicked, this, &Form6::Command1_Click);
-    connect(ui.Command2, &QPushButton::clicked, this, &Form6::Command2_Click);
-    connect(ui.Command3, &QPushButton::clicked, this, &Form6::Command3_Click);
-    connect(ui.Command4, &QPushButton::clicked, this, &Form6::Command4_Click);
+    connect(ui.Command1, &QPushButton::clicked, this, &Form6::BackClicked);
+    connect(ui.Command2, &QPushButton::clicked, this, &Form6::ApplyClicked);
+    connect(ui.Command3, &QPushButton::clicked, this, &Form6::PreviousClicked);
+    connect(ui.Command4, &QPushButton::clicked, this, &Form6::NextClicked);
     Form_Load();
 }
 
@@ -74,14 +74,14 @@ void Form6::ShowShipType() {
     }
 }
 
-void Form6::Command1_Click() {
+void Form6::BackClicked() {
     reject();
 }
 
 // Stores type, AP and EXP of the shown record, in that order. A value box
 // whose text is no number ends the pass there, keeping what was stored
 // before it; the boxes then show the stored values.
-void Form6::Command2_Click() {
+void Form6::ApplyClicked() {
     if (ShownIsEmptySlot()) {
         return;
     }
@@ -98,11 +98,11 @@ void Form6::Command2_Click() {
 
 // The arrows show every record, empty slots included, with the edit controls
 // hidden on an empty one. Stepping drops whatever was typed.
-void Form6::Command3_Click() {
+void Form6::PreviousClicked() {
     Screens::StepToPreviousRecord([this] { ShowRecord(); });
 }
 
-void Form6::Command4_Click() {
+void Form6::NextClicked() {
     Screens::StepToNextRecord(kLastRecord, [this] { ShowRecord(); });
 }
 

@@ -20,10 +20,10 @@ private:
     void ShowShipType();
     void SetEditControlsVisible(bool visible);
     void ShowRecord();
-    void Command1_Click(); // "戻る"
-    void Command2_Click(); // "数値変更"
-    void Command3_Click(); // "←"
-    void Command4_Click(); // "→"
+    void BackClicked();     // Command1 "戻る"
+    void ApplyClicked();    // Command2 "数値変更"
+    void PreviousClicked(); // Command3 "←"
+    void NextClicked();     // Command4 "→"
 
     Ui::Form6 ui;
     std::array<QLabel*, 4> Label1{};

@@ -20,10 +20,10 @@ Form7::Form7(QWidget* parent) : QDialog(parent) {
     Label1 = {ui.Label1_0,  ui.Label1_1,  ui.Label1_2,  ui.Label1_3,  ui.Label1_4,  ui.Label1_5,
               ui.Label1_6,  ui.Label1_7,  ui.Label1_8,  ui.Label1_9,  ui.Label1_10, ui.Label1_11,
               ui.Label1_12, ui.Label1_13, ui.Label1_14, ui.Label1_15, ui.Label1_16, ui.Label1_17};
-    connect(ui.Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
-    connect(ui.Command2, &QPushButton::clicked, this, &Form7::Command2_Click);
-    connect(ui.Command3, &QPushButton::clicked, this, &Form7::Command3_Click);
-    connect(ui.Command4, &QPushButton::clicked, this, &Form7::Command4_Click);
+    connect(ui.Command1, &QPushButton::clicked, this, &Form7::BackClicked);
+    connect(ui.Command2, &QPushButton::clicked, this, &Form7::RenameClicked);
+    connect(ui.Command3, &QPushButton::clicked, this, &Form7::PreviousClicked);
+    connect(ui.Command4, &QPushButton::clicked, this, &Form7::NextClicked);
     // The screen opens with the focus on "戻る", the first of its tab order.
     ui.Command1->setFocus();
     Form_Load();
@@ -36,12 +36,12 @@ void Form7::Form_Load() {
 }
 
 // "戻る": back to the main menu; an edit not applied is dropped.
-void Form7::Command1_Click() {
+void Form7::BackClicked() {
     reject();
 }
 
 // "名称変更": the text box becomes the name of the platoon on screen.
-void Form7::Command2_Click() {
+void Form7::RenameClicked() {
     const int p = LoadedSave.RecordCursor;
     if (Screens::NameUnchanged(LoadedSave.Platoon.Name[p], ui.Text1->text())) {
         return; // the stored bytes stay, also those that do not read as text
@@ -52,13 +52,13 @@ void Form7::Command2_Click() {
 }
 
 // "←": the previous platoon; at 0 the same one, shown afresh.
-void Form7::Command3_Click() {
+void Form7::PreviousClicked() {
     Screens::StepToPreviousRecord([this] { ShowPlatoon(); });
 }
 
 // "→": the next platoon, unless it is the last one or the next entry holds no
 // platoon; that entry ends the range the screen steps through.
-void Form7::Command4_Click() {
+void Form7::NextClicked() {
     Screens::StepToNextRecord(
         kLastPlatoon, [this] { ShowPlatoon(); },
         [](int p) { return LoadedSave.Platoon.HomeShip[p] == kEmptySlot; });

@@ -18,10 +18,10 @@ public:
 
 private:
     void Form_Load();
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Command4_Click();
+    void BackClicked();     // Command1 "戻る"
+    void RenameClicked();   // Command2 "名称変更"
+    void PreviousClicked(); // Command3 "←"
+    void NextClicked();     // Command4 "→"
 
     // Shows the fleet at RecordCursor.
     void ShowFleet();

@@ -19,8 +19,8 @@ Form9::Form9(QWidget* parent) : QDialog(parent) {
     // Only a whole title applies a scenario: the box must not complete what
     // the user types into the first title that starts with it.
     ui.Combo1->setCompleter(nullptr);
-    connect(ui.Command1, &QPushButton::clicked, this, &Form9::Command1_Click);
-    connect(ui.Command2, &QPushButton::clicked, this, &Form9::Command2_Click);
+    connect(ui.Command1, &QPushButton::clicked, this, &Form9::BackClicked);
+    connect(ui.Command2, &QPushButton::clicked, this, &Form9::ApplyClicked);
     Form_Load();
 }
 
@@ -46,14 +46,14 @@ void Form9::reject() {
     QDialog::reject();
 }
 
-void Form9::Command1_Click() {
+void Form9::BackClicked() {
     reject();
 }
 
 // Applies the scenario whose title the box holds, typed or picked. A text
 // that is no title exactly does nothing. A failure is reported and the form
 // stays open, so the user can try again or go back.
-void Form9::Command2_Click() {
+void Form9::ApplyClicked() {
     const ScenarioEntry* entry = ScenarioByTitle(ui.Combo1->currentText());
     if (entry == nullptr) {
         return;

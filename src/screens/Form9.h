@@ -17,8 +17,8 @@ public:
 
 private:
     void Form_Load();
-    void Command1_Click(); // "戻る"
-    void Command2_Click(); // "決定"
+    void BackClicked();  // Command1 "戻る"
+    void ApplyClicked(); // Command2 "決定"
 
     Ui::Form9 ui;
 };
