@@ -2,17 +2,21 @@
 // EXP.
 #pragma once
 
-#include "ui_Form4.h"
-
 #include <QDialog>
 #include <QLabel>
 #include <array>
+#include <memory>
+
+namespace Ui {
+class Form4;
+}
 
 class Form4 : public QDialog {
     Q_OBJECT
 
 public:
     explicit Form4(QWidget* parent = nullptr);
+    ~Form4() override;
 
 private:
     void Form_Load();
@@ -23,6 +27,6 @@ private:
     void PreviousClicked(); // Command3 "←"
     void NextClicked();     // Command4 "→"
 
-    Ui::Form4 ui;
+    std::unique_ptr<Ui::Form4> ui;
     std::array<QLabel*, 5> Label7{};
 };

@@ -2,17 +2,21 @@
 // AP and EXP.
 #pragma once
 
-#include "ui_Form6.h"
-
 #include <QDialog>
 #include <QLabel>
 #include <array>
+#include <memory>
+
+namespace Ui {
+class Form6;
+}
 
 class Form6 : public QDialog {
     Q_OBJECT
 
 public:
     explicit Form6(QWidget* parent = nullptr);
+    ~Form6() override;
 
 private:
     void Form_Load();
@@ -25,6 +29,6 @@ private:
     void PreviousClicked(); // Command3 "←"
     void NextClicked();     // Command4 "→"
 
-    Ui::Form6 ui;
+    std::unique_ptr<Ui::Form6> ui;
     std::array<QLabel*, 4> Label1{};
 };

@@ -1,4 +1,5 @@
 #include "Form7.h"
+#include "ui_Form7.h"
 
 #include "LoadedSave.h"
 #include "RecordEditors.h"
@@ -14,20 +15,23 @@ constexpr int kLastPlatoon = SaveLayout::kPlatoonCount - 1;
 
 } // namespace
 
-Form7::Form7(QWidget* parent) : QDialog(parent) {
-    ui.setupUi(this);
+Form7::Form7(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form7>()) {
+    ui->setupUi(this);
     Screens::PrepareForm(this);
-    Label1 = {ui.Label1_0,  ui.Label1_1,  ui.Label1_2,  ui.Label1_3,  ui.Label1_4,  ui.Label1_5,
-              ui.Label1_6,  ui.Label1_7,  ui.Label1_8,  ui.Label1_9,  ui.Label1_10, ui.Label1_11,
-              ui.Label1_12, ui.Label1_13, ui.Label1_14, ui.Label1_15, ui.Label1_16, ui.Label1_17};
-    connect(ui.Command1, &QPushButton::clicked, this, &Form7::BackClicked);
-    connect(ui.Command2, &QPushButton::clicked, this, &Form7::RenameClicked);
-    connect(ui.Command3, &QPushButton::clicked, this, &Form7::PreviousClicked);
-    connect(ui.Command4, &QPushButton::clicked, this, &Form7::NextClicked);
+    Label1 = {ui->Label1_0,  ui->Label1_1,  ui->Label1_2,  ui->Label1_3,  ui->Label1_4,
+              ui->Label1_5,  ui->Label1_6,  ui->Label1_7,  ui->Label1_8,  ui->Label1_9,
+              ui->Label1_10, ui->Label1_11, ui->Label1_12, ui->Label1_13, ui->Label1_14,
+              ui->Label1_15, ui->Label1_16, ui->Label1_17};
+    connect(ui->Command1, &QPushButton::clicked, this, &Form7::BackClicked);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form7::RenameClicked);
+    connect(ui->Command3, &QPushButton::clicked, this, &Form7::PreviousClicked);
+    connect(ui->Command4, &QPushButton::clicked, this, &Form7::NextClicked);
     // The screen opens with the focus on "戻る", the first of its tab order.
-    ui.Command1->setFocus();
+    ui->Command1->setFocus();
     Form_Load();
 }
+
+Form7::~Form7() = default;
 
 void Form7::Form_Load() {
     Screens::CentreOnScreen(this);
@@ -43,10 +47,10 @@ void Form7::BackClicked() {
 // "名称変更": the text box becomes the name of the platoon on screen.
 void Form7::RenameClicked() {
     const int p = LoadedSave.RecordCursor;
-    if (Screens::NameUnchanged(LoadedSave.Platoon.Name[p], ui.Text1->text())) {
+    if (Screens::NameUnchanged(LoadedSave.Platoon.Name[p], ui->Text1->text())) {
         return; // the stored bytes stay, also those that do not read as text
     }
-    if (const auto bad = RenamePlatoon(p, ui.Text1->text())) {
+    if (const auto bad = RenamePlatoon(p, ui->Text1->text())) {
         Screens::ShowErrorMessage(this, Screens::UnusableNameCharacterMessage(*bad));
     }
 }
@@ -67,7 +71,7 @@ void Form7::NextClicked() {
 void Form7::ShowPlatoon() {
     const int p = LoadedSave.RecordCursor;
     const PlatoonTable& platoon = LoadedSave.Platoon;
-    Screens::ShowInBox(ui.Text1, platoon.Name[p].Text);
+    Screens::ShowInBox(ui->Text1, platoon.Name[p].Text);
     Label1[3]->setText(Screens::NumberText(platoon.X[p]));
     Label1[4]->setText(Screens::NumberText(platoon.Y[p]));
     Label1[6]->setText(Screens::NumberText(platoon.PlatoonNo[p]));

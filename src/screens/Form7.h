@@ -2,20 +2,24 @@
 // save one at a time, shows what the save holds about each, and renames them.
 #pragma once
 
-#include "ui_Form7.h"
-
 #include <QDialog>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class QLabel;
+
+namespace Ui {
+class Form7;
+}
 
 class Form7 : public QDialog {
     Q_OBJECT
 
 public:
     explicit Form7(QWidget* parent = nullptr);
+    ~Form7() override;
 
 private:
     void Form_Load();
@@ -29,6 +33,6 @@ private:
     void ShowHomeShip(std::uint8_t homeShip);
     void ShowMember(QLabel* label, std::uint8_t ms);
 
-    Ui::Form7 ui;
+    std::unique_ptr<Ui::Form7> ui;
     std::array<QLabel*, 18> Label1{};
 };

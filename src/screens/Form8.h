@@ -2,19 +2,23 @@
 // one at a time, shows what the save holds about each, and renames them.
 #pragma once
 
-#include "ui_Form8.h"
-
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class QLabel;
+
+namespace Ui {
+class Form8;
+}
 
 class Form8 : public QDialog {
     Q_OBJECT
 
 public:
     explicit Form8(QWidget* parent = nullptr);
+    ~Form8() override;
 
 private:
     void Form_Load();
@@ -27,7 +31,7 @@ private:
     void ShowFleet();
     static void ShowPlatoonName(QLabel* label, std::uint8_t platoon);
 
-    Ui::Form8 ui;
+    std::unique_ptr<Ui::Form8> ui;
     // Indices 9 and 10 have no label.
     std::array<QLabel*, 18> Label1{};
 };

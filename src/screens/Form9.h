@@ -2,15 +2,19 @@
 // save file at once, without "データセーブ".
 #pragma once
 
-#include "ui_Form9.h"
-
 #include <QDialog>
+#include <memory>
+
+namespace Ui {
+class Form9;
+}
 
 class Form9 : public QDialog {
     Q_OBJECT
 
 public:
     explicit Form9(QWidget* parent = nullptr);
+    ~Form9() override;
 
     // The title-bar close and Escape go back like "戻る".
     void reject() override;
@@ -20,5 +24,5 @@ private:
     void BackClicked();  // Command1 "戻る"
     void ApplyClicked(); // Command2 "決定"
 
-    Ui::Form9 ui;
+    std::unique_ptr<Ui::Form9> ui;
 };
