@@ -9,7 +9,6 @@
 Form3::Form3(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form3>()) {
     ui->setupUi(this);
     Screens::PrepareForm(this);
-    Label1 = {ui->Label1_0, ui->Label1_1, ui->Label1_2, ui->Label1_3, ui->Label1_4, ui->Label1_5};
     CountBoxes = {ui->Text1, ui->Text2, ui->Text3, ui->Text4, ui->Text5};
     connect(ui->Command1, &QPushButton::clicked, this, &Form3::BackClicked);
     connect(ui->Command2, &QPushButton::clicked, this, &Form3::ApplyClicked);

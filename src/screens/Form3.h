@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <array>
 #include <memory>
@@ -25,7 +24,6 @@ private:
     void ApplyClicked(); // Command2 "数値変更"
 
     std::unique_ptr<Ui::Form3> ui;
-    std::array<QLabel*, 6> Label1{};
     // Text1..Text5, one box per count in the file's order.
     std::array<QLineEdit*, 5> CountBoxes{};
 };

@@ -18,7 +18,6 @@ constexpr int kLastRecord = SaveLayout::kMsCount - 1;
 Form4::Form4(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form4>()) {
     ui->setupUi(this);
     Screens::PrepareForm(this);
-    Label7 = {ui->Label7_0, ui->Label7_1, ui->Label7_2, ui->Label7_3, ui->Label7_4};
     // A typed name is taken as typed, never completed to a listed one.
     ui->Combo1->setCompleter(nullptr);
     connect(ui->Command1, &QPushButton::clicked, this, &Form4::ApplyClicked);

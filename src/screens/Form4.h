@@ -3,8 +3,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QLabel>
-#include <array>
 #include <memory>
 
 namespace Ui {
@@ -28,5 +26,4 @@ private:
     void NextClicked();     // Command4 "→"
 
     std::unique_ptr<Ui::Form4> ui;
-    std::array<QLabel*, 5> Label7{};
 };

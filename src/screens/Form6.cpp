@@ -21,7 +21,6 @@ bool ShownIsEmptySlot() {
 Form6::Form6(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form6>()) {
     ui->setupUi(this);
     Screens::PrepareForm(this);
-    Label1 = {ui->Label1_0, ui->Label1_1, ui->Label1_2, ui->Label1_3};
     // A typed name is taken as typed, never completed to a listed one.
     ui->Combo1->setCompleter(nullptr);
     connect(ui->Command1, &QPushButton::clicked, this, &Form6::BackClicked);

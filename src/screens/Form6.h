@@ -3,8 +3,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QLabel>
-#include <array>
 #include <memory>
 
 namespace Ui {
@@ -30,5 +28,4 @@ private:
     void NextClicked();     // Command4 "→"
 
     std::unique_ptr<Ui::Form6> ui;
-    std::array<QLabel*, 4> Label1{};
 };
