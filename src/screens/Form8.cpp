@@ -20,7 +20,7 @@ Form8::Form8(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form8>(
     Label1 = {ui->Label1_0,  ui->Label1_1,  ui->Label1_2,  ui->Label1_3,  ui->Label1_4,
               ui->Label1_5,  ui->Label1_6,  ui->Label1_7,  ui->Label1_8,  nullptr,
               nullptr,       ui->Label1_11, ui->Label1_12, ui->Label1_13, ui->Label1_14,
-              ui->Label1_15, ui->Label1_16, nullptr};
+              ui->Label1_15, ui->Label1_16};
     connect(ui->Command1, &QPushButton::clicked, this, &Form8::BackClicked);
     connect(ui->Command2, &QPushButton::clicked, this, &Form8::RenameClicked);
     connect(ui->Command3, &QPushButton::clicked, this, &Form8::PreviousClicked);

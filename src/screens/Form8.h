@@ -32,6 +32,7 @@ private:
     static void ShowPlatoonName(QLabel* label, std::uint8_t platoon);
 
     std::unique_ptr<Ui::Form8> ui;
-    // Indices 9 and 10 have no label.
-    std::array<QLabel*, 18> Label1{};
+    // The label array Label1(0) to Label1(16); the design has no Label1(9)
+    // and no Label1(10), so those entries stay null.
+    std::array<QLabel*, 17> Label1{};
 };
