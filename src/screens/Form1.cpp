@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "ui_Form1.h"
 
 #include "ChooserPath.h"
 #include "FolderEntries.h"
@@ -159,34 +160,34 @@ std::optional<QString> ParentDirectory(const QString& path) {
 
 } // namespace
 
-Form1::Form1(QWidget* parent) : QDialog(parent) {
-    ui.setupUi(this);
+Form1::Form1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form1>()) {
+    ui->setupUi(this);
     Screens::PrepareForm(this);
     // Every line of the two lists is one line of text: their height is
     // measured once, not line by line.
-    ui.Dir1->setUniformItemSizes(true);
-    ui.File1->setUniformItemSizes(true);
+    ui->Dir1->setUniformItemSizes(true);
+    ui->File1->setUniformItemSizes(true);
     OpenFolderIcon_ = FolderIcon(true);
     ClosedFolderIcon_ = FolderIcon(false);
-    connect(ui.Drive1, &QComboBox::activated, this, &Form1::Drive1_Change);
-    connect(ui.Dir1, &QListWidget::itemActivated, this, &Form1::Dir1_Activated);
-    connect(ui.File1, &QListWidget::itemSelectionChanged, this, &Form1::File1_Click);
+    connect(ui->Drive1, &QComboBox::activated, this, &Form1::DriveChosen);
+    connect(ui->Dir1, &QListWidget::itemActivated, this, &Form1::DirectoryActivated);
+    connect(ui->File1, &QListWidget::itemSelectionChanged, this, &Form1::FileSelected);
     // The current file is the selected one: the arrow keys choose as a click
     // does. Enter or a double-click on a file loads it.
-    connect(ui.File1, &QListWidget::currentItemChanged, this, [](QListWidgetItem* current) {
+    connect(ui->File1, &QListWidget::currentItemChanged, this, [](QListWidgetItem* current) {
         if (current != nullptr) {
             current->setSelected(true);
         }
     });
-    connect(ui.File1, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    connect(ui->File1, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         item->setSelected(true);
-        Command1_Click();
+        LoadClicked();
     });
     // A save or a folder dropped onto the chooser opens as from the command
     // line.
     setAcceptDrops(true);
-    connect(ui.Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(ui.Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(ui->Command1, &QPushButton::clicked, this, &Form1::LoadClicked);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form1::QuitClicked);
 
     // Load: the lists start on the current drive and directory, or in the
     // home folder when the working folder is gone.
@@ -206,6 +207,8 @@ Form1::Form1(QWidget* parent) : QDialog(parent) {
     }
     OpenDirectory(start);
 }
+
+Form1::~Form1() = default;
 
 void Form1::Open(const QString& path) {
     const QFileInfo info(path);
@@ -228,13 +231,13 @@ void Form1::Open(const QString& path) {
     if (!OpenDirectory(info.absolutePath())) {
         return;
     }
-    const auto listed = ui.File1->findItems(info.fileName(), Qt::MatchExactly);
+    const auto listed = ui->File1->findItems(info.fileName(), Qt::MatchExactly);
     if (!listed.isEmpty()) {
-        ui.File1->setCurrentItem(listed.front());
+        ui->File1->setCurrentItem(listed.front());
     } else {
         ShowChosenFile(info.fileName());
     }
-    Command1_Click();
+    LoadClicked();
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) {
@@ -253,13 +256,13 @@ void Form1::dropEvent(QDropEvent* event) {
 }
 
 void Form1::reject() {
-    Command2_Click();
+    QuitClicked();
 }
 
 void Form1::FillDrives() {
     const QList<Drive> drives = Drives();
     for (const Drive& drive : drives) {
-        ui.Drive1->addItem(DriveText(drive), drive.Root);
+        ui->Drive1->addItem(DriveText(drive), drive.Root);
     }
 }
 
@@ -269,10 +272,10 @@ bool Form1::OpenDirectory(const QString& path) {
         return false;
     }
     const QString root = DriveRoot(dir);
-    const int index = ui.Drive1->findData(root);
+    const int index = ui->Drive1->findData(root);
     if (index >= 0) {
         DriveIndex_ = index;
-        ui.Drive1->setCurrentIndex(index);
+        ui->Drive1->setCurrentIndex(index);
         LastDirOnDrive_.insert(root, dir);
     }
     return true;
@@ -280,12 +283,12 @@ bool Form1::OpenDirectory(const QString& path) {
 
 // The user picks a drive: Dir1 goes to the directory last shown on it, or
 // its root. A drive that cannot be read keeps the lists on the drive before.
-void Form1::Drive1_Change(int index) {
-    const QString root = ui.Drive1->itemData(index).toString();
+void Form1::DriveChosen(int index) {
+    const QString root = ui->Drive1->itemData(index).toString();
     if (const auto reason = UnreadableReason(root)) {
         Screens::ShowErrorMessage(this, QStringLiteral("ドライブ「%1」を読み込めません。\n理由：%2")
                                             .arg(QDir::toNativeSeparators(root), *reason));
-        ui.Drive1->setCurrentIndex(DriveIndex_);
+        ui->Drive1->setCurrentIndex(DriveIndex_);
         return;
     }
     QString dir = LastDirOnDrive_.value(root, root);
@@ -293,7 +296,7 @@ void Form1::Drive1_Change(int index) {
         dir = root;
     }
     if (!ShowDirectory(dir)) {
-        ui.Drive1->setCurrentIndex(DriveIndex_);
+        ui->Drive1->setCurrentIndex(DriveIndex_);
         return;
     }
     DriveIndex_ = index;
@@ -301,14 +304,14 @@ void Form1::Drive1_Change(int index) {
 }
 
 // The user opens a directory of the list (double-click or Enter).
-void Form1::Dir1_Activated(QListWidgetItem* item) {
+void Form1::DirectoryActivated(QListWidgetItem* item) {
     const QString dir = item->data(Qt::UserRole).toString();
     if (dir == DirPath_ || !ShowDirectory(dir)) {
         return;
     }
-    const int index = ui.Drive1->findData(DriveRoot(dir));
+    const int index = ui->Drive1->findData(DriveRoot(dir));
     if (index >= 0) {
-        LastDirOnDrive_.insert(ui.Drive1->itemData(index).toString(), dir);
+        LastDirOnDrive_.insert(ui->Drive1->itemData(index).toString(), dir);
     }
 }
 
@@ -330,11 +333,11 @@ bool Form1::ShowDirectory(const QString& path) {
         return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
     });
 
-    ui.Dir1->clear();
+    ui->Dir1->clear();
     auto addItem = [this](const QIcon& icon, int depth, const QString& name, const QString& dir) {
         auto* item = new QListWidgetItem(icon, QString(depth * 2, QLatin1Char(' ')) + name);
         item->setData(Qt::UserRole, dir);
-        ui.Dir1->addItem(item);
+        ui->Dir1->addItem(item);
         return item;
     };
     QListWidgetItem* current = nullptr;
@@ -346,7 +349,7 @@ bool Form1::ShowDirectory(const QString& path) {
     for (const QString& name : subdirs) {
         addItem(ClosedFolderIcon_, static_cast<int>(chain.size()), name, QDir(path).filePath(name));
     }
-    ui.Dir1->setCurrentItem(current);
+    ui->Dir1->setCurrentItem(current);
 
     DirPath_ = path;
     // File1 follows Dir1.
@@ -355,15 +358,15 @@ bool Form1::ShowDirectory(const QString& path) {
         const int folded = a.compare(b, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a < b;
     });
-    ui.File1->clear();
-    ui.File1->addItems(saves);
+    ui->File1->clear();
+    ui->File1->addItems(saves);
     return true;
 }
 
 // A file is selected: Label2 shows its full path and "読み込む" appears. A
 // later change of drive or directory leaves both as they are.
-void Form1::File1_Click() {
-    const auto selected = ui.File1->selectedItems();
+void Form1::FileSelected() {
+    const auto selected = ui->File1->selectedItems();
     if (!selected.isEmpty()) {
         ShowChosenFile(selected.front()->text());
     }
@@ -372,17 +375,17 @@ void Form1::File1_Click() {
 void Form1::ShowChosenFile(const QString& fileName) {
     const QString path =
         ChosenFilePath(QDir::toNativeSeparators(DirPath_), fileName, NativePathStyle());
-    ui.Label2->setText(path);
-    ui.Label2->setToolTip(path);
-    ui.Label3->setVisible(true);
-    ui.Command1->setVisible(true);
+    ui->Label2->setText(path);
+    ui->Label2->setToolTip(path);
+    ui->Label3->setVisible(true);
+    ui->Command1->setVisible(true);
 }
 
 // "読み込む": the main menu reads the file shown in Label2 while the chooser
 // is still visible; the chooser then hides. A file that cannot be read is
 // reported and the chooser stays.
-void Form1::Command1_Click() {
-    LoadedSave.SavePath = QDir::fromNativeSeparators(ui.Label2->text());
+void Form1::LoadClicked() {
+    LoadedSave.SavePath = QDir::fromNativeSeparators(ui->Label2->text());
     auto menu = std::make_unique<Form2>();
     if (const auto failure = Screens::FileWorkFailure(QStringLiteral("セーブファイルの読み込み"),
                                                       [&] { menu->Load(); })) {
@@ -397,6 +400,6 @@ void Form1::Command1_Click() {
 }
 
 // "終了"
-void Form1::Command2_Click() {
+void Form1::QuitClicked() {
     Screens::EndProgram();
 }

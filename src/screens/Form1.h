@@ -2,18 +2,24 @@
 // directory and a "Save*.fts" file; "読み込む" opens it in the main menu.
 #pragma once
 
-#include "ui_Form1.h"
-
 #include <QDialog>
 #include <QHash>
 #include <QIcon>
 #include <QString>
+#include <memory>
+
+class QListWidgetItem;
+
+namespace Ui {
+class Form1;
+}
 
 class Form1 : public QDialog {
     Q_OBJECT
 
 public:
     explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
 
     // Shows the directory in the lists, with its drive chosen in Drive1. When
     // it cannot be read, says so and leaves the lists as they were.
@@ -34,15 +40,15 @@ protected:
 
 private:
     void FillDrives();
-    void Drive1_Change(int index);
-    void Dir1_Activated(QListWidgetItem* item);
+    void DriveChosen(int index);                    // Drive1
+    void DirectoryActivated(QListWidgetItem* item); // Dir1
     bool ShowDirectory(const QString& path);
-    void File1_Click();
+    void FileSelected(); // File1
     void ShowChosenFile(const QString& fileName);
-    void Command1_Click();
-    void Command2_Click();
+    void LoadClicked(); // Command1 "読み込む"
+    void QuitClicked(); // Command2 "終了"
 
-    Ui::Form1 ui;
+    std::unique_ptr<Ui::Form1> ui;
     QString DirPath_;
     // The directory last shown on each drive, by the drive's root.
     QHash<QString, QString> LastDirOnDrive_;

@@ -1,4 +1,5 @@
 #include "Form2.h"
+#include "ui_Form2.h"
 
 #include "Form3.h"
 #include "Form4.h"
@@ -34,11 +35,11 @@ QWidget* FileChooser() {
 
 } // namespace
 
-Form2::Form2(QWidget* parent) : QDialog(parent) {
-    ui.setupUi(this);
+Form2::Form2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form2>()) {
+    ui->setupUi(this);
     Screens::PrepareForm(this);
-    Label1 = {ui.Label1_0, ui.Label1_1, ui.Label1_2, ui.Label1_3,
-              ui.Label1_4, ui.Label1_5, ui.Label1_6};
+    Label1 = {ui->Label1_0, ui->Label1_1, ui->Label1_2, ui->Label1_3,
+              ui->Label1_4, ui->Label1_5, ui->Label1_6};
 
     // Each editor button opens its editor, created afresh, modally.
     const auto opens = [this]<typename Editor>(QPushButton* button) {
@@ -50,15 +51,15 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
             OpenEditor(editor);
         });
     };
-    opens.template operator()<Form8>(ui.Command1);
-    opens.template operator()<Form7>(ui.Command2);
-    opens.template operator()<Form6>(ui.Command3);
-    opens.template operator()<Form4>(ui.Command4);
-    opens.template operator()<Form3>(ui.Command5);
-    opens.template operator()<Form9>(ui.Command6);
-    connect(ui.Command7, &QPushButton::clicked, this, &Form2::Command7_Click);
-    connect(ui.Command8, &QPushButton::clicked, this, &Form2::Command8_Click);
-    connect(ui.Command9, &QPushButton::clicked, this, &Form2::Command9_Click);
+    opens.template operator()<Form8>(ui->Command1);
+    opens.template operator()<Form7>(ui->Command2);
+    opens.template operator()<Form6>(ui->Command3);
+    opens.template operator()<Form4>(ui->Command4);
+    opens.template operator()<Form3>(ui->Command5);
+    opens.template operator()<Form9>(ui->Command6);
+    connect(ui->Command7, &QPushButton::clicked, this, &Form2::SaveClicked);
+    connect(ui->Command8, &QPushButton::clicked, this, &Form2::BackClicked);
+    connect(ui->Command9, &QPushButton::clicked, this, &Form2::CaptureSnapshotClicked);
     LoadedMenu = this;
 }
 
@@ -79,21 +80,22 @@ void Form2::Load() {
         Screens::ShowInformation(this, LoadedSave.LoadNotice); // before the menu shows
     }
     RefreshScenarioSummary();
-    ui.Label4->setText(Screens::NumberText(LoadedSave.Year));
-    ui.Label5->setText(Screens::NumberText(LoadedSave.Month));
-    ui.Label6->setText(Screens::NumberText(LoadedSave.Day));
-    ui.Label8->setText(Screens::NumberText(LoadedSave.Score));
+    ui->Label4->setText(Screens::NumberText(LoadedSave.Year));
+    ui->Label5->setText(Screens::NumberText(LoadedSave.Month));
+    ui->Label6->setText(Screens::NumberText(LoadedSave.Day));
+    ui->Label8->setText(Screens::NumberText(LoadedSave.Score));
 }
 
 void Form2::RefreshScenarioSummary() {
-    ui.Label2->setText(Screens::NumberText(LoadedSave.ScenarioCode));
+    ui->Label2->setText(Screens::NumberText(LoadedSave.ScenarioCode));
     if (const ScenarioEntry* scenario = ScenarioByCode(LoadedSave.ScenarioCode)) {
-        ui.Label7->setText(scenario->Title.toString());
+        ui->Label7->setText(scenario->Title.toString());
     } else {
         Screens::ShowUnexpectedError(this);
     }
-    ui.Label3->setText(LoadedSave.TurnsElapsed == 0 ? kOrganisingWord.toString()
-                                                    : Screens::NumberText(LoadedSave.TurnsElapsed));
+    ui->Label3->setText(LoadedSave.TurnsElapsed == 0
+                            ? kOrganisingWord.toString()
+                            : Screens::NumberText(LoadedSave.TurnsElapsed));
 }
 
 void Form2::OpenEditor(QDialog& editor) {
@@ -105,12 +107,12 @@ void Form2::OpenEditor(QDialog& editor) {
 }
 
 void Form2::reject() {
-    Command8_Click();
+    BackClicked();
 }
 
 // "データセーブ": the edits go into the file. Nothing is shown when all went
 // well.
-void Form2::Command7_Click() {
+void Form2::SaveClicked() {
     std::optional<QString> message; // a failure, or a backup that could not be made
     if (const auto failure = Screens::FileWorkFailure(QStringLiteral("データセーブ"), [&] {
             message = WriteSave([this] { return Screens::ConfirmWriteIntoChangedFile(this); });
@@ -124,7 +126,7 @@ void Form2::Command7_Click() {
 
 // "戻る": the file chooser comes back as the user left it; the menu goes.
 // Unsaved edits stay in LoadedSave until the next load reads the file again.
-void Form2::Command8_Click() {
+void Form2::BackClicked() {
     if (QWidget* chooser = FileChooser()) {
         chooser->show();
     }
@@ -134,7 +136,7 @@ void Form2::Command8_Click() {
 
 // The hidden "File" button: builds a scenario snapshot file from the save at
 // its fixed path.
-void Form2::Command9_Click() {
+void Form2::CaptureSnapshotClicked() {
     CaptureSnapshotFromFixedPaths(this);
 }
 

@@ -3,11 +3,14 @@
 // and go back to the file chooser.
 #pragma once
 
-#include "ui_Form2.h"
-
 #include <QDialog>
 #include <QLabel>
 #include <array>
+#include <memory>
+
+namespace Ui {
+class Form2;
+}
 
 class Form2 : public QDialog {
     Q_OBJECT
@@ -39,11 +42,11 @@ public:
     std::array<QLabel*, 7> Label1{};
 
 private:
-    void Command7_Click();
-    void Command8_Click();
-    void Command9_Click();
+    void SaveClicked();            // Command7 "データセーブ"
+    void BackClicked();            // Command8 "戻る"
+    void CaptureSnapshotClicked(); // Command9, never shown
 
-    Ui::Form2 ui;
+    std::unique_ptr<Ui::Form2> ui;
 };
 
 // Sets the scenario summary of the loaded main menu from LoadedSave (scenario

@@ -1,25 +1,27 @@
 #include "Form3.h"
+#include "ui_Form3.h"
 
 #include "LoadedSave.h"
 #include "ScreenConventions.h"
 
 #include <QPushButton>
 
-Form3::Form3(QWidget* parent) : QDialog(parent) {
-    ui.setupUi(this);
+Form3::Form3(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form3>()) {
+    ui->setupUi(this);
     Screens::PrepareForm(this);
-    Label1 = {ui.Label1_0, ui.Label1_1, ui.Label1_2, ui.Label1_3, ui.Label1_4, ui.Label1_5};
-    CountBoxes = {ui.Text1, ui.Text2, ui.Text3, ui.Text4, ui.Text5};
-    connect(ui.Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
-    connect(ui.Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
+    CountBoxes = {ui->Text1, ui->Text2, ui->Text3, ui->Text4, ui->Text5};
+    connect(ui->Command1, &QPushButton::clicked, this, &Form3::BackClicked);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form3::ApplyClicked);
     Form_Load();
 }
+
+Form3::~Form3() = default;
 
 void Form3::Form_Load() {
     Screens::CentreOnScreen(this);
     ShowItemCounts();
     // The first stop of the tab order: "戻る".
-    ui.Command1->setFocus();
+    ui->Command1->setFocus();
 }
 
 void Form3::ShowItemCounts() {
@@ -28,14 +30,14 @@ void Form3::ShowItemCounts() {
     }
 }
 
-void Form3::Command1_Click() {
+void Form3::BackClicked() {
     reject();
 }
 
 // Stores the boxes' counts in order; the first text that is no number ends
 // the pass, keeping what was stored before it. The boxes then show the
 // stored counts, the bad text and those after it included.
-void Form3::Command2_Click() {
+void Form3::ApplyClicked() {
     for (std::size_t i = 0; i < CountBoxes.size(); ++i) {
         const auto value = Screens::TextToInt16(CountBoxes[i]->text());
         if (!value) {

@@ -1,27 +1,29 @@
 // Form3: the five item counts of the open save.
 #pragma once
 
-#include "ui_Form3.h"
-
 #include <QDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <array>
+#include <memory>
+
+namespace Ui {
+class Form3;
+}
 
 class Form3 : public QDialog {
     Q_OBJECT
 
 public:
     explicit Form3(QWidget* parent = nullptr);
+    ~Form3() override;
 
 private:
     void Form_Load();
     void ShowItemCounts();
-    void Command1_Click(); // "戻る"
-    void Command2_Click(); // "数値変更"
+    void BackClicked();  // Command1 "戻る"
+    void ApplyClicked(); // Command2 "数値変更"
 
-    Ui::Form3 ui;
-    std::array<QLabel*, 6> Label1{};
+    std::unique_ptr<Ui::Form3> ui;
     // Text1..Text5, one box per count in the file's order.
     std::array<QLineEdit*, 5> CountBoxes{};
 };

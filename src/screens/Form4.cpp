@@ -1,6 +1,8 @@
 #include "Form4.h"
+#include "ui_Form4.h"
 
 #include "LoadedSave.h"
+#include "RecordEditors.h"
 #include "ScreenConventions.h"
 #include "ShipTypeCatalogue.h"
 #include "UnitTypeCatalogue.h"
@@ -13,33 +15,34 @@ constexpr int kLastRecord = SaveLayout::kMsCount - 1;
 
 } // namespace
 
-Form4::Form4(QWidget* parent) : QDialog(parent) {
-    ui.setupUi(this);
+Form4::Form4(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form4>()) {
+    ui->setupUi(this);
     Screens::PrepareForm(this);
-    Label7 = {ui.Label7_0, ui.Label7_1, ui.Label7_2, ui.Label7_3, ui.Label7_4};
     // A typed name is taken as typed, never completed to a listed one.
-    ui.Combo1->setCompleter(nullptr);
-    connect(ui.Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
-    connect(ui.Command2, &QPushButton::clicked, this, &Form4::Command2_Click);
-    connect(ui.Command3, &QPushButton::clicked, this, &Form4::Command3_Click);
-    connect(ui.Command4, &QPushButton::clicked, this, &Form4::Command4_Click);
+    ui->Combo1->setCompleter(nullptr);
+    connect(ui->Command1, &QPushButton::clicked, this, &Form4::ApplyClicked);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form4::BackClicked);
+    connect(ui->Command3, &QPushButton::clicked, this, &Form4::PreviousClicked);
+    connect(ui->Command4, &QPushButton::clicked, this, &Form4::NextClicked);
     Form_Load();
 }
+
+Form4::~Form4() = default;
 
 void Form4::Form_Load() {
     Screens::CentreOnScreen(this);
     LoadedSave.RecordCursor = 0;
     // The list index of a name is its catalogue position. Filling the list
     // leaves the text field as designed until a record's type is shown.
-    const QString designedText = ui.Combo1->currentText();
+    const QString designedText = ui->Combo1->currentText();
     for (int position = 0; position < kUnitTypeCount; ++position) {
-        ui.Combo1->addItem(UnitTypeAt(position).Name.toString());
+        ui->Combo1->addItem(UnitTypeAt(position).Name.toString());
     }
-    ui.Combo1->setCurrentIndex(-1);
-    ui.Combo1->setEditText(designedText);
+    ui->Combo1->setCurrentIndex(-1);
+    ui->Combo1->setEditText(designedText);
     ShowMsRecord();
     // The first stop of the tab order: "数値変更".
-    ui.Command1->setFocus();
+    ui->Command1->setFocus();
 }
 
 // Shows the record at RecordCursor. An empty slot (UnitType 255) hides the
@@ -47,15 +50,14 @@ void Form4::Form_Load() {
 void Form4::ShowMsRecord() {
     const int n = LoadedSave.RecordCursor;
     const bool occupied = LoadedSave.Ms.UnitType[n] != kEmptySlot;
-    ui.Combo1->setVisible(occupied);
-    ui.Text1->setVisible(occupied);
-    ui.Text2->setVisible(occupied);
-    ui.Label1->setText(LoadedSave.Ms.PlatoonNo[n] == kEmptySlot
-                           ? kNoPlatoonWord.toString()
-                           : Screens::NumberText(LoadedSave.Ms.PlatoonNo[n]));
-    ui.Label2->setText(Screens::NumberText(LoadedSave.Ms.RegNo[n]));
-    Screens::ShowInBox(ui.Text1, Screens::NumberText(LoadedSave.Ms.Ap[n]));
-    Screens::ShowInBox(ui.Text2, Screens::NumberText(LoadedSave.Ms.Exp[n]));
+    ui->Combo1->setVisible(occupied);
+    ui->Text1->setVisible(occupied);
+    ui->Text2->setVisible(occupied);
+    ui->Label1->setText(LoadedSave.Ms.PlatoonNo[n] == kEmptySlot
+                            ? kNoPlatoonWord.toString()
+                            : Screens::NumberText(LoadedSave.Ms.PlatoonNo[n]));
+    ui->Label2->setText(Screens::NumberText(LoadedSave.Ms.RegNo[n]));
+    Screens::ShowApExp(ui->Text1, ui->Text2, LoadedSave.Ms.Ap[n], LoadedSave.Ms.Exp[n]);
     ShowUnitType();
 }
 
@@ -65,7 +67,7 @@ void Form4::ShowMsRecord() {
 void Form4::ShowUnitType() {
     const std::uint8_t code = LoadedSave.Ms.UnitType[LoadedSave.RecordCursor];
     if (const UnitTypeEntry* entry = UnitTypeByCode(code)) {
-        ui.Combo1->setCurrentIndex(entry->Position);
+        ui->Combo1->setCurrentIndex(entry->Position);
     } else if (code != kEmptySlot) {
         Screens::ShowUnexpectedError(this);
     }
@@ -74,41 +76,29 @@ void Form4::ShowUnitType() {
 // Stores type, AP and EXP of the shown record, in that order. A value box
 // whose text is no number ends the pass there, keeping what was stored
 // before it; the boxes then show the stored values.
-void Form4::Command1_Click() {
+void Form4::ApplyClicked() {
     const int n = LoadedSave.RecordCursor;
     if (LoadedSave.Ms.UnitType[n] == kEmptySlot) {
         return;
     }
     // A picked entry stores its own code, so an alias code read from the file
     // becomes the entry's code.
-    if (const UnitTypeEntry* entry = UnitTypeByName(ui.Combo1->currentText())) {
+    if (const UnitTypeEntry* entry = UnitTypeByName(ui->Combo1->currentText())) {
         LoadedSave.Ms.UnitType[n] = entry->Code;
     }
-    if (const auto ap = Screens::TextToInt16(ui.Text1->text())) {
-        LoadedSave.Ms.Ap[n] = Screens::ClampAp(*ap);
-        if (const auto exp = Screens::TextToInt16(ui.Text2->text())) {
-            LoadedSave.Ms.Exp[n] = Screens::ClampExp(*exp);
-        }
-    }
+    Screens::StoreApExp(ui->Text1, ui->Text2, LoadedSave.Ms.Ap[n], LoadedSave.Ms.Exp[n]);
     ShowUnitType();
-    Screens::ShowInBox(ui.Text1, Screens::NumberText(LoadedSave.Ms.Ap[n]));
-    Screens::ShowInBox(ui.Text2, Screens::NumberText(LoadedSave.Ms.Exp[n]));
+    Screens::ShowApExp(ui->Text1, ui->Text2, LoadedSave.Ms.Ap[n], LoadedSave.Ms.Exp[n]);
 }
 
-void Form4::Command2_Click() {
+void Form4::BackClicked() {
     reject();
 }
 
-void Form4::Command3_Click() {
-    if (LoadedSave.RecordCursor > 0) {
-        --LoadedSave.RecordCursor;
-    }
-    ShowMsRecord();
+void Form4::PreviousClicked() {
+    Screens::StepToPreviousRecord([this] { ShowMsRecord(); });
 }
 
-void Form4::Command4_Click() {
-    if (LoadedSave.RecordCursor < kLastRecord) {
-        ++LoadedSave.RecordCursor;
-    }
-    ShowMsRecord();
+void Form4::NextClicked() {
+    Screens::StepToNextRecord(kLastRecord, [this] { ShowMsRecord(); });
 }

@@ -2,27 +2,28 @@
 // EXP.
 #pragma once
 
-#include "ui_Form4.h"
-
 #include <QDialog>
-#include <QLabel>
-#include <array>
+#include <memory>
+
+namespace Ui {
+class Form4;
+}
 
 class Form4 : public QDialog {
     Q_OBJECT
 
 public:
     explicit Form4(QWidget* parent = nullptr);
+    ~Form4() override;
 
 private:
     void Form_Load();
     void ShowMsRecord();
     void ShowUnitType();
-    void Command1_Click(); // "数値変更"
-    void Command2_Click(); // "戻る"
-    void Command3_Click(); // "←"
-    void Command4_Click(); // "→"
+    void ApplyClicked();    // Command1 "数値変更"
+    void BackClicked();     // Command2 "戻る"
+    void PreviousClicked(); // Command3 "←"
+    void NextClicked();     // Command4 "→"
 
-    Ui::Form4 ui;
-    std::array<QLabel*, 5> Label7{};
+    std::unique_ptr<Ui::Form4> ui;
 };

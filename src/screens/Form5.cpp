@@ -1,22 +1,25 @@
 #include "Form5.h"
+#include "ui_Form5.h"
 
 #include "ScreenConventions.h"
 
-Form5::Form5(QWidget* parent) : QDialog(parent) {
-    ui.setupUi(this);
+Form5::Form5(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form5>()) {
+    ui->setupUi(this);
     Screens::PrepareForm(this);
-    ui.Label1->setFont(Screens::FormFont(11.25));
-    connect(ui.Command1, &QPushButton::clicked, this, &Form5::Command1_Click);
+    ui->Label1->setFont(Screens::FormFont(11.25));
+    connect(ui->Command1, &QPushButton::clicked, this, &Form5::EndProgramClicked);
 
     Screens::CentreOnScreen(this);
 }
 
+Form5::~Form5() = default;
+
 void Form5::reject() {
-    Command1_Click();
+    EndProgramClicked();
 }
 
 // "プログラム終了": the program ends at once; nothing is saved.
-void Form5::Command1_Click() {
+void Form5::EndProgramClicked() {
     Screens::EndProgram();
     done(QDialog::Accepted);
 }

@@ -2,21 +2,25 @@
 // it up modally; its only button ends the program.
 #pragma once
 
-#include "ui_Form5.h"
-
 #include <QDialog>
+#include <memory>
+
+namespace Ui {
+class Form5;
+}
 
 class Form5 : public QDialog {
     Q_OBJECT
 
 public:
     explicit Form5(QWidget* parent = nullptr);
+    ~Form5() override;
 
     // The title-bar close and Escape end the program like the button.
     void reject() override;
 
 private:
-    void Command1_Click();
+    void EndProgramClicked(); // Command1 "プログラム終了"
 
-    Ui::Form5 ui;
+    std::unique_ptr<Ui::Form5> ui;
 };

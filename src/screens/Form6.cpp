@@ -1,6 +1,8 @@
 #include "Form6.h"
+#include "ui_Form6.h"
 
 #include "LoadedSave.h"
+#include "RecordEditors.h"
 #include "ScreenConventions.h"
 #include "ShipTypeCatalogue.h"
 
@@ -16,52 +18,50 @@ bool ShownIsEmptySlot() {
 
 } // namespace
 
-Form6::Form6(QWidget* parent) : QDialog(parent) {
-    ui.setupUi(this);
+Form6::Form6(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form6>()) {
+    ui->setupUi(this);
     Screens::PrepareForm(this);
-    Label1 = {ui.Label1_0, ui.Label1_1, ui.Label1_2, ui.Label1_3};
     // A typed name is taken as typed, never completed to a listed one.
-    ui.Combo1->setCompleter(nullptr);
-    connect(ui.Command1, &QPushButton::clicked, this, &Form6::Command1_Click);
-    connect(ui.Command2, &QPushButton::clicked, this, &Form6::Command2_Click);
-    connect(ui.Command3, &QPushButton::clicked, this, &Form6::Command3_Click);
-    connect(ui.Command4, &QPushButton::clicked, this, &Form6::Command4_Click);
+    ui->Combo1->setCompleter(nullptr);
+    connect(ui->Command1, &QPushButton::clicked, this, &Form6::BackClicked);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form6::ApplyClicked);
+    connect(ui->Command3, &QPushButton::clicked, this, &Form6::PreviousClicked);
+    connect(ui->Command4, &QPushButton::clicked, this, &Form6::NextClicked);
     Form_Load();
 }
+
+Form6::~Form6() = default;
 
 void Form6::Form_Load() {
     Screens::CentreOnScreen(this);
     LoadedSave.RecordCursor = 0;
     // The list position of a name is its code. Filling the list leaves the
     // text field empty until a record's type is shown.
-    const QString designedText = ui.Combo1->currentText();
-    ui.Combo1->addItems(ShipTypeNames());
-    ui.Combo1->setCurrentIndex(-1);
-    ui.Combo1->setEditText(designedText);
-    if (ShownIsEmptySlot()) {
-        SetEditControlsVisible(false);
-    }
-    ShowBattleship();
+    const QString designedText = ui->Combo1->currentText();
+    ui->Combo1->addItems(ShipTypeNames());
+    ui->Combo1->setCurrentIndex(-1);
+    ui->Combo1->setEditText(designedText);
+    ShowRecord();
     // The first stop of the tab order: the type list, or "戻る" while the
     // list is hidden.
-    if (ui.Combo1->isHidden()) {
-        ui.Command1->setFocus();
+    if (ui->Combo1->isHidden()) {
+        ui->Command1->setFocus();
     } else {
-        ui.Combo1->setFocus();
+        ui->Combo1->setFocus();
     }
 }
 
 void Form6::SetEditControlsVisible(bool visible) {
-    ui.Combo1->setVisible(visible);
-    ui.Text1->setVisible(visible);
-    ui.Text2->setVisible(visible);
+    ui->Combo1->setVisible(visible);
+    ui->Text1->setVisible(visible);
+    ui->Text2->setVisible(visible);
 }
 
 void Form6::ShowBattleship() {
     const int n = LoadedSave.RecordCursor;
-    ui.Label2->setText(Screens::NumberText(LoadedSave.Battleship.RegNo[n]));
-    Screens::ShowInBox(ui.Text1, Screens::NumberText(LoadedSave.Battleship.Ap[n]));
-    Screens::ShowInBox(ui.Text2, Screens::NumberText(LoadedSave.Battleship.Exp[n]));
+    ui->Label2->setText(Screens::NumberText(LoadedSave.Battleship.RegNo[n]));
+    Screens::ShowApExp(ui->Text1, ui->Text2, LoadedSave.Battleship.Ap[n],
+                       LoadedSave.Battleship.Exp[n]);
     ShowShipType();
 }
 
@@ -70,58 +70,47 @@ void Form6::ShowBattleship() {
 void Form6::ShowShipType() {
     const std::uint8_t code = LoadedSave.Battleship.ShipType[LoadedSave.RecordCursor];
     if (ShipTypeByCode(code)) {
-        ui.Combo1->setCurrentIndex(code);
+        ui->Combo1->setCurrentIndex(code);
     } else if (code != kEmptySlot) {
         Screens::ShowUnexpectedError(this);
     }
 }
 
-void Form6::Command1_Click() {
+void Form6::BackClicked() {
     reject();
 }
 
 // Stores type, AP and EXP of the shown record, in that order. A value box
 // whose text is no number ends the pass there, keeping what was stored
 // before it; the boxes then show the stored values.
-void Form6::Command2_Click() {
+void Form6::ApplyClicked() {
     if (ShownIsEmptySlot()) {
         return;
     }
     const int n = LoadedSave.RecordCursor;
-    if (const auto code = ShipTypeByName(ui.Combo1->currentText())) {
+    if (const auto code = ShipTypeByName(ui->Combo1->currentText())) {
         LoadedSave.Battleship.ShipType[n] = *code;
     }
-    if (const auto ap = Screens::TextToInt16(ui.Text1->text())) {
-        LoadedSave.Battleship.Ap[n] = Screens::ClampAp(*ap);
-        if (const auto exp = Screens::TextToInt16(ui.Text2->text())) {
-            LoadedSave.Battleship.Exp[n] = Screens::ClampExp(*exp);
-        }
-    }
+    Screens::StoreApExp(ui->Text1, ui->Text2, LoadedSave.Battleship.Ap[n],
+                        LoadedSave.Battleship.Exp[n]);
     ShowShipType();
-    Screens::ShowInBox(ui.Text1, Screens::NumberText(LoadedSave.Battleship.Ap[n]));
-    Screens::ShowInBox(ui.Text2, Screens::NumberText(LoadedSave.Battleship.Exp[n]));
+    Screens::ShowApExp(ui->Text1, ui->Text2, LoadedSave.Battleship.Ap[n],
+                       LoadedSave.Battleship.Exp[n]);
 }
 
 // The arrows show every record, empty slots included, with the edit controls
 // hidden on an empty one. Stepping drops whatever was typed.
-void Form6::Command3_Click() {
-    SetEditControlsVisible(true);
-    if (LoadedSave.RecordCursor > 0) {
-        --LoadedSave.RecordCursor;
-    }
-    if (ShownIsEmptySlot()) {
-        SetEditControlsVisible(false);
-    }
-    ShowBattleship();
+void Form6::PreviousClicked() {
+    Screens::StepToPreviousRecord([this] { ShowRecord(); });
 }
 
-void Form6::Command4_Click() {
-    SetEditControlsVisible(true);
-    if (LoadedSave.RecordCursor < kLastRecord) {
-        ++LoadedSave.RecordCursor;
-    }
-    if (ShownIsEmptySlot()) {
-        SetEditControlsVisible(false);
-    }
+void Form6::NextClicked() {
+    Screens::StepToNextRecord(kLastRecord, [this] { ShowRecord(); });
+}
+
+// The edit controls show unless the record is an empty slot; then the record
+// is shown.
+void Form6::ShowRecord() {
+    SetEditControlsVisible(!ShownIsEmptySlot());
     ShowBattleship();
 }

@@ -2,28 +2,30 @@
 // AP and EXP.
 #pragma once
 
-#include "ui_Form6.h"
-
 #include <QDialog>
-#include <QLabel>
-#include <array>
+#include <memory>
+
+namespace Ui {
+class Form6;
+}
 
 class Form6 : public QDialog {
     Q_OBJECT
 
 public:
     explicit Form6(QWidget* parent = nullptr);
+    ~Form6() override;
 
 private:
     void Form_Load();
     void ShowBattleship();
     void ShowShipType();
     void SetEditControlsVisible(bool visible);
-    void Command1_Click(); // "戻る"
-    void Command2_Click(); // "数値変更"
-    void Command3_Click(); // "←"
-    void Command4_Click(); // "→"
+    void ShowRecord();
+    void BackClicked();     // Command1 "戻る"
+    void ApplyClicked();    // Command2 "数値変更"
+    void PreviousClicked(); // Command3 "←"
+    void NextClicked();     // Command4 "→"
 
-    Ui::Form6 ui;
-    std::array<QLabel*, 4> Label1{};
+    std::unique_ptr<Ui::Form6> ui;
 };

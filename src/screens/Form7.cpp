@@ -1,6 +1,8 @@
 #include "Form7.h"
+#include "ui_Form7.h"
 
 #include "LoadedSave.h"
+#include "RecordEditors.h"
 #include "ScreenConventions.h"
 #include "ShipTypeCatalogue.h"
 #include "UnitTypeCatalogue.h"
@@ -13,20 +15,23 @@ constexpr int kLastPlatoon = SaveLayout::kPlatoonCount - 1;
 
 } // namespace
 
-Form7::Form7(QWidget* parent) : QDialog(parent) {
-    ui.setupUi(this);
+Form7::Form7(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form7>()) {
+    ui->setupUi(this);
     Screens::PrepareForm(this);
-    Label1 = {ui.Label1_0,  ui.Label1_1,  ui.Label1_2,  ui.Label1_3,  ui.Label1_4,  ui.Label1_5,
-              ui.Label1_6,  ui.Label1_7,  ui.Label1_8,  ui.Label1_9,  ui.Label1_10, ui.Label1_11,
-              ui.Label1_12, ui.Label1_13, ui.Label1_14, ui.Label1_15, ui.Label1_16, ui.Label1_17};
-    connect(ui.Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
-    connect(ui.Command2, &QPushButton::clicked, this, &Form7::Command2_Click);
-    connect(ui.Command3, &QPushButton::clicked, this, &Form7::Command3_Click);
-    connect(ui.Command4, &QPushButton::clicked, this, &Form7::Command4_Click);
+    Label1 = {ui->Label1_0,  ui->Label1_1,  ui->Label1_2,  ui->Label1_3,  ui->Label1_4,
+              ui->Label1_5,  ui->Label1_6,  ui->Label1_7,  ui->Label1_8,  ui->Label1_9,
+              ui->Label1_10, ui->Label1_11, ui->Label1_12, ui->Label1_13, ui->Label1_14,
+              ui->Label1_15, ui->Label1_16, ui->Label1_17};
+    connect(ui->Command1, &QPushButton::clicked, this, &Form7::BackClicked);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form7::RenameClicked);
+    connect(ui->Command3, &QPushButton::clicked, this, &Form7::PreviousClicked);
+    connect(ui->Command4, &QPushButton::clicked, this, &Form7::NextClicked);
     // The screen opens with the focus on "戻る", the first of its tab order.
-    ui.Command1->setFocus();
+    ui->Command1->setFocus();
     Form_Load();
 }
+
+Form7::~Form7() = default;
 
 void Form7::Form_Load() {
     Screens::CentreOnScreen(this);
@@ -35,45 +40,38 @@ void Form7::Form_Load() {
 }
 
 // "戻る": back to the main menu; an edit not applied is dropped.
-void Form7::Command1_Click() {
+void Form7::BackClicked() {
     reject();
 }
 
 // "名称変更": the text box becomes the name of the platoon on screen.
-void Form7::Command2_Click() {
+void Form7::RenameClicked() {
     const int p = LoadedSave.RecordCursor;
-    if (Screens::NameUnchanged(LoadedSave.Platoon.Name[p], ui.Text1->text())) {
+    if (Screens::NameUnchanged(LoadedSave.Platoon.Name[p], ui->Text1->text())) {
         return; // the stored bytes stay, also those that do not read as text
     }
-    if (const auto bad = RenamePlatoon(p, ui.Text1->text())) {
+    if (const auto bad = RenamePlatoon(p, ui->Text1->text())) {
         Screens::ShowErrorMessage(this, Screens::UnusableNameCharacterMessage(*bad));
     }
 }
 
 // "←": the previous platoon; at 0 the same one, shown afresh.
-void Form7::Command3_Click() {
-    if (LoadedSave.RecordCursor > 0) {
-        --LoadedSave.RecordCursor;
-    }
-    ShowPlatoon();
+void Form7::PreviousClicked() {
+    Screens::StepToPreviousRecord([this] { ShowPlatoon(); });
 }
 
 // "→": the next platoon, unless it is the last one or the next entry holds no
 // platoon; that entry ends the range the screen steps through.
-void Form7::Command4_Click() {
-    if (LoadedSave.RecordCursor < kLastPlatoon) {
-        ++LoadedSave.RecordCursor;
-    }
-    if (LoadedSave.Platoon.HomeShip[LoadedSave.RecordCursor] == kEmptySlot) {
-        --LoadedSave.RecordCursor;
-    }
-    ShowPlatoon();
+void Form7::NextClicked() {
+    Screens::StepToNextRecord(
+        kLastPlatoon, [this] { ShowPlatoon(); },
+        [](int p) { return LoadedSave.Platoon.HomeShip[p] == kEmptySlot; });
 }
 
 void Form7::ShowPlatoon() {
     const int p = LoadedSave.RecordCursor;
     const PlatoonTable& platoon = LoadedSave.Platoon;
-    Screens::ShowInBox(ui.Text1, platoon.Name[p].Text);
+    Screens::ShowInBox(ui->Text1, platoon.Name[p].Text);
     Label1[3]->setText(Screens::NumberText(platoon.X[p]));
     Label1[4]->setText(Screens::NumberText(platoon.Y[p]));
     Label1[6]->setText(Screens::NumberText(platoon.PlatoonNo[p]));

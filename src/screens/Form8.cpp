@@ -1,6 +1,8 @@
 #include "Form8.h"
+#include "ui_Form8.h"
 
 #include "LoadedSave.h"
+#include "RecordEditors.h"
 #include "ScreenConventions.h"
 #include "ShipTypeCatalogue.h"
 
@@ -12,21 +14,24 @@ constexpr int kLastFleet = SaveLayout::kFleetCount - 1;
 
 } // namespace
 
-Form8::Form8(QWidget* parent) : QDialog(parent) {
-    ui.setupUi(this);
+Form8::Form8(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form8>()) {
+    ui->setupUi(this);
     Screens::PrepareForm(this);
-    Label1 = {ui.Label1_0,  ui.Label1_1,  ui.Label1_2,  ui.Label1_3,  ui.Label1_4,  ui.Label1_5,
-              ui.Label1_6,  ui.Label1_7,  ui.Label1_8,  nullptr,      nullptr,      ui.Label1_11,
-              ui.Label1_12, ui.Label1_13, ui.Label1_14, ui.Label1_15, ui.Label1_16, nullptr};
-    connect(ui.Command1, &QPushButton::clicked, this, &Form8::Command1_Click);
-    connect(ui.Command2, &QPushButton::clicked, this, &Form8::Command2_Click);
-    connect(ui.Command3, &QPushButton::clicked, this, &Form8::Command3_Click);
-    connect(ui.Command4, &QPushButton::clicked, this, &Form8::Command4_Click);
+    Label1 = {ui->Label1_0,  ui->Label1_1,  ui->Label1_2,  ui->Label1_3,  ui->Label1_4,
+              ui->Label1_5,  ui->Label1_6,  ui->Label1_7,  ui->Label1_8,  nullptr,
+              nullptr,       ui->Label1_11, ui->Label1_12, ui->Label1_13, ui->Label1_14,
+              ui->Label1_15, ui->Label1_16};
+    connect(ui->Command1, &QPushButton::clicked, this, &Form8::BackClicked);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form8::RenameClicked);
+    connect(ui->Command3, &QPushButton::clicked, this, &Form8::PreviousClicked);
+    connect(ui->Command4, &QPushButton::clicked, this, &Form8::NextClicked);
     // The screen opens with the focus in the name box, the first of its tab
     // order.
-    ui.Text1->setFocus();
+    ui->Text1->setFocus();
     Form_Load();
 }
+
+Form8::~Form8() = default;
 
 void Form8::Form_Load() {
     Screens::CentreOnScreen(this);
@@ -35,46 +40,39 @@ void Form8::Form_Load() {
 }
 
 // "戻る": back to the main menu; an edit not applied is dropped.
-void Form8::Command1_Click() {
+void Form8::BackClicked() {
     reject();
 }
 
 // "名称変更": the text box becomes the name of the fleet on screen.
-void Form8::Command2_Click() {
+void Form8::RenameClicked() {
     const int f = LoadedSave.RecordCursor;
-    if (Screens::NameUnchanged(LoadedSave.Fleet.Name[f], ui.Text1->text())) {
+    if (Screens::NameUnchanged(LoadedSave.Fleet.Name[f], ui->Text1->text())) {
         return; // the stored bytes stay, also those that do not read as text
     }
-    if (const auto bad = RenameFleet(f, ui.Text1->text())) {
+    if (const auto bad = RenameFleet(f, ui->Text1->text())) {
         Screens::ShowErrorMessage(this, Screens::UnusableNameCharacterMessage(*bad));
     }
 }
 
 // "←": the previous fleet; at 0 the same one, shown afresh.
-void Form8::Command3_Click() {
-    if (LoadedSave.RecordCursor > 0) {
-        --LoadedSave.RecordCursor;
-    }
-    ShowFleet();
+void Form8::PreviousClicked() {
+    Screens::StepToPreviousRecord([this] { ShowFleet(); });
 }
 
 // "→": the next fleet, unless it is the last one or the next entry holds no
 // fleet; that entry ends the range the screen steps through.
-void Form8::Command4_Click() {
-    if (LoadedSave.RecordCursor < kLastFleet) {
-        ++LoadedSave.RecordCursor;
-    }
-    if (LoadedSave.Fleet.ShipNo[LoadedSave.RecordCursor] == kNoFleet) {
-        --LoadedSave.RecordCursor;
-    }
-    ShowFleet();
+void Form8::NextClicked() {
+    Screens::StepToNextRecord(
+        kLastFleet, [this] { ShowFleet(); },
+        [](int f) { return LoadedSave.Fleet.ShipNo[f] == kNoFleet; });
 }
 
 void Form8::ShowFleet() {
     const int f = LoadedSave.RecordCursor;
     const FleetTable& fleet = LoadedSave.Fleet;
     Label1[6]->setText(Screens::NumberText(fleet.ShipNo[f]));
-    Screens::ShowInBox(ui.Text1, fleet.Name[f].Text);
+    Screens::ShowInBox(ui->Text1, fleet.Name[f].Text);
     Label1[3]->setText(Screens::NumberText(fleet.X[f]));
     Label1[4]->setText(Screens::NumberText(fleet.Y[f]));
     // A status without a word leaves the word shown before.

@@ -2,32 +2,37 @@
 // one at a time, shows what the save holds about each, and renames them.
 #pragma once
 
-#include "ui_Form8.h"
-
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class QLabel;
+
+namespace Ui {
+class Form8;
+}
 
 class Form8 : public QDialog {
     Q_OBJECT
 
 public:
     explicit Form8(QWidget* parent = nullptr);
+    ~Form8() override;
 
 private:
     void Form_Load();
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Command4_Click();
+    void BackClicked();     // Command1 "戻る"
+    void RenameClicked();   // Command2 "名称変更"
+    void PreviousClicked(); // Command3 "←"
+    void NextClicked();     // Command4 "→"
 
     // Shows the fleet at RecordCursor.
     void ShowFleet();
     static void ShowPlatoonName(QLabel* label, std::uint8_t platoon);
 
-    Ui::Form8 ui;
-    // Indices 9 and 10 have no label.
-    std::array<QLabel*, 18> Label1{};
+    std::unique_ptr<Ui::Form8> ui;
+    // The label array Label1(0) to Label1(16); the design has no Label1(9)
+    // and no Label1(10), so those entries stay null.
+    std::array<QLabel*, 17> Label1{};
 };

@@ -2,23 +2,27 @@
 // save file at once, without "データセーブ".
 #pragma once
 
-#include "ui_Form9.h"
-
 #include <QDialog>
+#include <memory>
+
+namespace Ui {
+class Form9;
+}
 
 class Form9 : public QDialog {
     Q_OBJECT
 
 public:
     explicit Form9(QWidget* parent = nullptr);
+    ~Form9() override;
 
     // The title-bar close and Escape go back like "戻る".
     void reject() override;
 
 private:
     void Form_Load();
-    void Command1_Click(); // "戻る"
-    void Command2_Click(); // "決定"
+    void BackClicked();  // Command1 "戻る"
+    void ApplyClicked(); // Command2 "決定"
 
-    Ui::Form9 ui;
+    std::unique_ptr<Ui::Form9> ui;
 };

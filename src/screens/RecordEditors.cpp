@@ -1,0 +1,45 @@
+#include "RecordEditors.h"
+
+#include "LoadedSave.h"
+#include "ScreenConventions.h"
+
+#include <QLineEdit>
+
+namespace Screens {
+
+void StepToPreviousRecord(const std::function<void()>& show) {
+    if (LoadedSave.RecordCursor > 0) {
+        --LoadedSave.RecordCursor;
+    }
+    show();
+}
+
+void StepToNextRecord(int last, const std::function<void()>& show,
+                      const std::function<bool(int)>& endsRange) {
+    if (LoadedSave.RecordCursor < last) {
+        ++LoadedSave.RecordCursor;
+    }
+    if (endsRange && endsRange(LoadedSave.RecordCursor)) {
+        --LoadedSave.RecordCursor;
+    }
+    show();
+}
+
+void StoreApExp(const QLineEdit* apBox, const QLineEdit* expBox, std::int16_t& ap,
+                std::int16_t& exp) {
+    const auto apValue = TextToInt16(apBox->text());
+    if (!apValue) {
+        return;
+    }
+    ap = ClampAp(*apValue);
+    if (const auto expValue = TextToInt16(expBox->text())) {
+        exp = ClampExp(*expValue);
+    }
+}
+
+void ShowApExp(QLineEdit* apBox, QLineEdit* expBox, std::int16_t ap, std::int16_t exp) {
+    ShowInBox(apBox, NumberText(ap));
+    ShowInBox(expBox, NumberText(exp));
+}
+
+} // namespace Screens
