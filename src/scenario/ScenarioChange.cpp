@@ -6,7 +6,7 @@
 #include "SaveError.h"
 #include "SaveLayout.h"
 #include "ScenarioSnapshot.h"
-#include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 
 #include <QStringList>
 #include <algorithm>

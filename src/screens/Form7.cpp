@@ -3,6 +3,7 @@
 #include "LoadedSave.h"
 #include "ScreenConventions.h"
 #include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 #include "UnitTypeCatalogue.h"
 
 #include <QPushButton>

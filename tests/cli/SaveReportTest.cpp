@@ -5,6 +5,7 @@
 #include "SaveFixture.h"
 #include "ScenarioCatalogue.h"
 #include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 #include "UnitTypeCatalogue.h"
 
 #include <QFileInfo>

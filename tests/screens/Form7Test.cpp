@@ -8,6 +8,7 @@
 #include "SaveLayout.h"
 #include "ScreenTestSupport.h"
 #include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 #include "UnitTypeCatalogue.h"
 
 #include <QApplication>

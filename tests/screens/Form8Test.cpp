@@ -7,7 +7,7 @@
 #include "SaveFixture.h"
 #include "SaveLayout.h"
 #include "ScreenTestSupport.h"
-#include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 
 #include <QApplication>
 #include <QLabel>

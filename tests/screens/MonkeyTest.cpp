@@ -22,6 +22,7 @@
 #include "ScreenTestSupport.h"
 #include "ShiftJis.h"
 #include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 #include "UnitTypeCatalogue.h"
 
 #include <QComboBox>
