@@ -205,7 +205,7 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
             }
             build();
         }
-        backupWarning = BackUpBeforeFirstWrite(*save);
+        backupWarning = BackUpBeforeFirstWrite(*save, LoadedSave.SavePath, LoadedSave.BackupMade);
     }
     try {
         WriteChangedBytes(*save, before, after, spans);
