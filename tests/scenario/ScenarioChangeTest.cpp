@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -282,25 +283,18 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
         // Fail the nth operation of each kind, for every n that occurs.
         for (const Op op : {Op::Open, Op::Read, Op::Write, Op::Flush}) {
             for (int failAt = 1;; ++failAt) {
-                int seen = 0;
                 bool failed = false;
-                FileIo::FaultHook = [&](Op asked, const QString& path) {
-                    if (KindOf(path) != Files::Operation) {
-                        return false; // the backup and the record have tests of their own
-                    }
-                    if (asked == op && ++seen == failAt) {
-                        failed = true;
-                        return true;
-                    }
-                    return false;
-                };
                 QString message;
-                try {
-                    ChangeScenario(Entry(code), Folder());
-                } catch (const SaveFileError& e) {
-                    message = e.Message;
+                {
+                    // The backup and the record have tests of their own.
+                    const FaultPlan plan(op, failAt);
+                    try {
+                        ChangeScenario(Entry(code), Folder());
+                    } catch (const SaveFileError& e) {
+                        message = e.Message;
+                    }
+                    failed = plan.Failures > 0;
                 }
-                FileIo::FaultHook = nullptr;
                 if (!failed) {
                     EXPECT_EQ(save.Read(), changed);
                     save.Write(original);
@@ -326,19 +320,18 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
 
         // When every write fails, not one byte changed, and the message says
         // so (putting back that fails too has its own tests).
-        FileIo::FaultHook = [](Op asked, const QString& path) {
-            return asked == Op::Write && KindOf(path) == Files::Operation;
-        };
-        try {
-            ChangeScenario(Entry(code), Folder());
-            ADD_FAILURE() << "no error";
-        } catch (const SaveFileError& e) {
-            EXPECT_TRUE(e.Message.contains(QStringLiteral("セーブファイルは元のままです")))
-                << e.what();
-            EXPECT_FALSE(e.Message.contains(QStringLiteral("元に戻せなかった"))) << e.what();
-            EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(save.Path))) << e.what();
+        {
+            const FaultPlan everyWrite(Op::Write, 1, true);
+            try {
+                ChangeScenario(Entry(code), Folder());
+                ADD_FAILURE() << "no error";
+            } catch (const SaveFileError& e) {
+                EXPECT_TRUE(e.Message.contains(QStringLiteral("セーブファイルは元のままです")))
+                    << e.what();
+                EXPECT_FALSE(e.Message.contains(QStringLiteral("元に戻せなかった"))) << e.what();
+                EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(save.Path))) << e.what();
+            }
         }
-        FileIo::FaultHook = nullptr;
 
         // The retry without a fault succeeds.
         EXPECT_EQ(save.Read(), original);
@@ -439,25 +432,18 @@ TEST_F(ScenarioChangeTest, AFailedCaptureLeavesTheOldSnapshotAndNoOtherFile) {
 
     for (const Op op : {Op::Open, Op::Read, Op::Write, Op::Flush}) {
         for (int failAt = 1;; ++failAt) {
-            int seen = 0;
             bool failed = false;
-            FileIo::FaultHook = [&](Op asked, const QString& path) {
-                if (path.endsWith(QLatin1String(".bak"))) {
-                    return false; // the backup has tests of its own
-                }
-                if (asked == op && ++seen == failAt) {
-                    failed = true;
-                    return true;
-                }
-                return false;
-            };
             QString message;
-            try {
-                CaptureSnapshot(save.Path, path);
-            } catch (const SaveFileError& e) {
-                message = e.Message;
+            {
+                // The backup has tests of its own; a capture makes no record.
+                const FaultPlan plan(op, failAt);
+                try {
+                    CaptureSnapshot(save.Path, path);
+                } catch (const SaveFileError& e) {
+                    message = e.Message;
+                }
+                failed = plan.Failures > 0;
             }
-            FileIo::FaultHook = nullptr;
             if (!failed) {
                 EXPECT_TRUE(WriteFile(path, old));
                 break;
@@ -510,12 +496,9 @@ TEST_F(ScenarioChangeTest, WritesEachRegionInOneGoHoweverScatteredItsChanges) {
         snapshot[k] = static_cast<char>(original[offset] ^ (k % 2 == 0 ? 0x5A : 0));
     }
     EXPECT_TRUE(WriteFile(SnapshotPath(QStringLiteral("C02.BaK")), snapshot));
-    int writes = 0;
-    FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
-        writes += op == FileIo::Operation::Write && path == save.Path;
-        return false;
-    };
+    const FaultPlan writes(FileIo::Operation::Write, 0); // counts the writes, fails none
     ChangeScenario(Entry(2), Folder());
-    EXPECT_LE(writes, 3); // region A, region B, the header
+    EXPECT_LE(std::count(writes.Paths.begin(), writes.Paths.end(), save.Path),
+              3); // region A, region B, the header
     EXPECT_EQ(save.Read(), WithRegions(original, snapshot, 2, 0));
 }
