@@ -1,5 +1,6 @@
 #include "SaveReport.h"
 
+#include "QtPrinting.h"
 #include "RollbackRecord.h"
 #include "SaveError.h"
 #include "SaveFixture.h"
@@ -29,11 +30,6 @@
 
 using namespace Fixture;
 using namespace SaveLayout;
-
-// Readable texts in failure messages.
-void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

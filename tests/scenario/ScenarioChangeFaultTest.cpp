@@ -14,6 +14,7 @@
 #include "SaveError.h"
 #include "SaveFixture.h"
 #include "ScenarioCatalogue.h"
+#include "ScenarioFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,14 +29,6 @@ using namespace Fixture;
 using Op = FileIo::Operation;
 
 namespace {
-
-const ScenarioEntry& Entry(std::uint8_t code) {
-    const ScenarioEntry* entry = ScenarioByCode(code);
-    if (entry == nullptr) {
-        throw std::logic_error("no scenario of that code");
-    }
-    return *entry;
-}
 
 // Edits that are not saved yet when the scenario changes.
 void MakeUnsavedEdits() {

@@ -7,6 +7,7 @@
 #include "SaveError.h"
 #include "SaveFixture.h"
 #include "ScenarioCatalogue.h"
+#include "ScenarioFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <stdexcept>
 
 using namespace Fixture;
 
@@ -32,14 +32,6 @@ QByteArray WithRegions(QByteArray save, const QByteArray& snapshot, std::uint8_t
     PutByte(save, 0, code);
     PutByte(save, 1, turns);
     return save;
-}
-
-const ScenarioEntry& Entry(std::uint8_t code) {
-    const ScenarioEntry* entry = ScenarioByCode(code);
-    if (entry == nullptr) {
-        throw std::logic_error("no scenario of that code");
-    }
-    return *entry;
 }
 
 class ScenarioChangeTest : public ::testing::Test {
