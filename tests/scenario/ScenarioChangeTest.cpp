@@ -275,18 +275,9 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
         // Fail the nth operation of each kind, for every n that occurs.
         for (const Op op : {Op::Open, Op::Read, Op::Write, Op::Flush}) {
             for (int failAt = 1;; ++failAt) {
-                bool failed = false;
-                QString message;
-                {
-                    // The backup and the record have tests of their own.
-                    const FaultPlan plan(op, failAt);
-                    try {
-                        ChangeScenario(Entry(code), Folder());
-                    } catch (const SaveFileError& e) {
-                        message = e.Message;
-                    }
-                    failed = plan.Failures > 0;
-                }
+                // The backup and the record have tests of their own.
+                const auto [failed, message] =
+                    RunFailing(op, failAt, [&] { ChangeScenario(Entry(code), Folder()); });
                 if (!failed) {
                     EXPECT_EQ(save.Read(), changed);
                     save.Write(original);
@@ -424,18 +415,9 @@ TEST_F(ScenarioChangeTest, AFailedCaptureLeavesTheOldSnapshotAndNoOtherFile) {
 
     for (const Op op : {Op::Open, Op::Read, Op::Write, Op::Flush}) {
         for (int failAt = 1;; ++failAt) {
-            bool failed = false;
-            QString message;
-            {
-                // The backup has tests of its own; a capture makes no record.
-                const FaultPlan plan(op, failAt);
-                try {
-                    CaptureSnapshot(save.Path, path);
-                } catch (const SaveFileError& e) {
-                    message = e.Message;
-                }
-                failed = plan.Failures > 0;
-            }
+            // The backup has tests of its own; a capture makes no record.
+            const auto [failed, message] =
+                RunFailing(op, failAt, [&] { CaptureSnapshot(save.Path, path); });
             if (!failed) {
                 EXPECT_TRUE(WriteFile(path, old));
                 break;

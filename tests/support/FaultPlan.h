@@ -4,6 +4,7 @@
 
 #include "BinaryFile.h"
 #include "RollbackRecord.h"
+#include "SaveError.h"
 
 #include <QString>
 #include <optional>
@@ -76,6 +77,24 @@ private:
         };
     }
 };
+
+// What work did under a plan that fails the nth call of one kind of
+// operation on the operation's own files: whether the plan failed a call, and
+// the message of the SaveFileError that work raised (empty for none).
+struct FaultRun {
+    bool Failed;
+    QString Message;
+};
+template <typename Work> FaultRun RunFailing(FileIo::Operation kind, int nth, Work work) {
+    const FaultPlan plan(kind, nth);
+    QString message;
+    try {
+        work();
+    } catch (const SaveFileError& e) {
+        message = e.Message;
+    }
+    return {plan.Failures > 0, message};
+}
 
 inline const char* OpName(FileIo::Operation op) {
     switch (op) {
