@@ -69,9 +69,8 @@ TEST_F(ScenarioChangeFaultTest, EveryFileOperationOfAChangeMayFail) {
         LoadImage(save);
         MakeUnsavedEdits();
         const SaveData loaded = LoadedSave;
-        const QString snapshotPath = Snapshots.filePath(Entry(code).SnapshotFile.toString());
+        const QString snapshotPath = PutSnapshot(QDir(Snapshots.path()), code);
         const QByteArray snapshot = SnapshotImage(code);
-        EXPECT_TRUE(WriteFile(snapshotPath, snapshot));
 
         std::vector<Op> calls;
         {
@@ -138,8 +137,7 @@ TEST_F(ScenarioChangeFaultTest, WhenPuttingBackFailsTooEveryByteIsOldOrNewAndThe
         LoadImage(save);
         MakeUnsavedEdits();
         const SaveData loaded = LoadedSave;
-        EXPECT_TRUE(WriteFile(Snapshots.filePath(Entry(code).SnapshotFile.toString()),
-                              SnapshotImage(code)));
+        PutSnapshot(QDir(Snapshots.path()), code);
         std::vector<Op> calls;
         {
             FaultPlan count;
@@ -383,8 +381,7 @@ TEST_F(ScenarioChangeFaultTest, AChangeCutOffAtAnyWriteComesBackAsBeforeOrAsAfte
         const TempSave save(original);
         LoadImage(save);
         const SaveData loaded = LoadedSave;
-        EXPECT_TRUE(WriteFile(Snapshots.filePath(Entry(code).SnapshotFile.toString()),
-                              SnapshotImage(code)));
+        PutSnapshot(QDir(Snapshots.path()), code);
         const auto change = [&] { ChangeScenario(Entry(code), QDir(Snapshots.path())); };
         const int writes = WritesOf(change);
         const QByteArray changed = save.Read();

@@ -145,8 +145,7 @@ TEST_F(ScenarioChangeTest, ApplyingTwiceGivesTheSameFileAsOnce) {
     for (const std::uint8_t code : {std::uint8_t(1), std::uint8_t(2)}) {
         const TempSave save(PatternImage());
         LoadImage(save);
-        EXPECT_TRUE(
-            WriteFile(SnapshotPath(Entry(code).SnapshotFile.toString()), SnapshotImage(code)));
+        PutSnapshot(Folder(), code);
         ChangeScenario(Entry(code), Folder());
         const QByteArray once = save.Read();
         ChangeScenario(Entry(code), Folder());
@@ -158,8 +157,7 @@ TEST_F(ScenarioChangeTest, LoadedSaveFollowsEveryFieldTheChangeWroteAndKeepsEdit
     for (const std::uint8_t code : {std::uint8_t(1), std::uint8_t(2)}) {
         const TempSave save(PatternImage());
         LoadImage(save);
-        EXPECT_TRUE(
-            WriteFile(SnapshotPath(Entry(code).SnapshotFile.toString()), SnapshotImage(code)));
+        PutSnapshot(Folder(), code);
         ChangeScenario(Entry(code), Folder());
 
         // Every member matches the file as it now is.
@@ -264,8 +262,7 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
         const TempSave save(original);
         LoadImage(save);
         const SaveData loaded = LoadedSave;
-        EXPECT_TRUE(
-            WriteFile(SnapshotPath(Entry(code).SnapshotFile.toString()), SnapshotImage(code)));
+        PutSnapshot(Folder(), code);
         // What a change without a fault gives.
         ChangeScenario(Entry(code), Folder());
         const QByteArray changed = save.Read();

@@ -1,9 +1,13 @@
 // The scenarios of the catalogue as the scenario tests name them.
 #pragma once
 
+#include "SaveFixture.h"
 #include "ScenarioCatalogue.h"
 
+#include <QDir>
+#include <QString>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace Fixture {
@@ -15,6 +19,14 @@ inline const ScenarioEntry& Entry(std::uint8_t code) {
         throw std::logic_error("no scenario of that code");
     }
     return *entry;
+}
+
+// Writes the snapshot file that the entry of code names into folder, with
+// SnapshotImage(code) as its bytes. Its path.
+inline QString PutSnapshot(const QDir& folder, std::uint8_t code) {
+    const QString path = folder.filePath(Entry(code).SnapshotFile.toString());
+    EXPECT_TRUE(WriteFile(path, SnapshotImage(code))) << path.toStdString();
+    return path;
 }
 
 } // namespace Fixture
