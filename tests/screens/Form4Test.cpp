@@ -16,6 +16,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using ScreenTest::Click;
+using ScreenTest::EditControlsShown;
+using ScreenTest::Get;
+using ScreenTest::Next;
+using ScreenTest::Previous;
+
 namespace {
 
 QString NameAt(int position) {
@@ -47,9 +53,6 @@ protected:
         PutMs(209, 9, 209, 90, 300, 400); // code 90: the last position
     }
 
-    template <typename T = QWidget> T* Get(QWidget* form, const char* name) {
-        return ScreenTest::Find<T>(form, QString::fromLatin1(name));
-    }
     QString Text(QWidget* form, const char* name) {
         if (auto* box = qobject_cast<QLineEdit*>(Get(form, name))) {
             return box->text();
@@ -59,18 +62,7 @@ protected:
         }
         return Get<QLabel>(form, name)->text();
     }
-    void Click(QWidget* form, const char* name) { Get<QPushButton>(form, name)->click(); }
     void Apply(QWidget* form) { Click(form, "Command1"); }
-    void Next(QWidget* form) { Click(form, "Command4"); }
-    void Previous(QWidget* form) { Click(form, "Command3"); }
-
-    // Whether the type list and both value boxes are shown (not hidden).
-    bool EditControlsShown(QWidget* form) {
-        const bool combo = !Get(form, "Combo1")->isHidden();
-        EXPECT_EQ(!Get(form, "Text1")->isHidden(), combo);
-        EXPECT_EQ(!Get(form, "Text2")->isHidden(), combo);
-        return combo;
-    }
 };
 
 TEST_F(Form4Test, OpensOnRecordZeroWithEveryTypeListedAndTheFocusOnApply) {

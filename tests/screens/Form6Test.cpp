@@ -16,6 +16,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using ScreenTest::Click;
+using ScreenTest::EditControlsShown;
+using ScreenTest::Get;
+using ScreenTest::Next;
+using ScreenTest::Previous;
+
 namespace {
 
 QString ShipName(std::uint8_t code) {
@@ -43,23 +49,10 @@ protected:
         PutShip(2, 7, 255, 1, 2); // empty slot
     }
 
-    template <typename T = QWidget> T* Get(QWidget* form, const char* name) {
-        return ScreenTest::Find<T>(form, QString::fromLatin1(name));
-    }
     QComboBox* Combo(QWidget* form) { return Get<QComboBox>(form, "Combo1"); }
     QLineEdit* Box(QWidget* form, const char* name) { return Get<QLineEdit>(form, name); }
     QString Label2(QWidget* form) { return Get<QLabel>(form, "Label2")->text(); }
-    void Click(QWidget* form, const char* name) { Get<QPushButton>(form, name)->click(); }
     void Apply(QWidget* form) { Click(form, "Command2"); }
-    void Next(QWidget* form) { Click(form, "Command4"); }
-    void Previous(QWidget* form) { Click(form, "Command3"); }
-
-    bool EditControlsShown(QWidget* form) {
-        const bool combo = !Get(form, "Combo1")->isHidden();
-        EXPECT_EQ(!Get(form, "Text1")->isHidden(), combo);
-        EXPECT_EQ(!Get(form, "Text2")->isHidden(), combo);
-        return combo;
-    }
 };
 
 TEST_F(Form6Test, OpensOnRecordZeroWithTheTwelveTypesAndTheFocusOnTheList) {

@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QChar>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -25,18 +24,10 @@ inline QString Padded(const QString& text) {
     return text + QString(18 - text.size(), QLatin1Char(' '));
 }
 
-inline void Click(QWidget* form, const char* button, int times = 1) {
-    auto* b = ScreenTest::Find<QPushButton>(form, QString::fromLatin1(button));
-    for (int i = 0; i < times; ++i) {
-        b->click();
-    }
-}
-inline void Next(QWidget* form, int times = 1) {
-    Click(form, "Command4", times);
-}
-inline void Previous(QWidget* form, int times = 1) {
-    Click(form, "Command3", times);
-}
+using ScreenTest::Click;
+using ScreenTest::Next;
+using ScreenTest::Previous;
+
 inline QLineEdit* Text1(QWidget* form) {
     return ScreenTest::Find<QLineEdit>(form, QStringLiteral("Text1"));
 }
