@@ -247,8 +247,7 @@ bool ExistingFile::Open(const QString& path, bool write, SystemError& error) {
     return Open(QFile::encodeName(path), write, error);
 }
 
-bool ExistingFile::Open(const QByteArray& nativePath, bool write, SystemError& error) {
-    const QByteArray& name = nativePath;
+bool ExistingFile::Open(const QByteArray& name, bool write, SystemError& error) {
     const int flags = (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     Fd_ = ::open(name.constData(), flags);
     if (Fd_ < 0) {
