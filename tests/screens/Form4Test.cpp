@@ -21,6 +21,7 @@ using ScreenTest::EditControlsShown;
 using ScreenTest::Get;
 using ScreenTest::Next;
 using ScreenTest::Previous;
+using ScreenTest::ValueCase;
 
 namespace {
 
@@ -226,15 +227,6 @@ TEST_F(Form4Test, ATypedNameIsTakenAndATextThatIsNoNameKeepsTheType) {
         EXPECT_EQ(LoadedSave.Ms.UnitType[0], 80) << text.toStdString();
         EXPECT_EQ(combo->currentText(), NameAt(66));
     }
-}
-
-struct ValueCase {
-    const char* Text;
-    std::int16_t Stored;
-};
-
-void PrintTo(const ValueCase& c, std::ostream* os) {
-    *os << '"' << c.Text << "\" -> " << c.Stored;
 }
 
 class Form4ApClamp : public Form4Test, public ::testing::WithParamInterface<ValueCase> {};

@@ -21,6 +21,7 @@ using ScreenTest::EditControlsShown;
 using ScreenTest::Get;
 using ScreenTest::Next;
 using ScreenTest::Previous;
+using ScreenTest::ValueCase;
 
 namespace {
 
@@ -185,15 +186,6 @@ TEST_F(Form6Test, ATextThatIsNoNameKeepsTheTypeAndShowsItsNameAgain) {
     combo->setEditText(ShipName(5));
     Apply(&form);
     EXPECT_EQ(LoadedSave.Battleship.ShipType[0], 5);
-}
-
-struct ValueCase {
-    const char* Text;
-    std::int16_t Stored;
-};
-
-void PrintTo(const ValueCase& c, std::ostream* os) {
-    *os << '"' << c.Text << "\" -> " << c.Stored;
 }
 
 class Form6ApClamp : public Form6Test, public ::testing::WithParamInterface<ValueCase> {};

@@ -13,8 +13,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <span>
 
 namespace ScreenTest {
@@ -71,6 +73,15 @@ inline bool EditControlsShown(QWidget* form) {
     EXPECT_EQ(!Get(form, "Text1")->isHidden(), combo);
     EXPECT_EQ(!Get(form, "Text2")->isHidden(), combo);
     return combo;
+}
+
+// A text typed into a number box, and the value it stores.
+struct ValueCase {
+    const char* Text;
+    std::int16_t Stored;
+};
+inline void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << '"' << c.Text << "\" -> " << c.Stored;
 }
 
 // Where a control of a form stands, and what it shows.
