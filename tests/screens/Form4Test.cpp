@@ -16,12 +16,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using ScreenTest::Click;
-using ScreenTest::EditControlsShown;
-using ScreenTest::Get;
-using ScreenTest::Next;
-using ScreenTest::Previous;
-using ScreenTest::ValueCase;
+using namespace ScreenTest;
 
 namespace {
 
