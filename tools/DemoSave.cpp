@@ -5,7 +5,7 @@
 #include "ScenarioCatalogue.h"
 #include "ScenarioSnapshot.h"
 #include "ShiftJis.h"
-#include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 #include "UnitTypeCatalogue.h"
 
 #include <QStringView>

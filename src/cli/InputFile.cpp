@@ -2,15 +2,13 @@
 
 #include "SaveError.h"
 
+#include <cerrno>
+
 #ifdef Q_OS_WIN
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <io.h>
-#include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -93,38 +91,6 @@ FileName FileNameOf(const QString& argument) {
 
 void HoldClosedStandardStreams() {}
 
-InputFile::InputFile(const FileName& name) : Name_(name), File_(name.Native) {
-    if (QFileInfo(name.Native).isDir()) {
-        throw SaveFileError(NotRegularFileMessage(Name_.Shown));
-    }
-    if (!File_.open(QIODevice::ReadOnly | QIODevice::Unbuffered | QIODevice::ExistingOnly)) {
-        Fail(QStringLiteral("開けませんでした"),
-             File_.exists() ? File_.errorString() : SystemErrorReason(ENOENT));
-    }
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(File_.handle()));
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-        throw SaveFileError(NotRegularFileMessage(Name_.Shown));
-    }
-    Size_ = File_.size();
-}
-
-InputFile::~InputFile() = default;
-
-void InputFile::Read(qint64 offset, char* data, qint64 count) {
-    if (!File_.seek(offset)) {
-        Fail(QStringLiteral("読み込めませんでした"), File_.errorString());
-    }
-    qint64 done = 0;
-    while (done < count) {
-        const qint64 n = File_.read(data + done, count - done);
-        if (n <= 0) {
-            Fail(QStringLiteral("読み込めませんでした"),
-                 n < 0 ? File_.errorString() : QStringLiteral("ファイルが途中で終わっています"));
-        }
-        done += n;
-    }
-}
-
 #else
 
 QStringList CommandLineArguments(int argc, char** argv) {
@@ -161,48 +127,38 @@ void HoldClosedStandardStreams() {
     }
 }
 
+#endif
+
+// The file is opened by its native name, so that every name the command line
+// gives opens, through the save core's one system unit.
 InputFile::InputFile(const FileName& name) : Name_(name) {
-    // Non-blocking, so that opening a FIFO with no writer returns at once;
-    // the kind of file is then told by the descriptor itself.
-    Fd_ = ::open(Name_.Native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (Fd_ < 0) {
-        Fail(QStringLiteral("開けませんでした"), SystemErrorReason(errno));
-    }
-    struct stat info {};
-    if (::fstat(Fd_, &info) != 0) {
-        const int error = errno;
-        ::close(Fd_);
+    SystemError error;
+    if (!File_.Open(Name_.Native, false, error)) {
+#ifdef Q_OS_WIN
+        if (error.Code == EISDIR) { // a folder does not open on Windows
+            throw SaveFileError(NotRegularFileMessage(Name_.Shown));
+        }
+        if (!QFileInfo::exists(Name_.Native)) {
+            error = SystemError{ENOENT, QString()};
+        }
+#endif
         Fail(QStringLiteral("開けませんでした"), SystemErrorReason(error));
     }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(Fd_);
+    if (!File_.IsRegular()) {
         throw SaveFileError(NotRegularFileMessage(Name_.Shown));
     }
-    Size_ = info.st_size;
 }
 
-InputFile::~InputFile() {
-    ::close(Fd_);
-}
+InputFile::~InputFile() = default;
 
 void InputFile::Read(qint64 offset, char* data, qint64 count) {
-    qint64 done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(Fd_, data + done, static_cast<std::size_t>(count - done),
-                                  static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            Fail(QStringLiteral("読み込めませんでした"),
-                 n < 0 ? SystemErrorReason(errno)
-                       : QStringLiteral("ファイルが途中で終わっています"));
-        }
-        done += n;
+    SystemError error;
+    const qint64 n = File_.ReadAt(offset, data, count, error);
+    if (n < count) {
+        Fail(QStringLiteral("読み込めませんでした"),
+             n < 0 ? SystemErrorReason(error) : QStringLiteral("ファイルが途中で終わっています"));
     }
 }
-
-#endif
 
 void InputFile::Fail(const QString& what, const QString& reason) const {
     throw SaveFileError(FileErrorMessage(Name_.Shown, what, reason));

@@ -3,13 +3,11 @@
 // opened for reading without ever blocking, and regular files only.
 #pragma once
 
+#include "SystemFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#ifdef Q_OS_WIN
-#include <QFile>
-#endif
 
 // A file named on the command line.
 struct FileName {
@@ -54,7 +52,7 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    qint64 Size() const { return Size_; }
+    qint64 Size() const { return File_.Size(); }
     // Reads exactly count bytes at offset into data; a shorter read is an
     // error.
     void Read(qint64 offset, char* data, qint64 count);
@@ -65,10 +63,5 @@ private:
     [[noreturn]] void Fail(const QString& what, const QString& reason) const;
 
     FileName Name_;
-    qint64 Size_ = 0;
-#ifdef Q_OS_WIN
-    QFile File_;
-#else
-    int Fd_ = -1;
-#endif
+    SystemFile::ExistingFile File_;
 };

@@ -5,6 +5,7 @@
 #include "SaveError.h"
 #include "ScenarioCatalogue.h"
 #include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 #include "UnitTypeCatalogue.h"
 
 #include <QJsonValue>

@@ -1,7 +1,6 @@
 #include "Backup.h"
 
 #include "BinaryFile.h"
-#include "LoadedSave.h"
 #include "SaveError.h"
 #include "SaveLayout.h"
 #include "SystemFile.h"
@@ -17,11 +16,6 @@ QString BackupFolderOverride;
 std::function<QDateTime()> BackupClock;
 
 namespace {
-
-// Whether LoadedSave's file is still to be backed up before a write.
-bool BackupDue() {
-    return !LoadedSave.BackupMade;
-}
 
 [[noreturn]] void Fail(const QString& reason) {
     throw SaveFileError(QStringLiteral("理由：%1").arg(reason));
@@ -226,18 +220,19 @@ QByteArray ReadBeforeWrite(BinaryFile& file) {
     return bytes;
 }
 
-std::optional<QString> BackUpBeforeFirstWrite(BinaryFile& file) {
-    if (!BackupDue()) {
+std::optional<QString> BackUpBeforeFirstWrite(BinaryFile& file, const QString& savePath,
+                                              bool& backupMade) {
+    if (backupMade) {
         return std::nullopt;
     }
     try {
         BackUpSaveFile(file);
-        LoadedSave.BackupMade = true;
+        backupMade = true;
         return std::nullopt;
     } catch (const SaveFileError& error) {
         return QStringLiteral("ファイル「%1」のバックアップを作れませんでした。"
                               "書き込みはバックアップなしで行いました。\n%2\n"
                               "バックアップの保存先：%3")
-            .arg(ShownPath(LoadedSave.SavePath), error.Message, ShownPath(BackupFolder()));
+            .arg(ShownPath(savePath), error.Message, ShownPath(BackupFolder()));
     }
 }

@@ -37,12 +37,14 @@ class BinaryFile;
 // failed backup leaves no file behind.
 QString BackUpSaveFile(BinaryFile& save);
 
-// The one read of LoadedSave's file, open as file, before a write: the bytes
+// The one read of the save file, open as file, before a write: the bytes
 // of the save layout, never more. A file that yields fewer is refused as too
 // short.
 QByteArray ReadBeforeWrite(BinaryFile& file);
 
-// Backs up LoadedSave's file, open as file, unless a backup was made since it
-// was loaded. The write that follows goes ahead either way: the result is
-// the message to show when no backup could be made.
-std::optional<QString> BackUpBeforeFirstWrite(BinaryFile& file);
+// Backs up the save at savePath, open as file, unless backupMade says a
+// backup was made since it was loaded; sets backupMade once one is made. The
+// write that follows goes ahead either way: the result is the message to show
+// when no backup could be made.
+std::optional<QString> BackUpBeforeFirstWrite(BinaryFile& file, const QString& savePath,
+                                              bool& backupMade);

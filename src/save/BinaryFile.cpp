@@ -1,6 +1,5 @@
 #include "BinaryFile.h"
 
-#include "DiskSync.h"
 #include "RollbackRecord.h"
 #include "SaveError.h"
 

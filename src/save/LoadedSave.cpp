@@ -340,7 +340,8 @@ std::optional<QString> WriteSave(const ConfirmChangedFile& confirm) {
         KnowWritten(after, file.Size(), EditableFieldSpans());
         return std::nullopt;
     }
-    const std::optional<QString> backupWarning = BackUpBeforeFirstWrite(file);
+    const std::optional<QString> backupWarning =
+        BackUpBeforeFirstWrite(file, LoadedSave.SavePath, LoadedSave.BackupMade);
     try {
         WriteChangedBytes(file, before, after, changed);
     } catch (const SaveWriteError& error) {

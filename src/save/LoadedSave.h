@@ -29,6 +29,9 @@ struct Name18 {
     bool DecodesCleanly() const;
 
     static Name18 FromBytes(const std::uint8_t* bytes);
+
+    // Equal in the text and in the stored bytes.
+    bool operator==(const Name18&) const = default;
 };
 
 // Fits a text to a fixed number of characters: cut after the last one that
@@ -46,6 +49,8 @@ struct MsTable {
     std::array<std::uint8_t, SaveLayout::kMsCount> UnitType{};
     std::array<std::int16_t, SaveLayout::kMsCount> Ap{};
     std::array<std::int16_t, SaveLayout::kMsCount> Exp{};
+
+    bool operator==(const MsTable&) const = default;
 };
 
 struct BattleshipTable {
@@ -53,6 +58,8 @@ struct BattleshipTable {
     std::array<std::uint8_t, SaveLayout::kBattleshipCount> ShipType{};
     std::array<std::int16_t, SaveLayout::kBattleshipCount> Ap{};
     std::array<std::int16_t, SaveLayout::kBattleshipCount> Exp{};
+
+    bool operator==(const BattleshipTable&) const = default;
 };
 
 struct PlatoonTable {
@@ -66,6 +73,8 @@ struct PlatoonTable {
     std::array<std::uint8_t, SaveLayout::kPlatoonCount> Ms3{};
     std::array<std::int16_t, SaveLayout::kPlatoonCount> Status{};
     std::array<Name18, SaveLayout::kPlatoonCount> Name{};
+
+    bool operator==(const PlatoonTable&) const = default;
 };
 
 struct FleetTable {
@@ -77,6 +86,8 @@ struct FleetTable {
     std::array<std::uint8_t, SaveLayout::kFleetCount> Platoon3{};
     std::array<std::int16_t, SaveLayout::kFleetCount> Status{};
     std::array<Name18, SaveLayout::kFleetCount> Name{};
+
+    bool operator==(const FleetTable&) const = default;
 };
 
 struct SaveData {

@@ -1,8 +1,8 @@
 #include "RollbackRecord.h"
 
 #include "BinaryFile.h"
-#include "DiskSync.h"
 #include "SaveError.h"
+#include "SystemFile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -211,19 +211,20 @@ void WriteRollbackRecord(const QString& savePath, qint64 length,
     if (Injected(FileIo::Operation::Flush, temporary)) {
         fail(temporary, QStringLiteral("ディスクへ書き出せませんでした"), kInjectedReason);
     }
-    if (!DiskSync::FlushFile(file.handle())) {
-        fail(temporary, QStringLiteral("ディスクへ書き出せませんでした"), DiskSync::LastError());
+    SystemError error;
+    if (!SystemFile::FlushHandle(file.handle(), error)) {
+        fail(temporary, QStringLiteral("ディスクへ書き出せませんでした"), SystemErrorReason(error));
     }
     file.close();
     if (Injected(FileIo::Operation::Write, path)) {
         fail(path, QStringLiteral("書き込めませんでした"), kInjectedReason);
     }
-    if (!DiskSync::ReplaceFile(temporary, path)) {
-        fail(path, QStringLiteral("書き込めませんでした"), DiskSync::LastError());
+    if (!SystemFile::ReplaceFile(temporary, path, error)) {
+        fail(path, QStringLiteral("書き込めませんでした"), SystemErrorReason(error));
     }
     const bool injected = Injected(FileIo::Operation::Flush, folder);
-    if (injected || !DiskSync::FlushFolder(folder)) {
-        const QString reason = injected ? kInjectedReason : DiskSync::LastError();
+    if (injected || !SystemFile::FlushFolder(folder, error)) {
+        const QString reason = injected ? kInjectedReason : SystemErrorReason(error);
         QFile::remove(path);
         fail(folder, QStringLiteral("ディスクへ書き出せませんでした"), reason);
     }
@@ -234,7 +235,8 @@ void RemoveRollbackRecord(const QString& savePath) {
     // new bytes in every stretch it names, keeps them and removes it then.
     const QString path = RecordPath(savePath);
     if (!path.isEmpty() && QFile::remove(path)) {
-        DiskSync::FlushFolder(RecordFolder());
+        SystemError ignored;
+        SystemFile::FlushFolder(RecordFolder(), ignored);
     }
 }
 

@@ -8,7 +8,11 @@
 
 #ifdef Q_OS_WIN
 #include <io.h>
+#include <string>
 #include <sys/stat.h>
+#include <windows.h>
+// windows.h names ReplaceFileW ReplaceFile; ours is another function.
+#undef ReplaceFile
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,14 +35,35 @@ bool Commit(QFileDevice& file, SystemError& error) {
         error = QtError(file);
         return false;
     }
-    if (_commit(file.handle()) != 0) {
+    return FlushHandle(file.handle(), error);
+}
+
+} // namespace
+
+bool FlushHandle(int handle, SystemError& error) {
+    if (_commit(handle) != 0) {
         error = SystemError{errno, QString()};
         return false;
     }
     return true;
 }
 
-} // namespace
+bool ReplaceFile(const QString& from, const QString& to, SystemError& error) {
+    const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
+    const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
+    if (MoveFileExW(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        error = SystemError{0, qt_error_string()}; // the system's last error
+        return false;
+    }
+    return true;
+}
+
+bool FlushFolder(const QString&, SystemError&) {
+    // NTFS journals a folder's entries, and ReplaceFile asks for its rename
+    // to be written through before it returns.
+    return true;
+}
 
 ExistingFile::~ExistingFile() = default;
 
@@ -182,8 +207,10 @@ qint64 Transfer(int fd, qint64 offset, char* in, const char* out, qint64 count,
     return done;
 }
 
-bool Sync(int fd, SystemError& error) {
-    while (::fsync(fd) != 0) {
+} // namespace
+
+bool FlushHandle(int handle, SystemError& error) {
+    while (::fsync(handle) != 0) {
         if (errno != EINTR) {
             error = Errno();
             return false;
@@ -192,7 +219,25 @@ bool Sync(int fd, SystemError& error) {
     return true;
 }
 
-} // namespace
+bool ReplaceFile(const QString& from, const QString& to, SystemError& error) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        error = Errno();
+        return false;
+    }
+    return true;
+}
+
+bool FlushFolder(const QString& folder, SystemError& error) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = Errno();
+        return false;
+    }
+    const bool flushed = FlushHandle(fd, error);
+    ::close(fd);
+    return flushed;
+}
 
 ExistingFile::~ExistingFile() {
     if (Fd_ >= 0) {
@@ -201,7 +246,10 @@ ExistingFile::~ExistingFile() {
 }
 
 bool ExistingFile::Open(const QString& path, bool write, SystemError& error) {
-    const QByteArray name = QFile::encodeName(path);
+    return Open(QFile::encodeName(path), write, error);
+}
+
+bool ExistingFile::Open(const QByteArray& name, bool write, SystemError& error) {
     const int flags = (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     Fd_ = ::open(name.constData(), flags);
     if (Fd_ < 0) {
@@ -234,7 +282,7 @@ qint64 ExistingFile::WriteAt(qint64 offset, const char* data, qint64 count, Syst
 }
 
 bool ExistingFile::Sync(SystemError& error) {
-    return SystemFile::Sync(Fd_, error);
+    return FlushHandle(Fd_, error);
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -290,7 +338,7 @@ bool ReplacingFile::Finish(qint64 size, SystemError& error) {
         error = Errno();
         return false;
     }
-    if (!SystemFile::Sync(Fd_, error)) {
+    if (!FlushHandle(Fd_, error)) {
         return false;
     }
     const int fd = std::exchange(Fd_, -1);
@@ -302,23 +350,12 @@ bool ReplacingFile::Finish(qint64 size, SystemError& error) {
 }
 
 bool ReplacingFile::Commit(SystemError& error) {
-    if (::rename(QFile::encodeName(TempPath_).constData(), QFile::encodeName(Path_).constData()) !=
-        0) {
-        error = Errno();
+    if (!ReplaceFile(TempPath_, Path_, error)) {
         return false;
     }
     TempPath_.clear();
     // The rename itself reaches the disk only with its folder.
-    const QString folder = QFileInfo(Path_).absolutePath();
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = Errno();
-        return false;
-    }
-    const bool synced = SystemFile::Sync(fd, error);
-    ::close(fd);
-    return synced;
+    return FlushFolder(QFileInfo(Path_).absolutePath(), error);
 }
 
 bool MakePrivateFolder(const QString& path, SystemError& error) {

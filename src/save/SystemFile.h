@@ -1,6 +1,9 @@
 // The system calls of the editor's file operations, behind one interface with
-// a POSIX and a Windows side. Every failure comes back as a SystemError with
-// the system's own error number (POSIX) or text (Windows), never a guess.
+// a POSIX and a Windows side: files opened without waiting, reads and writes
+// at byte offsets, a file's data flushed to the disk, a name taking the place
+// of another at once, and a folder's entries made durable. Every failure comes
+// back as a SystemError with the system's own error number (POSIX) or text
+// (Windows), never a guess.
 #pragma once
 
 #include "SaveError.h"
@@ -29,10 +32,21 @@ public:
     // the file is known to be regular). Learns the kind, size and permission
     // bits from the open file itself. Creates nothing.
     bool Open(const QString& path, bool write, SystemError& error);
-    bool IsRegular() const { return Regular_; }
-    qint64 Size() const { return Size_; }
+#ifndef Q_OS_WIN
+    // The same, for a path given as the bytes the system takes (a name that
+    // need not be text, as the command line may give).
+    bool Open(const QByteArray& nativePath, bool write, SystemError& error);
+#endif
+    bool IsRegular() const {
+        return Regular_;
+    }
+    qint64 Size() const {
+        return Size_;
+    }
     // The permission bits (POSIX mode & 0777); 0600 where there are none.
-    int Permissions() const { return Permissions_; }
+    int Permissions() const {
+        return Permissions_;
+    }
 
     // Reads up to count bytes at offset: the number read, fewer only at the
     // end of the file, or -1 with error set.
@@ -83,6 +97,19 @@ private:
     int Fd_ = -1;
 #endif
 };
+
+// Flushes the data of a file opened elsewhere (a file descriptor of the C
+// runtime, as QFile::handle() gives) to the disk.
+bool FlushHandle(int handle, SystemError& error);
+
+// Renames the file from to to, replacing a file of that name in one step
+// (Windows: written through to the disk before it returns).
+bool ReplaceFile(const QString& from, const QString& to, SystemError& error);
+
+// Makes the entries of the folder (a file created, renamed or removed in it)
+// durable on the disk. Windows has no flush of a folder's entries (NTFS
+// journals them): there it does nothing.
+bool FlushFolder(const QString& folder, SystemError& error);
 
 // Makes the folder at path with every missing folder above it, each one
 // readable by its owner only (POSIX 0700); a folder that is there and wider

@@ -13,8 +13,8 @@
 #include "SaveError.h"
 #include "ScenarioCatalogue.h"
 #include "ScreenConventions.h"
-#include "ShipTypeCatalogue.h"
 #include "SnapshotCapture.h"
+#include "StatusWords.h"
 
 #include <QApplication>
 

@@ -5,6 +5,7 @@
 #include "RecordEditors.h"
 #include "ScreenConventions.h"
 #include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 #include "UnitTypeCatalogue.h"
 
 #include <QPushButton>

@@ -4,7 +4,7 @@
 #include "LoadedSave.h"
 #include "RecordEditors.h"
 #include "ScreenConventions.h"
-#include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 
 #include <QPushButton>
 

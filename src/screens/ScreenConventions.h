@@ -3,6 +3,8 @@
 // end of the program.
 #pragma once
 
+#include "NumericInput.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -89,23 +91,6 @@ QString UnusableNameCharacterMessage(char32_t character);
 bool NameUnchanged(const Name18& name, const QString& text);
 // When set, messages go here instead of a message box (tests).
 extern std::function<void(const QString&)> MessageSink;
-
-// The text of a number box as a signed 16-bit integer: blanks around it are
-// ignored, a sign may lead, a decimal fraction rounds to the nearest integer
-// with halves to the even neighbour. Full-width digits, sign and point are
-// read as their ASCII forms. None for an empty text, a text that is no
-// number, digit grouping, or a value outside -32768..32767.
-std::optional<std::int16_t> TextToInt16(const QString& text);
-
-// The clamps of the editors' number boxes: an item count above 30001 becomes
-// 30000 (30001 itself is kept), an AP above 10000 becomes 9999 (10000 itself
-// is kept), an EXP above 1999 becomes 1999; each below 0 becomes 0.
-std::int16_t ClampItemCount(std::int16_t value);
-std::int16_t ClampAp(std::int16_t value);
-std::int16_t ClampExp(std::int16_t value);
-
-// A number as the screens show it: plain decimal, a minus sign when negative.
-QString NumberText(int value);
 
 // The hourglass pointer over a form while an object of this class lives.
 class HourglassCursor {

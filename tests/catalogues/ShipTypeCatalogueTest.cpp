@@ -1,4 +1,5 @@
 #include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
 #include "SaveReport.h"
 
+#include "QtPrinting.h"
 #include "RollbackRecord.h"
 #include "SaveError.h"
 #include "SaveFixture.h"
 #include "ScenarioCatalogue.h"
 #include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 #include "UnitTypeCatalogue.h"
 
 #include <QFileInfo>
@@ -28,11 +30,6 @@
 
 using namespace Fixture;
 using namespace SaveLayout;
-
-// Readable texts in failure messages.
-void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "Form1.h"
 #include "Form2.h"
 #include "LoadedSave.h"
+#include "MenuTest.h"
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
 
@@ -27,17 +28,8 @@
 
 namespace {
 
-class Form1Test : public ::testing::Test {
+class Form1Test : public ScreenTest::MenuTest {
 protected:
-    void SetUp() override {
-        ScreenTest::Reset();
-        LoadedSave = SaveData{};
-    }
-    void TearDown() override {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete Form2::Loaded();
-    }
-
     static QStringList Names(QListWidget* list) {
         QStringList names;
         for (int i = 0; i < list->count(); ++i) {

@@ -4,6 +4,7 @@
 #include "Form2.h"
 #include "Form1.h"
 #include "LoadedSave.h"
+#include "MenuTest.h"
 #include "SaveFixture.h"
 #include "ScenarioCatalogue.h"
 #include "ScreenTestSupport.h"
@@ -47,17 +48,8 @@ QByteArray SaveImage(const Header& h) {
     return image;
 }
 
-class Form2Test : public ::testing::Test {
+class Form2Test : public ScreenTest::MenuTest {
 protected:
-    void SetUp() override {
-        ScreenTest::Reset();
-        LoadedSave = SaveData{};
-    }
-    void TearDown() override {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete Form2::Loaded();
-    }
-
     // Picks Save01.fts of the folder in the chooser and presses "読み込む".
     static Form2* PickAndLoad(Form1& chooser, const Fixture::TempSave& save) {
         chooser.show();

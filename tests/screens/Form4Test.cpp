@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace ScreenTest;
+
 namespace {
 
 QString NameAt(int position) {
@@ -47,9 +49,6 @@ protected:
         PutMs(209, 9, 209, 90, 300, 400); // code 90: the last position
     }
 
-    template <typename T = QWidget> T* Get(QWidget* form, const char* name) {
-        return ScreenTest::Find<T>(form, QString::fromLatin1(name));
-    }
     QString Text(QWidget* form, const char* name) {
         if (auto* box = qobject_cast<QLineEdit*>(Get(form, name))) {
             return box->text();
@@ -59,18 +58,7 @@ protected:
         }
         return Get<QLabel>(form, name)->text();
     }
-    void Click(QWidget* form, const char* name) { Get<QPushButton>(form, name)->click(); }
     void Apply(QWidget* form) { Click(form, "Command1"); }
-    void Next(QWidget* form) { Click(form, "Command4"); }
-    void Previous(QWidget* form) { Click(form, "Command3"); }
-
-    // Whether the type list and both value boxes are shown (not hidden).
-    bool EditControlsShown(QWidget* form) {
-        const bool combo = !Get(form, "Combo1")->isHidden();
-        EXPECT_EQ(!Get(form, "Text1")->isHidden(), combo);
-        EXPECT_EQ(!Get(form, "Text2")->isHidden(), combo);
-        return combo;
-    }
 };
 
 TEST_F(Form4Test, OpensOnRecordZeroWithEveryTypeListedAndTheFocusOnApply) {
@@ -234,15 +222,6 @@ TEST_F(Form4Test, ATypedNameIsTakenAndATextThatIsNoNameKeepsTheType) {
         EXPECT_EQ(LoadedSave.Ms.UnitType[0], 80) << text.toStdString();
         EXPECT_EQ(combo->currentText(), NameAt(66));
     }
-}
-
-struct ValueCase {
-    const char* Text;
-    std::int16_t Stored;
-};
-
-void PrintTo(const ValueCase& c, std::ostream* os) {
-    *os << '"' << c.Text << "\" -> " << c.Stored;
 }
 
 class Form4ApClamp : public Form4Test, public ::testing::WithParamInterface<ValueCase> {};

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace ScreenTest;
+
 namespace {
 
 QString ShipName(std::uint8_t code) {
@@ -43,23 +45,10 @@ protected:
         PutShip(2, 7, 255, 1, 2); // empty slot
     }
 
-    template <typename T = QWidget> T* Get(QWidget* form, const char* name) {
-        return ScreenTest::Find<T>(form, QString::fromLatin1(name));
-    }
     QComboBox* Combo(QWidget* form) { return Get<QComboBox>(form, "Combo1"); }
     QLineEdit* Box(QWidget* form, const char* name) { return Get<QLineEdit>(form, name); }
     QString Label2(QWidget* form) { return Get<QLabel>(form, "Label2")->text(); }
-    void Click(QWidget* form, const char* name) { Get<QPushButton>(form, name)->click(); }
     void Apply(QWidget* form) { Click(form, "Command2"); }
-    void Next(QWidget* form) { Click(form, "Command4"); }
-    void Previous(QWidget* form) { Click(form, "Command3"); }
-
-    bool EditControlsShown(QWidget* form) {
-        const bool combo = !Get(form, "Combo1")->isHidden();
-        EXPECT_EQ(!Get(form, "Text1")->isHidden(), combo);
-        EXPECT_EQ(!Get(form, "Text2")->isHidden(), combo);
-        return combo;
-    }
 };
 
 TEST_F(Form6Test, OpensOnRecordZeroWithTheTwelveTypesAndTheFocusOnTheList) {
@@ -192,15 +181,6 @@ TEST_F(Form6Test, ATextThatIsNoNameKeepsTheTypeAndShowsItsNameAgain) {
     combo->setEditText(ShipName(5));
     Apply(&form);
     EXPECT_EQ(LoadedSave.Battleship.ShipType[0], 5);
-}
-
-struct ValueCase {
-    const char* Text;
-    std::int16_t Stored;
-};
-
-void PrintTo(const ValueCase& c, std::ostream* os) {
-    *os << '"' << c.Text << "\" -> " << c.Stored;
 }
 
 class Form6ApClamp : public Form6Test, public ::testing::WithParamInterface<ValueCase> {};

@@ -4,10 +4,13 @@
 #include "Form8.h"
 
 #include "LoadedSave.h"
+#include "NameScreenTest.h"
+#include "QtPrinting.h"
 #include "SaveFixture.h"
 #include "SaveLayout.h"
 #include "ScreenTestSupport.h"
 #include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 #include "UnitTypeCatalogue.h"
 
 #include <QApplication>
@@ -20,16 +23,12 @@
 #include <memory>
 #include <ostream>
 
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 using namespace Fixture;
+using namespace NameScreen;
 using namespace SaveLayout;
 
 namespace {
 
-const QString kDashes = QString(9, QChar(0x2015));
 const QString kDesign = QStringLiteral("Label1"); // design caption of a filled label
 
 QString Ship(int code) {
@@ -37,9 +36,6 @@ QString Ship(int code) {
 }
 QString Unit(int position) {
     return UnitTypeAt(position).Name.toString();
-}
-QString Padded(const QString& text) {
-    return text + QString(18 - text.size(), QLatin1Char(' '));
 }
 
 struct PlatoonSpec {
@@ -129,37 +125,7 @@ QStringList Expected(const QString& name, const QString& x, const QString& y, co
             status};
 }
 
-void Click(QWidget* form, const char* button, int times = 1) {
-    auto* b = ScreenTest::Find<QPushButton>(form, QString::fromLatin1(button));
-    for (int i = 0; i < times; ++i) {
-        b->click();
-    }
-}
-void Next(QWidget* form, int times = 1) {
-    Click(form, "Command4", times);
-}
-void Previous(QWidget* form, int times = 1) {
-    Click(form, "Command3", times);
-}
-void Rename(QWidget* form, const QString& text) {
-    ScreenTest::Find<QLineEdit>(form, QStringLiteral("Text1"))->setText(text);
-    Click(form, "Command2");
-}
-QLineEdit* Text1(QWidget* form) {
-    return ScreenTest::Find<QLineEdit>(form, QStringLiteral("Text1"));
-}
-
-class Form7Test : public ::testing::Test {
-protected:
-    void SetUp() override { ScreenTest::Reset(); }
-
-    void Load(const QByteArray& image) {
-        File = std::make_unique<TempSave>(image);
-        LoadImage(*File);
-    }
-
-    std::unique_ptr<TempSave> File;
-};
+class Form7Test : public NameScreen::LoadedSaveTest {};
 
 } // namespace
 

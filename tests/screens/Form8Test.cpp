@@ -4,10 +4,12 @@
 #include "Form7.h"
 
 #include "LoadedSave.h"
+#include "NameScreenTest.h"
+#include "QtPrinting.h"
 #include "SaveFixture.h"
 #include "SaveLayout.h"
 #include "ScreenTestSupport.h"
-#include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,20 +20,12 @@
 #include <memory>
 #include <ostream>
 
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 using namespace Fixture;
+using namespace NameScreen;
 using namespace SaveLayout;
 
 namespace {
 
-const QString kDashes = QString(9, QChar(0x2015));
-
-QString Padded(const QString& text) {
-    return text + QString(18 - text.size(), QLatin1Char(' '));
-}
 QString PlatoonName(int i) {
     return QStringLiteral("小隊%1").arg(i);
 }
@@ -111,40 +105,11 @@ QStringList Expected(const QString& name, const QString& x, const QString& y, co
             platoon3};
 }
 
-void Click(QWidget* form, const char* button, int times = 1) {
-    auto* b = ScreenTest::Find<QPushButton>(form, QString::fromLatin1(button));
-    for (int i = 0; i < times; ++i) {
-        b->click();
-    }
-}
-void Next(QWidget* form, int times = 1) {
-    Click(form, "Command4", times);
-}
-void Previous(QWidget* form, int times = 1) {
-    Click(form, "Command3", times);
-}
-QLineEdit* Text1(QWidget* form) {
-    return ScreenTest::Find<QLineEdit>(form, QStringLiteral("Text1"));
-}
-void Rename(QWidget* form, const QString& text) {
-    Text1(form)->setText(text);
-    Click(form, "Command2");
-}
 QString StatusShown(QWidget* form) {
     return ScreenTest::Find<QLabel>(form, QStringLiteral("Label1_8"))->text();
 }
 
-class Form8Test : public ::testing::Test {
-protected:
-    void SetUp() override { ScreenTest::Reset(); }
-
-    void Load(const QByteArray& image) {
-        File = std::make_unique<TempSave>(image);
-        LoadImage(*File);
-    }
-
-    std::unique_ptr<TempSave> File;
-};
+class Form8Test : public NameScreen::LoadedSaveTest {};
 
 } // namespace
 

@@ -22,6 +22,7 @@
 #include "ScreenTestSupport.h"
 #include "ShiftJis.h"
 #include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 #include "UnitTypeCatalogue.h"
 
 #include <QComboBox>
@@ -222,22 +223,11 @@ struct Change {
     int Index;
 };
 
-bool SameName(const Name18& a, const Name18& b) {
-    return a.Text == b.Text && a.Stored == b.Stored;
-}
-
 std::vector<Change> Changes(const SaveData& a, const SaveData& b) {
     std::vector<Change> out;
     const auto compare = [&out](Field field, const auto& x, const auto& y) {
         for (std::size_t i = 0; i < x.size(); ++i) {
             if (x[i] != y[i]) {
-                out.push_back({field, static_cast<int>(i)});
-            }
-        }
-    };
-    const auto compareNames = [&out](Field field, const auto& x, const auto& y) {
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            if (!SameName(x[i], y[i])) {
                 out.push_back({field, static_cast<int>(i)});
             }
         }
@@ -252,8 +242,8 @@ std::vector<Change> Changes(const SaveData& a, const SaveData& b) {
     compare(Field::ShipType, a.Battleship.ShipType, b.Battleship.ShipType);
     compare(Field::ShipAp, a.Battleship.Ap, b.Battleship.Ap);
     compare(Field::ShipExp, a.Battleship.Exp, b.Battleship.Exp);
-    compareNames(Field::PlatoonName, a.Platoon.Name, b.Platoon.Name);
-    compareNames(Field::FleetName, a.Fleet.Name, b.Fleet.Name);
+    compare(Field::PlatoonName, a.Platoon.Name, b.Platoon.Name);
+    compare(Field::FleetName, a.Fleet.Name, b.Fleet.Name);
     const PlatoonTable& p = a.Platoon;
     const PlatoonTable& q = b.Platoon;
     compare(Field::PlatoonOther, p.PlatoonNo, q.PlatoonNo);
@@ -703,10 +693,10 @@ private:
             // do not read as text; only an edited name is checked.
             const bool unchanged = FitText(texts.value(0), static_cast<int>(kNameSize)) == old.Text;
             if (unchanged) {
-                EXPECT_TRUE(SameName(name, old)) << "an unchanged name lost its bytes";
+                EXPECT_TRUE(name == old) << "an unchanged name lost its bytes";
                 EXPECT_EQ(ScreenTest::Messages.size(), messages);
             } else if (ShiftJis::FirstUnencodable(texts.value(0))) {
-                EXPECT_TRUE(SameName(name, old)) << "a refused name was stored";
+                EXPECT_TRUE(name == old) << "a refused name was stored";
                 EXPECT_EQ(ScreenTest::Messages.size(), messages + 1) << "no message for a refusal";
             } else {
                 EXPECT_EQ(name.Text, FitText(texts.value(0), static_cast<int>(kNameSize)));
@@ -835,8 +825,8 @@ private:
         }
         // The records that two tables share keep one name.
         for (int k = 0; k < kSharedRecordCount; ++k) {
-            EXPECT_TRUE(SameName(LoadedSave.Platoon.Name[kFirstSharedPlatoon + k],
-                                 LoadedSave.Fleet.Name[k]))
+            EXPECT_TRUE(LoadedSave.Platoon.Name[kFirstSharedPlatoon + k] ==
+                        LoadedSave.Fleet.Name[k])
                 << "platoon " << kFirstSharedPlatoon + k << " and fleet " << k << " differ";
         }
         ExpectCursorInRange(editor);
@@ -935,15 +925,8 @@ TEST(MonkeyTest, RandomEditsAcrossEveryEditorKeepEveryByteTheyDoNotOwn) {
     SaveData read;
     ParseSaveImage(reinterpret_cast<const std::uint8_t*>(written.constData()), read);
     EXPECT_EQ(read.ItemCounts, edited.ItemCounts);
-    EXPECT_EQ(read.Ms.PlatoonNo, edited.Ms.PlatoonNo);
-    EXPECT_EQ(read.Ms.RegNo, edited.Ms.RegNo);
-    EXPECT_EQ(read.Ms.UnitType, edited.Ms.UnitType);
-    EXPECT_EQ(read.Ms.Ap, edited.Ms.Ap);
-    EXPECT_EQ(read.Ms.Exp, edited.Ms.Exp);
-    EXPECT_EQ(read.Battleship.RegNo, edited.Battleship.RegNo);
-    EXPECT_EQ(read.Battleship.ShipType, edited.Battleship.ShipType);
-    EXPECT_EQ(read.Battleship.Ap, edited.Battleship.Ap);
-    EXPECT_EQ(read.Battleship.Exp, edited.Battleship.Exp);
+    EXPECT_TRUE(read.Ms == edited.Ms) << "the MS table read back differs";
+    EXPECT_TRUE(read.Battleship == edited.Battleship) << "the battleship table read back differs";
     for (int p = 0; p < kPlatoonCount; ++p) {
         ExpectSameNameText(read.Platoon.Name[p], edited.Platoon.Name[p], At("platoon", p));
         EXPECT_EQ(read.Platoon.Name[p].Stored, edited.Platoon.Name[p].Bytes()) << At("platoon", p);

@@ -4,6 +4,7 @@
 
 #include "BinaryFile.h"
 #include "RollbackRecord.h"
+#include "SaveError.h"
 
 #include <QString>
 #include <optional>
@@ -32,18 +33,13 @@ class FaultPlan {
 public:
     // Only the calls on the files that the plan is about count.
     explicit FaultPlan(int first = 0, bool sticky = false, Files files = Files::Operation) {
-        FileIo::FaultHook = [this, first, sticky, files](FileIo::Operation op,
-                                                         const QString& path) {
-            if (KindOf(path) != files) {
-                return false;
-            }
-            Calls.push_back(op);
-            Paths.push_back(path);
-            const int n = static_cast<int>(Calls.size());
-            const bool fail = first > 0 && (n == first || (sticky && n > first));
-            Failures += fail ? 1 : 0;
-            return fail;
-        };
+        Install(std::nullopt, first, sticky, files);
+    }
+    // Only the calls of the one kind of operation on those files count: fails
+    // the nth open, read, write or flush (and, when sticky, each one after it).
+    FaultPlan(FileIo::Operation kind, int nth, bool sticky = false,
+              Files files = Files::Operation) {
+        Install(kind, nth, sticky, files);
     }
     ~FaultPlan() {
         FileIo::FaultHook = nullptr;
@@ -64,7 +60,41 @@ public:
     std::vector<FileIo::Operation> Calls;
     std::vector<QString> Paths; // the file of each call
     int Failures = 0;
+
+private:
+    void Install(std::optional<FileIo::Operation> kind, int first, bool sticky, Files files) {
+        FileIo::FaultHook = [this, kind, first, sticky, files](FileIo::Operation op,
+                                                               const QString& path) {
+            if (KindOf(path) != files || (kind && op != *kind)) {
+                return false;
+            }
+            Calls.push_back(op);
+            Paths.push_back(path);
+            const int n = static_cast<int>(Calls.size());
+            const bool fail = first > 0 && (n == first || (sticky && n > first));
+            Failures += fail ? 1 : 0;
+            return fail;
+        };
+    }
 };
+
+// What work did under a plan that fails the nth call of one kind of
+// operation on the operation's own files: whether the plan failed a call, and
+// the message of the SaveFileError that work raised (empty for none).
+struct FaultRun {
+    bool Failed;
+    QString Message;
+};
+template <typename Work> FaultRun RunFailing(FileIo::Operation kind, int nth, Work work) {
+    const FaultPlan plan(kind, nth);
+    QString message;
+    try {
+        work();
+    } catch (const SaveFileError& e) {
+        message = e.Message;
+    }
+    return {plan.Failures > 0, message};
+}
 
 inline const char* OpName(FileIo::Operation op) {
     switch (op) {

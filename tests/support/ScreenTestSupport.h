@@ -15,8 +15,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <span>
 
 namespace ScreenTest {
@@ -55,6 +57,45 @@ template <typename T = QWidget> T* Find(QWidget* form, const QString& name) {
     T* w = form->findChild<T*>(name);
     EXPECT_NE(w, nullptr) << "no control " << name.toStdString();
     return w;
+}
+
+// A control by its objectName given as plain ASCII.
+template <typename T = QWidget> T* Get(QWidget* form, const char* name) {
+    return Find<T>(form, QString::fromLatin1(name));
+}
+
+// Clicks the button named button times times.
+inline void Click(QWidget* form, const char* button, int times = 1) {
+    auto* b = Get<QPushButton>(form, button);
+    for (int i = 0; i < times; ++i) {
+        b->click();
+    }
+}
+// The arrows of the forms that step through records: → (Command4) and
+// ← (Command3).
+inline void Next(QWidget* form, int times = 1) {
+    Click(form, "Command4", times);
+}
+inline void Previous(QWidget* form, int times = 1) {
+    Click(form, "Command3", times);
+}
+
+// Whether a record editor shows its edit controls: the type list Combo1 and
+// the value boxes Text1 and Text2 (expected shown or hidden together).
+inline bool EditControlsShown(QWidget* form) {
+    const bool combo = !Get(form, "Combo1")->isHidden();
+    EXPECT_EQ(!Get(form, "Text1")->isHidden(), combo);
+    EXPECT_EQ(!Get(form, "Text2")->isHidden(), combo);
+    return combo;
+}
+
+// A text typed into a number box, and the value it stores.
+struct ValueCase {
+    const char* Text;
+    std::int16_t Stored;
+};
+inline void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << '"' << c.Text << "\" -> " << c.Stored;
 }
 
 // Where a control of a form stands, and what it shows.

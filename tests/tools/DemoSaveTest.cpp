@@ -4,6 +4,7 @@
 #include "ScenarioCatalogue.h"
 #include "ScenarioSnapshot.h"
 #include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 #include "UnitTypeCatalogue.h"
 
 #include <algorithm>

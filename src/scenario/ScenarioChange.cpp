@@ -6,7 +6,7 @@
 #include "SaveError.h"
 #include "SaveLayout.h"
 #include "ScenarioSnapshot.h"
-#include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -205,7 +205,7 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
             }
             build();
         }
-        backupWarning = BackUpBeforeFirstWrite(*save);
+        backupWarning = BackUpBeforeFirstWrite(*save, LoadedSave.SavePath, LoadedSave.BackupMade);
     }
     try {
         WriteChangedBytes(*save, before, after, spans);

@@ -14,6 +14,7 @@
 #include "SaveError.h"
 #include "SaveFixture.h"
 #include "ScenarioCatalogue.h"
+#include "ScenarioFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,14 +29,6 @@ using namespace Fixture;
 using Op = FileIo::Operation;
 
 namespace {
-
-const ScenarioEntry& Entry(std::uint8_t code) {
-    const ScenarioEntry* entry = ScenarioByCode(code);
-    if (entry == nullptr) {
-        throw std::logic_error("no scenario of that code");
-    }
-    return *entry;
-}
 
 // Edits that are not saved yet when the scenario changes.
 void MakeUnsavedEdits() {
@@ -77,9 +69,8 @@ TEST_F(ScenarioChangeFaultTest, EveryFileOperationOfAChangeMayFail) {
         LoadImage(save);
         MakeUnsavedEdits();
         const SaveData loaded = LoadedSave;
-        const QString snapshotPath = Snapshots.filePath(Entry(code).SnapshotFile.toString());
+        const QString snapshotPath = PutSnapshot(QDir(Snapshots.path()), code);
         const QByteArray snapshot = SnapshotImage(code);
-        EXPECT_TRUE(WriteFile(snapshotPath, snapshot));
 
         std::vector<Op> calls;
         {
@@ -146,8 +137,7 @@ TEST_F(ScenarioChangeFaultTest, WhenPuttingBackFailsTooEveryByteIsOldOrNewAndThe
         LoadImage(save);
         MakeUnsavedEdits();
         const SaveData loaded = LoadedSave;
-        EXPECT_TRUE(WriteFile(Snapshots.filePath(Entry(code).SnapshotFile.toString()),
-                              SnapshotImage(code)));
+        PutSnapshot(QDir(Snapshots.path()), code);
         std::vector<Op> calls;
         {
             FaultPlan count;
@@ -391,8 +381,7 @@ TEST_F(ScenarioChangeFaultTest, AChangeCutOffAtAnyWriteComesBackAsBeforeOrAsAfte
         const TempSave save(original);
         LoadImage(save);
         const SaveData loaded = LoadedSave;
-        EXPECT_TRUE(WriteFile(Snapshots.filePath(Entry(code).SnapshotFile.toString()),
-                              SnapshotImage(code)));
+        PutSnapshot(QDir(Snapshots.path()), code);
         const auto change = [&] { ChangeScenario(Entry(code), QDir(Snapshots.path())); };
         const int writes = WritesOf(change);
         const QByteArray changed = save.Read();

@@ -1,6 +1,6 @@
 // Numbers typed into the editors' text boxes, and numbers as the screens show
 // them.
-#include "ScreenConventions.h"
+#include "NumericInput.h"
 
 #include <QStringView>
 

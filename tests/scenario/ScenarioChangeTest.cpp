@@ -7,13 +7,14 @@
 #include "SaveError.h"
 #include "SaveFixture.h"
 #include "ScenarioCatalogue.h"
+#include "ScenarioFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
-#include <stdexcept>
 
 using namespace Fixture;
 
@@ -31,14 +32,6 @@ QByteArray WithRegions(QByteArray save, const QByteArray& snapshot, std::uint8_t
     PutByte(save, 0, code);
     PutByte(save, 1, turns);
     return save;
-}
-
-const ScenarioEntry& Entry(std::uint8_t code) {
-    const ScenarioEntry* entry = ScenarioByCode(code);
-    if (entry == nullptr) {
-        throw std::logic_error("no scenario of that code");
-    }
-    return *entry;
 }
 
 class ScenarioChangeTest : public ::testing::Test {
@@ -152,8 +145,7 @@ TEST_F(ScenarioChangeTest, ApplyingTwiceGivesTheSameFileAsOnce) {
     for (const std::uint8_t code : {std::uint8_t(1), std::uint8_t(2)}) {
         const TempSave save(PatternImage());
         LoadImage(save);
-        EXPECT_TRUE(
-            WriteFile(SnapshotPath(Entry(code).SnapshotFile.toString()), SnapshotImage(code)));
+        PutSnapshot(Folder(), code);
         ChangeScenario(Entry(code), Folder());
         const QByteArray once = save.Read();
         ChangeScenario(Entry(code), Folder());
@@ -165,8 +157,7 @@ TEST_F(ScenarioChangeTest, LoadedSaveFollowsEveryFieldTheChangeWroteAndKeepsEdit
     for (const std::uint8_t code : {std::uint8_t(1), std::uint8_t(2)}) {
         const TempSave save(PatternImage());
         LoadImage(save);
-        EXPECT_TRUE(
-            WriteFile(SnapshotPath(Entry(code).SnapshotFile.toString()), SnapshotImage(code)));
+        PutSnapshot(Folder(), code);
         ChangeScenario(Entry(code), Folder());
 
         // Every member matches the file as it now is.
@@ -271,8 +262,7 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
         const TempSave save(original);
         LoadImage(save);
         const SaveData loaded = LoadedSave;
-        EXPECT_TRUE(
-            WriteFile(SnapshotPath(Entry(code).SnapshotFile.toString()), SnapshotImage(code)));
+        PutSnapshot(Folder(), code);
         // What a change without a fault gives.
         ChangeScenario(Entry(code), Folder());
         const QByteArray changed = save.Read();
@@ -282,25 +272,9 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
         // Fail the nth operation of each kind, for every n that occurs.
         for (const Op op : {Op::Open, Op::Read, Op::Write, Op::Flush}) {
             for (int failAt = 1;; ++failAt) {
-                int seen = 0;
-                bool failed = false;
-                FileIo::FaultHook = [&](Op asked, const QString& path) {
-                    if (KindOf(path) != Files::Operation) {
-                        return false; // the backup and the record have tests of their own
-                    }
-                    if (asked == op && ++seen == failAt) {
-                        failed = true;
-                        return true;
-                    }
-                    return false;
-                };
-                QString message;
-                try {
-                    ChangeScenario(Entry(code), Folder());
-                } catch (const SaveFileError& e) {
-                    message = e.Message;
-                }
-                FileIo::FaultHook = nullptr;
+                // The backup and the record have tests of their own.
+                const auto [failed, message] =
+                    RunFailing(op, failAt, [&] { ChangeScenario(Entry(code), Folder()); });
                 if (!failed) {
                     EXPECT_EQ(save.Read(), changed);
                     save.Write(original);
@@ -326,19 +300,18 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
 
         // When every write fails, not one byte changed, and the message says
         // so (putting back that fails too has its own tests).
-        FileIo::FaultHook = [](Op asked, const QString& path) {
-            return asked == Op::Write && KindOf(path) == Files::Operation;
-        };
-        try {
-            ChangeScenario(Entry(code), Folder());
-            ADD_FAILURE() << "no error";
-        } catch (const SaveFileError& e) {
-            EXPECT_TRUE(e.Message.contains(QStringLiteral("セーブファイルは元のままです")))
-                << e.what();
-            EXPECT_FALSE(e.Message.contains(QStringLiteral("元に戻せなかった"))) << e.what();
-            EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(save.Path))) << e.what();
+        {
+            const FaultPlan everyWrite(Op::Write, 1, true);
+            try {
+                ChangeScenario(Entry(code), Folder());
+                ADD_FAILURE() << "no error";
+            } catch (const SaveFileError& e) {
+                EXPECT_TRUE(e.Message.contains(QStringLiteral("セーブファイルは元のままです")))
+                    << e.what();
+                EXPECT_FALSE(e.Message.contains(QStringLiteral("元に戻せなかった"))) << e.what();
+                EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(save.Path))) << e.what();
+            }
         }
-        FileIo::FaultHook = nullptr;
 
         // The retry without a fault succeeds.
         EXPECT_EQ(save.Read(), original);
@@ -439,25 +412,9 @@ TEST_F(ScenarioChangeTest, AFailedCaptureLeavesTheOldSnapshotAndNoOtherFile) {
 
     for (const Op op : {Op::Open, Op::Read, Op::Write, Op::Flush}) {
         for (int failAt = 1;; ++failAt) {
-            int seen = 0;
-            bool failed = false;
-            FileIo::FaultHook = [&](Op asked, const QString& path) {
-                if (path.endsWith(QLatin1String(".bak"))) {
-                    return false; // the backup has tests of its own
-                }
-                if (asked == op && ++seen == failAt) {
-                    failed = true;
-                    return true;
-                }
-                return false;
-            };
-            QString message;
-            try {
-                CaptureSnapshot(save.Path, path);
-            } catch (const SaveFileError& e) {
-                message = e.Message;
-            }
-            FileIo::FaultHook = nullptr;
+            // The backup has tests of its own; a capture makes no record.
+            const auto [failed, message] =
+                RunFailing(op, failAt, [&] { CaptureSnapshot(save.Path, path); });
             if (!failed) {
                 EXPECT_TRUE(WriteFile(path, old));
                 break;
@@ -510,12 +467,9 @@ TEST_F(ScenarioChangeTest, WritesEachRegionInOneGoHoweverScatteredItsChanges) {
         snapshot[k] = static_cast<char>(original[offset] ^ (k % 2 == 0 ? 0x5A : 0));
     }
     EXPECT_TRUE(WriteFile(SnapshotPath(QStringLiteral("C02.BaK")), snapshot));
-    int writes = 0;
-    FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
-        writes += op == FileIo::Operation::Write && path == save.Path;
-        return false;
-    };
+    const FaultPlan writes(FileIo::Operation::Write, 0); // counts the writes, fails none
     ChangeScenario(Entry(2), Folder());
-    EXPECT_LE(writes, 3); // region A, region B, the header
+    EXPECT_LE(std::count(writes.Paths.begin(), writes.Paths.end(), save.Path),
+              3); // region A, region B, the header
     EXPECT_EQ(save.Read(), WithRegions(original, snapshot, 2, 0));
 }

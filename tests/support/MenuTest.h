@@ -1,0 +1,28 @@
+// The fixture of the chooser's (Form1) and the main menu's (Form2) tests.
+#pragma once
+
+#include "Form2.h"
+#include "LoadedSave.h"
+#include "ScreenTestSupport.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <gtest/gtest.h>
+
+namespace ScreenTest {
+
+// Starts with nothing loaded and no message recorded; at the end deletes the
+// main menu that a load opened, and every form closed on the way.
+class MenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reset();
+        LoadedSave = SaveData{};
+    }
+    void TearDown() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete Form2::Loaded();
+    }
+};
+
+} // namespace ScreenTest
