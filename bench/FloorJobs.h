@@ -8,7 +8,7 @@
 #include "SaveLayout.h"
 #include "ScenarioCatalogue.h"
 #include "ScenarioSnapshot.h"
-#include "ShipTypeCatalogue.h"
+#include "StatusWords.h"
 
 #include <QByteArray>
 #include <cstring>
