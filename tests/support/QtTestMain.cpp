@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    // ctest's presets put every test on the offscreen platform; this is for a
+    // screen test program started by hand (build/default/tests/screens/...),
+    // which then opens no window either, whatever platform the desktop sets.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
