@@ -83,6 +83,16 @@ QString ArgumentText(const QByteArray& bytes) {
 
 #ifdef Q_OS_WIN
 
+namespace {
+
+// Why the Qt call on file just failed, in the editor's words.
+QString LastErrorReason(const QFile& file) {
+    const DWORD code = GetLastError(); // first, before any other call
+    return SystemErrorReason(WindowsSystemError(code, file.errorString()));
+}
+
+} // namespace
+
 QStringList CommandLineArguments(int, char**) {
     return QCoreApplication::arguments();
 }
@@ -98,8 +108,7 @@ InputFile::InputFile(const FileName& name) : Name_(name), File_(name.Native) {
         throw SaveFileError(NotRegularFileMessage(Name_.Shown));
     }
     if (!File_.open(QIODevice::ReadOnly | QIODevice::Unbuffered | QIODevice::ExistingOnly)) {
-        Fail(QStringLiteral("開けませんでした"),
-             File_.exists() ? File_.errorString() : SystemErrorReason(ENOENT));
+        Fail(QStringLiteral("開けませんでした"), LastErrorReason(File_));
     }
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(File_.handle()));
     if (GetFileType(handle) != FILE_TYPE_DISK) {
@@ -112,14 +121,14 @@ InputFile::~InputFile() = default;
 
 void InputFile::Read(qint64 offset, char* data, qint64 count) {
     if (!File_.seek(offset)) {
-        Fail(QStringLiteral("読み込めませんでした"), File_.errorString());
+        Fail(QStringLiteral("読み込めませんでした"), LastErrorReason(File_));
     }
     qint64 done = 0;
     while (done < count) {
         const qint64 n = File_.read(data + done, count - done);
         if (n <= 0) {
             Fail(QStringLiteral("読み込めませんでした"),
-                 n < 0 ? File_.errorString() : QStringLiteral("ファイルが途中で終わっています"));
+                 n < 0 ? LastErrorReason(File_) : QStringLiteral("ファイルが途中で終わっています"));
         }
         done += n;
     }
