@@ -21,15 +21,18 @@ namespace {
     throw SaveFileError(QStringLiteral("理由：%1").arg(reason));
 }
 
-// The longest file name part of a backup's name, in bytes: with the hash,
-// the time, a counter and the temporary name of the copy it stays within
-// the 255 bytes a file name may have.
+// The longest file name part of a backup's name, in bytes of UTF-8: with
+// the hash, the time, a counter and the temporary name of the copy it stays
+// within the 255 bytes (POSIX) or UTF-16 units (Windows) a file name may have.
 constexpr qsizetype kLongestNamePart = 200;
 
-// The save's file name, shortened to kLongestNamePart bytes on the disk.
+// The save's file name, shortened to kLongestNamePart bytes of UTF-8: the
+// name's length on a POSIX disk, where Qt names files in UTF-8, and never
+// less than its length in UTF-16 units, so it fits on Windows as well (and
+// on a POSIX disk that Windows reaches, as a share or under Wine).
 QString NamePart(const QString& fileName) {
     QString name = fileName;
-    while (QFile::encodeName(name).size() > kLongestNamePart) {
+    while (name.toUtf8().size() > kLongestNamePart) {
         name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
     }
     return name;

@@ -35,6 +35,13 @@ inline QString SystemErrorReason(int code) {
     return SystemErrorReason(SystemError{code, QString()});
 }
 
+#ifdef Q_OS_WIN
+// The SystemError of a Windows error code (GetLastError()): the errno of the
+// same failure where there is one, so that its reason has the same words as
+// on POSIX, else text (the system's own, as Qt gives it).
+SystemError WindowsSystemError(unsigned long code, const QString& text);
+#endif
+
 // The message that refuses a file that is no regular file (a folder, a
 // FIFO, a device): nothing is read from it.
 QString NotRegularFileMessage(const QString& path);

@@ -25,8 +25,11 @@ namespace SystemFile {
 
 namespace {
 
+// Why the Qt call on file just failed: the system's last error, in the
+// program's words where it is one that players meet.
 SystemError QtError(const QFileDevice& file) {
-    return SystemError{0, file.errorString()};
+    const DWORD code = GetLastError(); // first, before any other call
+    return WindowsSystemError(code, file.errorString());
 }
 
 // Flushes Qt's buffer and the system's to the disk.
@@ -72,8 +75,11 @@ bool ExistingFile::Open(const QString& path, bool write, SystemError& error) {
     QIODevice::OpenMode flags = QIODevice::Unbuffered | QIODevice::ExistingOnly;
     flags |= write ? QIODevice::ReadWrite : QIODevice::ReadOnly;
     if (!File_.open(flags)) {
+        error = QtError(File_); // before any other call sets another last error
         // A folder does not open on Windows; say what it is.
-        error = QFileInfo(path).isDir() ? SystemError{EISDIR, QString()} : QtError(File_);
+        if (QFileInfo(path).isDir()) {
+            error = SystemError{EISDIR, QString()};
+        }
         return false;
     }
     struct _stat64 st {};

@@ -237,7 +237,12 @@ TEST_F(BackupTest, ALongSaveNameStillGetsABackup) {
         }
         const QString a = QFileInfo(BackUp(one.Path)).fileName();
         const QString b = QFileInfo(BackUp(two.Path)).fileName();
-        EXPECT_LE(QFile::encodeName(a).size(), 255) << c.What;
+        // The name's length as the file system counts it.
+#ifdef Q_OS_WIN
+        EXPECT_LE(a.size(), 255) << c.What << ": UTF-16 units on Windows";
+#else
+        EXPECT_LE(QFile::encodeName(a).size(), 255) << c.What << ": bytes on POSIX";
+#endif
         EXPECT_TRUE(c.Name.startsWith(a.left(60))) << c.What;
         EXPECT_NE(a.left(a.size() - 20), b.left(b.size() - 20)) << c.What;
         EXPECT_EQ(ReadFile(Backups.filePath(a)), PatternImage()) << c.What;

@@ -13,7 +13,9 @@
 #include <future>
 #include <gtest/gtest.h>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <winerror.h>
+#else
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -145,8 +147,10 @@ TEST(BinaryFileTest, AReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("C42.BaK")});
 }
 
+#endif
+
 // Failures of the open name the real reason, also where the path itself is
-// at fault. (Windows gives its own text, in the system's language.)
+// at fault, in the same words on every system.
 TEST(BinaryFileTest, OpenFailuresGiveTheRealReason) {
     QTemporaryDir dir;
     const QString plain = dir.filePath(QStringLiteral("plain.fts"));
@@ -158,11 +162,18 @@ TEST(BinaryFileTest, OpenFailuresGiveTheRealReason) {
     } cases[] = {
         {"a missing file", dir.filePath(QStringLiteral("Save7.fts")),
          QStringLiteral("ファイルまたはフォルダーがありません")},
+#ifdef Q_OS_WIN
+        // Windows finds no such path.
+        {"a file where a folder should be", plain + QStringLiteral("/Save1.fts"),
+         QStringLiteral("ファイルまたはフォルダーがありません")},
+#else
+        // (How Windows words a name too long depends on the file system.)
         {"a name longer than the system allows",
          dir.filePath(QString(300, QLatin1Char('x')) + QStringLiteral(".fts")),
          QStringLiteral("ファイル名またはパスが長すぎます")},
         {"a file where a folder should be", plain + QStringLiteral("/Save1.fts"),
          QStringLiteral("パスの途中にフォルダーでないものがあります")},
+#endif
     };
     for (const auto& c : cases) {
         const QString message = OpenMessage(c.Path, BinaryFile::Mode::ReadWrite);
@@ -170,8 +181,6 @@ TEST(BinaryFileTest, OpenFailuresGiveTheRealReason) {
             << c.What << ": " << message.toStdString();
     }
 }
-
-#endif
 
 // The reasons players meet read in Japanese; any other keeps the system's
 // own text.
@@ -195,4 +204,30 @@ TEST(BinaryFileTest, SystemReasonsInTheProgramsWords) {
     // Where the system gives text and no number (Windows), the text is kept.
     EXPECT_EQ(SystemErrorReason(SystemError{0, QStringLiteral("Access is denied.")}),
               QStringLiteral("Access is denied."));
+#ifdef Q_OS_WIN
+    // Windows' codes of the same failures read as their errno; any other
+    // keeps the system's text.
+    const struct {
+        unsigned long Code;
+        int Errno;
+    } windows[] = {
+        {ERROR_FILE_NOT_FOUND, ENOENT},
+        {ERROR_PATH_NOT_FOUND, ENOENT},
+        {ERROR_ACCESS_DENIED, EACCES},
+        {ERROR_WRITE_PROTECT, EROFS},
+        {ERROR_DISK_FULL, ENOSPC},
+        {ERROR_CRC, EIO},
+        {ERROR_SHARING_VIOLATION, EBUSY},
+        {ERROR_LOCK_VIOLATION, EBUSY},
+        {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+    };
+    for (const auto& w : windows) {
+        EXPECT_EQ(SystemErrorReason(WindowsSystemError(w.Code, QStringLiteral("text"))),
+                  SystemErrorReason(w.Errno))
+            << "Windows error " << w.Code;
+    }
+    EXPECT_EQ(SystemErrorReason(WindowsSystemError(ERROR_INVALID_FUNCTION,
+                                                   QStringLiteral("Incorrect function."))),
+              QStringLiteral("Incorrect function."));
+#endif
 }

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -26,8 +27,17 @@ const QString kRolledBack =
 
 class RollbackRecordTest : public ::testing::Test {
 protected:
-    void SetUp() override { LoadedSave = SaveData{}; }
-    void TearDown() override { FileIo::FaultHook = nullptr; }
+    // The records go to a folder of this test's own: the program's other
+    // tests may leave one in theirs (a save that could not put its bytes
+    // back keeps its record), and the order of the tests is the linker's.
+    void SetUp() override {
+        LoadedSave = SaveData{};
+        RecordFolderOverride = OwnRecords.filePath(QStringLiteral("rollback"));
+    }
+    void TearDown() override {
+        FileIo::FaultHook = nullptr;
+        RecordFolderOverride = ProgramRecords;
+    }
 
     // The records' folder holds nothing (a temporary name left by a record
     // that never took its own does not count).
@@ -45,6 +55,8 @@ protected:
     }
 
     OwnBackupFolder Backups;
+    QTemporaryDir OwnRecords;
+    const QString ProgramRecords = RecordFolderOverride;
 };
 
 // A save of a few fields in several stretches.

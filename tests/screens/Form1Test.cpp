@@ -168,7 +168,7 @@ TEST_F(Form1Test, KeysAndDoubleClickChooseAndLoadTheFile) {
     const Fixture::TempSave save(Fixture::BlankImage());
     Touch(QDir(save.FolderPath()).filePath(QStringLiteral("Save02.fts")));
     const auto pathOf = [&save](const char* name) {
-        return QDir::toNativeSeparators(
+        return ScreenTest::ChooserShownPath(
             QDir(save.FolderPath()).filePath(QString::fromLatin1(name)));
     };
     for (const bool byKey : {true, false}) {
@@ -197,7 +197,7 @@ TEST_F(Form1Test, KeysAndDoubleClickChooseAndLoadTheFile) {
         }
         EXPECT_TRUE(ScreenTest::Messages.isEmpty())
             << ScreenTest::Messages.join("\n").toStdString();
-        EXPECT_EQ(LoadedSave.SavePath, save.Path);
+        EXPECT_EQ(LoadedSave.SavePath, QDir::fromNativeSeparators(pathOf("Save01.fts")));
         ASSERT_NE(Form2::Loaded(), nullptr);
         EXPECT_FALSE(form.isVisible());
         delete Form2::Loaded();
@@ -239,8 +239,9 @@ TEST_F(Form1Test, OpenOrDropOfASaveLoadsItAndOfAFolderShowsIt) {
         auto* files = ScreenTest::Find<QListWidget>(&form, "File1");
         ASSERT_NE(files->currentItem(), nullptr);
         EXPECT_EQ(files->currentItem()->text(), QStringLiteral("Save01.fts"));
-        EXPECT_EQ(Label(form, "Label2"), QDir::toNativeSeparators(save.Path));
-        EXPECT_EQ(LoadedSave.SavePath, save.Path);
+        EXPECT_EQ(Label(form, "Label2"), ScreenTest::ChooserShownPath(save.Path));
+        EXPECT_EQ(LoadedSave.SavePath,
+                  QDir::fromNativeSeparators(ScreenTest::ChooserShownPath(save.Path)));
         ASSERT_NE(Form2::Loaded(), nullptr);
         EXPECT_TRUE(Form2::Loaded()->isVisible());
         EXPECT_FALSE(form.isVisible());
