@@ -2,6 +2,7 @@
 
 #include "Backup.h"
 #include "BinaryFile.h"
+#include "ByteOrder.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
 #include "SaveLayout.h"
@@ -71,13 +72,13 @@ void CheckFile(const QString& what, const QString& path, std::size_t needed,
 // is then aboard nothing).
 void PlaceAtStart(std::uint8_t* image, StartPosition start) {
     for (int k = 0; k < kFleetCount; ++k) {
-        PutInt16(image + FleetField(k, kFleetX), start.X);
-        PutInt16(image + FleetField(k, kFleetY), start.Y);
-        PutInt16(image + FleetField(k, kFleetStatus), kFleetStatusNotActed);
+        WriteS16Le(image + FleetField(k, kFleetX), start.X);
+        WriteS16Le(image + FleetField(k, kFleetY), start.Y);
+        WriteS16Le(image + FleetField(k, kFleetStatus), kFleetStatusNotActed);
     }
     for (int i = 0; i < kPlatoonCount; ++i) {
-        PutInt16(image + PlatoonField(i, kPlatoonX), start.X);
-        PutInt16(image + PlatoonField(i, kPlatoonY), start.Y);
+        WriteS16Le(image + PlatoonField(i, kPlatoonX), start.X);
+        WriteS16Le(image + PlatoonField(i, kPlatoonY), start.Y);
         image[PlatoonField(i, kPlatoonBoardedShip)] = LoadedSave.Platoon.HomeShip[i];
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Backup.h"
 #include "BinaryFile.h"
+#include "ByteOrder.h"
 #include "RollbackRecord.h"
 #include "SaveError.h"
 #include "ShiftJis.h"
@@ -116,69 +117,69 @@ const std::vector<ByteSpan>& EditableFieldSpans() {
 
 void ParseSaveImage(const std::uint8_t* image, SaveData& data) {
     for (int i = 0; i < kItemCountCount; ++i) {
-        data.ItemCounts[i] = GetInt16(image + ItemCountField(i));
+        data.ItemCounts[i] = ReadS16Le(image + ItemCountField(i));
     }
     for (int i = 0; i < kBattleshipCount; ++i) {
         data.Battleship.RegNo[i] = image[BattleshipField(i, kBattleshipRegNo)];
         data.Battleship.ShipType[i] = image[BattleshipField(i, kBattleshipShipType)];
-        data.Battleship.Ap[i] = GetInt16(image + BattleshipField(i, kBattleshipAp));
-        data.Battleship.Exp[i] = GetInt16(image + BattleshipField(i, kBattleshipExp));
+        data.Battleship.Ap[i] = ReadS16Le(image + BattleshipField(i, kBattleshipAp));
+        data.Battleship.Exp[i] = ReadS16Le(image + BattleshipField(i, kBattleshipExp));
     }
     for (int i = 0; i < kMsCount; ++i) {
         data.Ms.PlatoonNo[i] = image[MsField(i, kMsPlatoonNo)];
         data.Ms.RegNo[i] = image[MsField(i, kMsRegNo)];
         data.Ms.UnitType[i] = image[MsField(i, kMsUnitType)];
-        data.Ms.Ap[i] = GetInt16(image + MsField(i, kMsAp));
-        data.Ms.Exp[i] = GetInt16(image + MsField(i, kMsExp));
+        data.Ms.Ap[i] = ReadS16Le(image + MsField(i, kMsAp));
+        data.Ms.Exp[i] = ReadS16Le(image + MsField(i, kMsExp));
     }
     data.ScenarioCode = image[kScenarioCode];
     data.TurnsElapsed = image[kTurnsElapsed];
     data.Year = image[kYear];
     data.Month = image[kMonth];
     data.Day = image[kDay];
-    data.Score = GetInt16(image + kScore);
+    data.Score = ReadS16Le(image + kScore);
     auto& p = data.Platoon;
     for (int i = 0; i < kPlatoonCount; ++i) {
         p.PlatoonNo[i] = image[PlatoonField(i, kPlatoonPlatoonNo)];
-        p.X[i] = GetInt16(image + PlatoonField(i, kPlatoonX));
-        p.Y[i] = GetInt16(image + PlatoonField(i, kPlatoonY));
+        p.X[i] = ReadS16Le(image + PlatoonField(i, kPlatoonX));
+        p.Y[i] = ReadS16Le(image + PlatoonField(i, kPlatoonY));
         p.BoardedShip[i] = image[PlatoonField(i, kPlatoonBoardedShip)];
         p.HomeShip[i] = image[PlatoonField(i, kPlatoonHomeShip)];
         p.Ms1[i] = image[PlatoonField(i, kPlatoonMs1)];
         p.Ms2[i] = image[PlatoonField(i, kPlatoonMs2)];
         p.Ms3[i] = image[PlatoonField(i, kPlatoonMs3)];
-        p.Status[i] = GetInt16(image + PlatoonField(i, kPlatoonStatus));
+        p.Status[i] = ReadS16Le(image + PlatoonField(i, kPlatoonStatus));
         p.Name[i] = Name18::FromBytes(image + PlatoonField(i, kPlatoonName));
     }
     auto& f = data.Fleet;
     for (int k = 0; k < kFleetCount; ++k) {
-        f.ShipNo[k] = GetInt16(image + FleetField(k, kFleetShipNo));
-        f.X[k] = GetInt16(image + FleetField(k, kFleetX));
-        f.Y[k] = GetInt16(image + FleetField(k, kFleetY));
+        f.ShipNo[k] = ReadS16Le(image + FleetField(k, kFleetShipNo));
+        f.X[k] = ReadS16Le(image + FleetField(k, kFleetX));
+        f.Y[k] = ReadS16Le(image + FleetField(k, kFleetY));
         f.Platoon1[k] = image[FleetField(k, kFleetPlatoon1)];
         f.Platoon2[k] = image[FleetField(k, kFleetPlatoon2)];
         f.Platoon3[k] = image[FleetField(k, kFleetPlatoon3)];
-        f.Status[k] = GetInt16(image + FleetField(k, kFleetStatus));
+        f.Status[k] = ReadS16Le(image + FleetField(k, kFleetStatus));
         f.Name[k] = Name18::FromBytes(image + FleetField(k, kFleetName));
     }
 }
 
 void PutEditableFields(const SaveData& data, std::uint8_t* image) {
     for (int i = 0; i < kItemCountCount; ++i) {
-        PutInt16(image + ItemCountField(i), data.ItemCounts[i]);
+        WriteS16Le(image + ItemCountField(i), data.ItemCounts[i]);
     }
     for (int i = 0; i < kBattleshipCount; ++i) {
         image[BattleshipField(i, kBattleshipRegNo)] = data.Battleship.RegNo[i];
         image[BattleshipField(i, kBattleshipShipType)] = data.Battleship.ShipType[i];
-        PutInt16(image + BattleshipField(i, kBattleshipAp), data.Battleship.Ap[i]);
-        PutInt16(image + BattleshipField(i, kBattleshipExp), data.Battleship.Exp[i]);
+        WriteS16Le(image + BattleshipField(i, kBattleshipAp), data.Battleship.Ap[i]);
+        WriteS16Le(image + BattleshipField(i, kBattleshipExp), data.Battleship.Exp[i]);
     }
     for (int i = 0; i < kMsCount; ++i) {
         image[MsField(i, kMsPlatoonNo)] = data.Ms.PlatoonNo[i];
         image[MsField(i, kMsRegNo)] = data.Ms.RegNo[i];
         image[MsField(i, kMsUnitType)] = data.Ms.UnitType[i];
-        PutInt16(image + MsField(i, kMsAp), data.Ms.Ap[i]);
-        PutInt16(image + MsField(i, kMsExp), data.Ms.Exp[i]);
+        WriteS16Le(image + MsField(i, kMsAp), data.Ms.Ap[i]);
+        WriteS16Le(image + MsField(i, kMsExp), data.Ms.Exp[i]);
     }
     // Platoon names first, then fleet names: where the two tables share a
     // record, the fleet's name is the one that stays.

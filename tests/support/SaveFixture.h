@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Backup.h"
+#include "ByteOrder.h"
 #include "LoadedSave.h"
 #include "SaveLayout.h"
 
@@ -32,22 +33,6 @@ inline QByteArray PatternImage(qsizetype size = SaveLayout::kMinFileSize) {
 
 inline std::uint8_t* Bytes(QByteArray& image) {
     return reinterpret_cast<std::uint8_t*>(image.data());
-}
-
-inline void PutByte(QByteArray& image, std::size_t offset, std::uint8_t value) {
-    image[static_cast<qsizetype>(offset)] = static_cast<char>(value);
-}
-
-inline void PutWord(QByteArray& image, std::size_t offset, std::int16_t value) {
-    PutInt16(Bytes(image) + offset, value);
-}
-
-inline std::uint8_t ByteAt(const QByteArray& image, std::size_t offset) {
-    return static_cast<std::uint8_t>(image[static_cast<qsizetype>(offset)]);
-}
-
-inline std::int16_t WordAt(const QByteArray& image, std::size_t offset) {
-    return GetInt16(reinterpret_cast<const std::uint8_t*>(image.constData()) + offset);
 }
 
 // What a save of the data writes: the fields it owns put into a blank image.
@@ -91,7 +76,7 @@ inline void EditEveryField() {
 inline void PutName(QByteArray& image, std::size_t offset, const QString& text) {
     const auto bytes = EncodeName18(text);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        PutByte(image, offset + i, bytes[i]);
+        WriteU8(image, offset + i, bytes[i]);
     }
 }
 
