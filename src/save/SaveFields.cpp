@@ -1,0 +1,232 @@
+#include "SaveFields.h"
+
+#include "ByteOrder.h"
+#include "SaveLayout.h"
+
+#include <algorithm>
+#include <array>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+using namespace SaveLayout;
+
+namespace {
+
+// Where a table's records sit.
+struct TablePlace {
+    std::size_t Base;
+    std::size_t Stride;
+    int Count;
+};
+
+constexpr TablePlace PlaceOf(SaveTable table) {
+    switch (table) {
+    case SaveTable::Header:
+        return {0, 0, 1};
+    case SaveTable::Platoon:
+        return {kPlatoonOffset, kPlatoonRecordSize, kPlatoonCount};
+    case SaveTable::Fleet:
+        return {kFleetOffset, kFleetRecordSize, kFleetCount};
+    case SaveTable::Ms:
+        return {kMsOffset, kMsRecordSize, kMsCount};
+    case SaveTable::Battleship:
+        return {kBattleshipOffset, kBattleshipRecordSize, kBattleshipCount};
+    case SaveTable::Items:
+        return {kItemCountsOffset, 2, kItemCountCount};
+    }
+    return {};
+}
+
+// The member of SaveData that holds a field: record i of a member array of
+// one of SaveData's tables, of one of SaveData's own arrays, or one of
+// SaveData's own values.
+template <auto Table, auto Member> struct InTable {
+    template <typename Data> static auto& Ref(Data& s, int i) {
+        return ((s.*Table).*Member)[static_cast<std::size_t>(i)];
+    }
+    static constexpr std::size_t Size =
+        std::tuple_size_v<std::remove_cvref_t<decltype(std::declval<SaveData>().*Table.*Member)>>;
+};
+
+template <auto Member> struct InArray {
+    template <typename Data> static auto& Ref(Data& s, int i) {
+        return (s.*Member)[static_cast<std::size_t>(i)];
+    }
+    static constexpr std::size_t Size =
+        std::tuple_size_v<std::remove_cvref_t<decltype(std::declval<SaveData>().*Member)>>;
+};
+
+template <auto Member> struct InHeader {
+    template <typename Data> static auto& Ref(Data& s, int) { return s.*Member; }
+    static constexpr std::size_t Size = 1;
+};
+
+// A number field: its width and sign are those of its member.
+template <typename Member>
+constexpr SaveField Number(std::string_view name, SaveTable table, std::size_t inRecord, bool owned,
+                           ScenarioWrite byScenario = ScenarioWrite::Never) {
+    using Value = std::remove_cvref_t<decltype(Member::Ref(std::declval<SaveData&>(), 0))>;
+    static_assert(std::is_same_v<Value, std::uint8_t> || std::is_same_v<Value, std::int16_t>,
+                  "a save holds bytes and signed 16-bit numbers");
+    const TablePlace place = PlaceOf(table);
+    if (static_cast<std::size_t>(place.Count) != Member::Size) {
+        throw "the member does not hold one value per record";
+    }
+    return {name,
+            table,
+            place.Base,
+            place.Stride,
+            place.Count,
+            inRecord,
+            sizeof(Value),
+            std::is_signed_v<Value>,
+            owned,
+            byScenario,
+            [](const SaveData& s, int i) { return static_cast<int>(Member::Ref(s, i)); },
+            [](SaveData& s, int i, int value) { Member::Ref(s, i) = static_cast<Value>(value); },
+            nullptr,
+            nullptr};
+}
+
+// A name field: a save writes every name.
+template <typename Member>
+constexpr SaveField Name(std::string_view name, SaveTable table, std::size_t inRecord) {
+    static_assert(
+        std::is_same_v<std::remove_cvref_t<decltype(Member::Ref(std::declval<SaveData&>(), 0))>,
+                       Name18>);
+    const TablePlace place = PlaceOf(table);
+    if (static_cast<std::size_t>(place.Count) != Member::Size) {
+        throw "the member does not hold one name per record";
+    }
+    return {name,
+            table,
+            place.Base,
+            place.Stride,
+            place.Count,
+            inRecord,
+            kNameSize,
+            false,
+            true,
+            ScenarioWrite::Never,
+            nullptr,
+            nullptr,
+            [](const SaveData& s, int i) -> const Name18& { return Member::Ref(s, i); },
+            [](SaveData& s, int i) -> Name18& { return Member::Ref(s, i); }};
+}
+
+constexpr bool kSave = true;
+constexpr bool kNoSave = false;
+constexpr ScenarioWrite kAlways = ScenarioWrite::Always;
+constexpr ScenarioWrite kPlacing = ScenarioWrite::Placing;
+
+using enum SaveTable;
+using S = SaveData;
+
+constexpr std::array kFields = {
+    Number<InHeader<&S::ScenarioCode>>("ScenarioCode", Header, kScenarioCode, kNoSave, kAlways),
+    Number<InHeader<&S::TurnsElapsed>>("TurnsElapsed", Header, kTurnsElapsed, kNoSave, kAlways),
+    Number<InHeader<&S::Year>>("Year", Header, kYear, kNoSave),
+    Number<InHeader<&S::Month>>("Month", Header, kMonth, kNoSave),
+    Number<InHeader<&S::Day>>("Day", Header, kDay, kNoSave),
+    Number<InHeader<&S::Score>>("Score", Header, kScore, kNoSave),
+
+    Number<InTable<&S::Platoon, &PlatoonTable::PlatoonNo>>("PlatoonNo", Platoon, kPlatoonPlatoonNo,
+                                                           kNoSave),
+    Number<InTable<&S::Platoon, &PlatoonTable::X>>("X", Platoon, kPlatoonX, kNoSave, kPlacing),
+    Number<InTable<&S::Platoon, &PlatoonTable::Y>>("Y", Platoon, kPlatoonY, kNoSave, kPlacing),
+    Number<InTable<&S::Platoon, &PlatoonTable::BoardedShip>>(
+        "BoardedShip", Platoon, kPlatoonBoardedShip, kNoSave, kPlacing),
+    Number<InTable<&S::Platoon, &PlatoonTable::HomeShip>>("HomeShip", Platoon, kPlatoonHomeShip,
+                                                          kNoSave),
+    Number<InTable<&S::Platoon, &PlatoonTable::Ms1>>("Ms1", Platoon, kPlatoonMs1, kNoSave),
+    Number<InTable<&S::Platoon, &PlatoonTable::Ms2>>("Ms2", Platoon, kPlatoonMs2, kNoSave),
+    Number<InTable<&S::Platoon, &PlatoonTable::Ms3>>("Ms3", Platoon, kPlatoonMs3, kNoSave),
+    Number<InTable<&S::Platoon, &PlatoonTable::Status>>("Status", Platoon, kPlatoonStatus, kNoSave),
+    Name<InTable<&S::Platoon, &PlatoonTable::Name>>("Name", Platoon, kPlatoonName),
+
+    Number<InTable<&S::Fleet, &FleetTable::ShipNo>>("ShipNo", Fleet, kFleetShipNo, kNoSave),
+    Number<InTable<&S::Fleet, &FleetTable::X>>("X", Fleet, kFleetX, kNoSave, kPlacing),
+    Number<InTable<&S::Fleet, &FleetTable::Y>>("Y", Fleet, kFleetY, kNoSave, kPlacing),
+    Number<InTable<&S::Fleet, &FleetTable::Platoon1>>("Platoon1", Fleet, kFleetPlatoon1, kNoSave),
+    Number<InTable<&S::Fleet, &FleetTable::Platoon2>>("Platoon2", Fleet, kFleetPlatoon2, kNoSave),
+    Number<InTable<&S::Fleet, &FleetTable::Platoon3>>("Platoon3", Fleet, kFleetPlatoon3, kNoSave),
+    Number<InTable<&S::Fleet, &FleetTable::Status>>("Status", Fleet, kFleetStatus, kNoSave,
+                                                    kPlacing),
+    Name<InTable<&S::Fleet, &FleetTable::Name>>("Name", Fleet, kFleetName),
+
+    Number<InTable<&S::Ms, &MsTable::PlatoonNo>>("PlatoonNo", Ms, kMsPlatoonNo, kSave),
+    Number<InTable<&S::Ms, &MsTable::RegNo>>("RegNo", Ms, kMsRegNo, kSave),
+    Number<InTable<&S::Ms, &MsTable::UnitType>>("UnitType", Ms, kMsUnitType, kSave),
+    Number<InTable<&S::Ms, &MsTable::Ap>>("Ap", Ms, kMsAp, kSave),
+    Number<InTable<&S::Ms, &MsTable::Exp>>("Exp", Ms, kMsExp, kSave),
+
+    Number<InTable<&S::Battleship, &BattleshipTable::RegNo>>("RegNo", Battleship, kBattleshipRegNo,
+                                                             kSave),
+    Number<InTable<&S::Battleship, &BattleshipTable::ShipType>>("ShipType", Battleship,
+                                                                kBattleshipShipType, kSave),
+    Number<InTable<&S::Battleship, &BattleshipTable::Ap>>("Ap", Battleship, kBattleshipAp, kSave),
+    Number<InTable<&S::Battleship, &BattleshipTable::Exp>>("Exp", Battleship, kBattleshipExp,
+                                                           kSave),
+
+    Number<InArray<&S::ItemCounts>>("ItemCounts", Items, 0, kSave),
+};
+
+// Every field lies inside its record and inside the save layout, and the
+// fields of one table follow each other without overlapping.
+constexpr bool FieldsFitTheirRecords() {
+    for (std::size_t n = 0; n < kFields.size(); ++n) {
+        const SaveField& f = kFields[n];
+        const bool inRecord = f.Stride == 0 || f.InRecord + f.Width <= f.Stride;
+        const bool inFile = f.At(f.Count - 1) + f.Width <= kMinFileSize;
+        const bool afterPrevious = n == 0 || kFields[n - 1].Table != f.Table ||
+                                   kFields[n - 1].InRecord + kFields[n - 1].Width <= f.InRecord;
+        if (!inRecord || !inFile || !afterPrevious) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(FieldsFitTheirRecords());
+
+} // namespace
+
+std::span<const SaveField> SaveFields() {
+    return kFields;
+}
+
+ByteSpan FieldSpan(const SaveField& field, int i) {
+    const auto begin = static_cast<qint64>(field.At(i));
+    return {begin, begin + static_cast<qint64>(field.Width)};
+}
+
+void ReadField(const SaveField& field, int i, const std::uint8_t* image, SaveData& data) {
+    const std::uint8_t* p = image + field.At(i);
+    if (field.IsName()) {
+        field.NameAt(data, i) = Name18::FromBytes(p);
+    } else if (field.Width == 1) {
+        field.Set(data, i, ReadU8(p));
+    } else {
+        field.Set(data, i, field.Signed ? ReadS16Le(p) : ReadU16Le(p));
+    }
+}
+
+void WriteField(const SaveField& field, int i, const SaveData& data, std::uint8_t* image) {
+    std::uint8_t* p = image + field.At(i);
+    if (field.IsName()) {
+        const auto bytes = field.GetName(data, i).Bytes();
+        std::copy(bytes.begin(), bytes.end(), p);
+    } else if (field.Width == 1) {
+        WriteU8(p, static_cast<std::uint8_t>(field.Get(data, i)));
+    } else {
+        WriteU16Le(p, static_cast<std::uint16_t>(field.Get(data, i)));
+    }
+}
+
+void CopyField(const SaveField& field, int i, const SaveData& from, SaveData& to) {
+    if (field.IsName()) {
+        field.NameAt(to, i) = field.GetName(from, i);
+    } else {
+        field.Set(to, i, field.Get(from, i));
+    }
+}
