@@ -75,23 +75,8 @@ std::array<std::uint8_t, kNameSize> EncodeName18(const QString& text) {
 }
 
 const std::vector<ByteSpan>& EditableFieldSpans() {
-    static const std::vector<ByteSpan> spans = [] {
-        std::vector<ByteSpan> out;
-        for (const SaveField& field : SaveFields()) {
-            for (int i = 0; field.Owned && i < field.Count; ++i) {
-                out.push_back(FieldSpan(field, i));
-            }
-        }
-        // In file order, once (a shared record's name only once).
-        std::sort(out.begin(), out.end(),
-                  [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; });
-        out.erase(std::unique(out.begin(), out.end(),
-                              [](const ByteSpan& a, const ByteSpan& b) {
-                                  return a.Begin == b.Begin && a.End == b.End;
-                              }),
-                  out.end());
-        return out;
-    }();
+    static const std::vector<ByteSpan> spans =
+        FieldSpans([](const SaveField& field) { return field.Owned; });
     return spans;
 }
 

@@ -230,3 +230,21 @@ void CopyField(const SaveField& field, int i, const SaveData& from, SaveData& to
         field.Set(to, i, field.Get(from, i));
     }
 }
+
+std::vector<ByteSpan> FieldSpans(const std::function<bool(const SaveField&)>& which) {
+    std::vector<ByteSpan> spans;
+    for (const SaveField& field : kFields) {
+        for (int i = 0; i < field.Count && which(field); ++i) {
+            spans.push_back(FieldSpan(field, i));
+        }
+    }
+    std::sort(spans.begin(), spans.end(), [](const ByteSpan& a, const ByteSpan& b) {
+        return a.Begin < b.Begin || (a.Begin == b.Begin && a.End < b.End);
+    });
+    spans.erase(std::unique(spans.begin(), spans.end(),
+                            [](const ByteSpan& a, const ByteSpan& b) {
+                                return a.Begin == b.Begin && a.End == b.End;
+                            }),
+                spans.end());
+    return spans;
+}

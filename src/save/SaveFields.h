@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 // The groups of fields, each one table of records in the file (the header
 // and the item counts are tables too: of one record of six fields, and of
@@ -67,3 +69,7 @@ void WriteField(const SaveField& field, int i, const SaveData& data, std::uint8_
 
 // Gives to record i of the field the value it has in from.
 void CopyField(const SaveField& field, int i, const SaveData& from, SaveData& to);
+
+// The bytes of every record of the fields that which picks, sorted by
+// offset, each span once (a shared record's field only once).
+std::vector<ByteSpan> FieldSpans(const std::function<bool(const SaveField&)>& which);
