@@ -145,30 +145,8 @@ QByteArray MonkeyImage() {
 // battleship and MS fields, platoon and fleet names.
 std::vector<bool> OwnedBytes(qsizetype size) {
     std::vector<bool> owned(static_cast<std::size_t>(size), false);
-    const auto mark = [&owned](std::size_t offset, std::size_t length) {
-        std::fill_n(owned.begin() + static_cast<std::ptrdiff_t>(offset), length, true);
-    };
-    for (int i = 0; i < kItemCountCount; ++i) {
-        mark(ItemCountField(i), 2);
-    }
-    for (int b = 0; b < kBattleshipCount; ++b) {
-        mark(BattleshipField(b, kBattleshipRegNo), 1);
-        mark(BattleshipField(b, kBattleshipShipType), 1);
-        mark(BattleshipField(b, kBattleshipAp), 2);
-        mark(BattleshipField(b, kBattleshipExp), 2);
-    }
-    for (int m = 0; m < kMsCount; ++m) {
-        mark(MsField(m, kMsPlatoonNo), 1);
-        mark(MsField(m, kMsRegNo), 1);
-        mark(MsField(m, kMsUnitType), 1);
-        mark(MsField(m, kMsAp), 2);
-        mark(MsField(m, kMsExp), 2);
-    }
-    for (int p = 0; p < kPlatoonCount; ++p) {
-        mark(PlatoonField(p, kPlatoonName), kNameSize);
-    }
-    for (int f = 0; f < kFleetCount; ++f) {
-        mark(FleetField(f, kFleetName), kNameSize);
+    for (const ByteSpan& span : EditableFieldSpans()) {
+        std::fill(owned.begin() + span.Begin, owned.begin() + span.End, true);
     }
     return owned;
 }
