@@ -62,57 +62,55 @@ template <auto Member> struct InHeader {
     static constexpr std::size_t Size = 1;
 };
 
-// A number field: its width and sign are those of its member.
+// A field held by Member, where the table's records sit.
 template <typename Member>
-constexpr SaveField Number(std::string_view name, SaveTable table, std::size_t inRecord, bool owned,
-                           ScenarioWrite byScenario = ScenarioWrite::Never) {
-    using Value = std::remove_cvref_t<decltype(Member::Ref(std::declval<SaveData&>(), 0))>;
-    static_assert(std::is_same_v<Value, std::uint8_t> || std::is_same_v<Value, std::int16_t>,
-                  "a save holds bytes and signed 16-bit numbers");
+constexpr SaveField Placed(std::string_view name, SaveTable table, std::size_t inRecord) {
     const TablePlace place = PlaceOf(table);
     if (static_cast<std::size_t>(place.Count) != Member::Size) {
         throw "the member does not hold one value per record";
     }
-    return {name,
-            table,
-            place.Base,
-            place.Stride,
-            place.Count,
-            inRecord,
-            sizeof(Value),
-            std::is_signed_v<Value>,
-            owned,
-            byScenario,
-            [](const SaveData& s, int i) { return static_cast<int>(Member::Ref(s, i)); },
-            [](SaveData& s, int i, int value) { Member::Ref(s, i) = static_cast<Value>(value); },
-            nullptr,
-            nullptr};
+    SaveField field{};
+    field.Name = name;
+    field.Table = table;
+    field.Base = place.Base;
+    field.Stride = place.Stride;
+    field.Count = place.Count;
+    field.InRecord = inRecord;
+    return field;
+}
+
+template <typename Member>
+using ValueOf = std::remove_cvref_t<decltype(Member::Ref(std::declval<SaveData&>(), 0))>;
+
+// A number field: its width and sign are those of its member.
+template <typename Member>
+constexpr SaveField Number(std::string_view name, SaveTable table, std::size_t inRecord, bool owned,
+                           ScenarioWrite byScenario = ScenarioWrite::Never) {
+    using Value = ValueOf<Member>;
+    static_assert(std::is_same_v<Value, std::uint8_t> || std::is_same_v<Value, std::int16_t>,
+                  "a save holds bytes and signed 16-bit numbers");
+    SaveField field = Placed<Member>(name, table, inRecord);
+    field.Width = sizeof(Value);
+    field.Signed = std::is_signed_v<Value>;
+    field.Owned = owned;
+    field.ByScenario = byScenario;
+    field.Get = [](const SaveData& s, int i) { return static_cast<int>(Member::Ref(s, i)); };
+    field.Set = [](SaveData& s, int i, int value) {
+        Member::Ref(s, i) = static_cast<Value>(value);
+    };
+    return field;
 }
 
 // A name field: a save writes every name.
 template <typename Member>
 constexpr SaveField Name(std::string_view name, SaveTable table, std::size_t inRecord) {
-    static_assert(
-        std::is_same_v<std::remove_cvref_t<decltype(Member::Ref(std::declval<SaveData&>(), 0))>,
-                       Name18>);
-    const TablePlace place = PlaceOf(table);
-    if (static_cast<std::size_t>(place.Count) != Member::Size) {
-        throw "the member does not hold one name per record";
-    }
-    return {name,
-            table,
-            place.Base,
-            place.Stride,
-            place.Count,
-            inRecord,
-            kNameSize,
-            false,
-            true,
-            ScenarioWrite::Never,
-            nullptr,
-            nullptr,
-            [](const SaveData& s, int i) -> const Name18& { return Member::Ref(s, i); },
-            [](SaveData& s, int i) -> Name18& { return Member::Ref(s, i); }};
+    static_assert(std::is_same_v<ValueOf<Member>, Name18>);
+    SaveField field = Placed<Member>(name, table, inRecord);
+    field.Width = kNameSize;
+    field.Owned = true;
+    field.GetName = [](const SaveData& s, int i) -> const Name18& { return Member::Ref(s, i); };
+    field.NameAt = [](SaveData& s, int i) -> Name18& { return Member::Ref(s, i); };
+    return field;
 }
 
 constexpr bool kSave = true;
