@@ -4,6 +4,7 @@
 #include "Backup.h"
 #include "ByteOrder.h"
 #include "LoadedSave.h"
+#include "SaveFields.h"
 #include "SaveLayout.h"
 
 #include <QByteArray>
@@ -47,22 +48,10 @@ inline QByteArray EditableImage(const SaveData& data) {
 // complements, and every name that a save writes to one that neither the
 // fixtures nor the demo save hold.
 inline void EditEveryField() {
-    SaveData& s = LoadedSave;
-    for (auto& v : s.ItemCounts) {
-        v = static_cast<std::int16_t>(~v);
-    }
-    for (int i = 0; i < SaveLayout::kBattleshipCount; ++i) {
-        s.Battleship.RegNo[i] ^= 0xFF;
-        s.Battleship.ShipType[i] ^= 0xFF;
-        s.Battleship.Ap[i] = static_cast<std::int16_t>(~s.Battleship.Ap[i]);
-        s.Battleship.Exp[i] = static_cast<std::int16_t>(~s.Battleship.Exp[i]);
-    }
-    for (int i = 0; i < SaveLayout::kMsCount; ++i) {
-        s.Ms.PlatoonNo[i] ^= 0xFF;
-        s.Ms.RegNo[i] ^= 0xFF;
-        s.Ms.UnitType[i] ^= 0xFF;
-        s.Ms.Ap[i] = static_cast<std::int16_t>(~s.Ms.Ap[i]);
-        s.Ms.Exp[i] = static_cast<std::int16_t>(~s.Ms.Exp[i]);
+    for (const SaveField& field : SaveFields()) {
+        for (int i = 0; field.Owned && !field.IsName() && i < field.Count; ++i) {
+            field.Set(LoadedSave, i, ~field.Get(LoadedSave, i));
+        }
     }
     for (int i = 0; i < SaveLayout::kPlatoonCount; ++i) {
         RenamePlatoon(i, QStringLiteral("改名小隊%1").arg(i));
