@@ -1,6 +1,7 @@
 // Byte access on save images, named by sign, width and byte order: U8 is one
 // unsigned byte, S16Le a signed 16-bit two's-complement integer stored low
-// byte first. The only place that puts integers into bytes and back.
+// byte first, U16Le and U64Le unsigned ones stored the same way. The only
+// place that puts integers into bytes and back.
 #pragma once
 
 #include <QByteArray>
@@ -27,6 +28,19 @@ inline constexpr std::int16_t ReadS16Le(const std::uint8_t* p) {
 }
 inline constexpr void WriteS16Le(std::uint8_t* p, std::int16_t value) {
     WriteU16Le(p, static_cast<std::uint16_t>(value));
+}
+
+inline constexpr std::uint64_t ReadU64Le(const std::uint8_t* p) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) {
+        value = (value << 8) | p[i];
+    }
+    return value;
+}
+inline constexpr void WriteU64Le(std::uint8_t* p, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+        p[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+    }
 }
 
 // The same at a byte offset of an image held as a QByteArray, which must

@@ -30,6 +30,13 @@ TEST(ByteOrderTest, S16LeReadsAndWritesLowByteFirst) {
     }
 }
 
+TEST(ByteOrderTest, U64LeReadsAndWritesLowByteFirst) {
+    std::array<std::uint8_t, 8> bytes{};
+    WriteU64Le(bytes.data(), 0x8877665544332211u);
+    EXPECT_EQ(bytes, (std::array<std::uint8_t, 8>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}));
+    EXPECT_EQ(ReadU64Le(bytes.data()), 0x8877665544332211u);
+}
+
 TEST(ByteOrderTest, ByteArrayFormsWorkAtTheOffset) {
     QByteArray image(6, '\x11');
     WriteS16Le(image, 3, -2);
