@@ -162,8 +162,9 @@ bool ChangedSinceKnown(const QByteArray& layout, qint64 length, const std::vecto
 // and its length into Known.
 void KnowWritten(const QByteArray& layout, qint64 length, const std::vector<ByteSpan>& spans);
 
-// The bytes that a save may write, one span per field in file order: item
-// counts, battleship and MS fields, platoon and fleet names.
+// The bytes that a save may write (the owned fields of SaveFields.h), one
+// span per field in file order: item counts, battleship and MS fields,
+// platoon and fleet names.
 const std::vector<ByteSpan>& EditableFieldSpans();
 
 // Parses the fields of a save image of at least kMinFileSize bytes into data

@@ -62,7 +62,9 @@ template <auto Member> struct InHeader {
     static constexpr std::size_t Size = 1;
 };
 
-// A field held by Member, where the table's records sit.
+// A field held by Member, where the table's records sit. A member that does
+// not hold one value per record stops the build (a throw while the constant
+// table is evaluated).
 template <typename Member>
 constexpr SaveField Placed(std::string_view name, SaveTable table, std::size_t inRecord) {
     const TablePlace place = PlaceOf(table);
