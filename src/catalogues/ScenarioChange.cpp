@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 using namespace SaveLayout;
@@ -116,10 +117,13 @@ void FollowChange(const std::uint8_t* image, const std::vector<ByteSpan>& writte
     ParseSaveImage(image, parsed);
     for (const SaveField& field : SaveFields()) {
         for (int i = 0; i < field.Count; ++i) {
+            // written is sorted and its spans do not overlap: only the last
+            // one that begins before the field ends can reach into it.
             const ByteSpan span = FieldSpan(field, i);
-            if (std::any_of(written.begin(), written.end(), [&](const ByteSpan& w) {
-                    return w.Begin < span.End && span.Begin < w.End;
-                })) {
+            const auto after =
+                std::upper_bound(written.begin(), written.end(), span.End - 1,
+                                 [](qint64 offset, const ByteSpan& w) { return offset < w.Begin; });
+            if (after != written.begin() && std::prev(after)->End > span.Begin) {
                 CopyField(field, i, parsed, LoadedSave);
             }
         }
