@@ -82,9 +82,7 @@ const std::vector<ByteSpan>& EditableFieldSpans() {
 
 void ParseSaveImage(const std::uint8_t* image, SaveData& data) {
     for (const SaveField& field : SaveFields()) {
-        for (int i = 0; i < field.Count; ++i) {
-            ReadField(field, i, image, data);
-        }
+        ReadField(field, image, data);
     }
 }
 
@@ -92,8 +90,8 @@ void PutEditableFields(const SaveData& data, std::uint8_t* image) {
     // In the table's order: platoon names before fleet names, so that where
     // the two tables share a record, the fleet's name is the one that stays.
     for (const SaveField& field : SaveFields()) {
-        for (int i = 0; field.Owned && i < field.Count; ++i) {
-            WriteField(field, i, data, image);
+        if (field.Owned) {
+            WriteField(field, data, image);
         }
     }
 }

@@ -81,6 +81,18 @@ constexpr SaveField Placed(std::string_view name, SaveTable table, std::size_t i
     return field;
 }
 
+// Calls visit(i, p) for every record i of the field, p its first byte in
+// image.
+template <typename Byte, typename Visit>
+void EachRecord(const SaveField& field, Byte* image, const Visit& visit) {
+    Byte* p = image + field.At(0);
+    const std::size_t stride = field.Stride;
+    const int count = field.Count;
+    for (int i = 0; i < count; ++i, p += stride) {
+        visit(i, p);
+    }
+}
+
 template <typename Member>
 using ValueOf = std::remove_cvref_t<decltype(Member::Ref(std::declval<SaveData&>(), 0))>;
 
@@ -100,6 +112,24 @@ constexpr SaveField Number(std::string_view name, SaveTable table, std::size_t i
     field.Set = [](SaveData& s, int i, int value) {
         Member::Ref(s, i) = static_cast<Value>(value);
     };
+    field.ReadAll = [](const SaveField& f, const std::uint8_t* image, SaveData& s) {
+        EachRecord(f, image, [&s](int i, const std::uint8_t* p) {
+            if constexpr (std::is_signed_v<Value>) {
+                Member::Ref(s, i) = ReadS16Le(p);
+            } else {
+                Member::Ref(s, i) = ReadU8(p);
+            }
+        });
+    };
+    field.WriteAll = [](const SaveField& f, const SaveData& s, std::uint8_t* image) {
+        EachRecord(f, image, [&s](int i, std::uint8_t* p) {
+            if constexpr (std::is_signed_v<Value>) {
+                WriteS16Le(p, Member::Ref(s, i));
+            } else {
+                WriteU8(p, Member::Ref(s, i));
+            }
+        });
+    };
     return field;
 }
 
@@ -112,6 +142,17 @@ constexpr SaveField Name(std::string_view name, SaveTable table, std::size_t inR
     field.Owned = true;
     field.GetName = [](const SaveData& s, int i) -> const Name18& { return Member::Ref(s, i); };
     field.NameAt = [](SaveData& s, int i) -> Name18& { return Member::Ref(s, i); };
+    field.ReadAll = [](const SaveField& f, const std::uint8_t* image, SaveData& s) {
+        EachRecord(f, image, [&s](int i, const std::uint8_t* p) {
+            Member::Ref(s, i) = Name18::FromBytes(p);
+        });
+    };
+    field.WriteAll = [](const SaveField& f, const SaveData& s, std::uint8_t* image) {
+        EachRecord(f, image, [&s](int i, std::uint8_t* p) {
+            const auto bytes = Member::Ref(s, i).Bytes();
+            std::copy(bytes.begin(), bytes.end(), p);
+        });
+    };
     return field;
 }
 
@@ -200,27 +241,12 @@ ByteSpan FieldSpan(const SaveField& field, int i) {
     return {begin, begin + static_cast<qint64>(field.Width)};
 }
 
-void ReadField(const SaveField& field, int i, const std::uint8_t* image, SaveData& data) {
-    const std::uint8_t* p = image + field.At(i);
-    if (field.IsName()) {
-        field.NameAt(data, i) = Name18::FromBytes(p);
-    } else if (field.Width == 1) {
-        field.Set(data, i, ReadU8(p));
-    } else {
-        field.Set(data, i, field.Signed ? ReadS16Le(p) : ReadU16Le(p));
-    }
+void ReadField(const SaveField& field, const std::uint8_t* image, SaveData& data) {
+    field.ReadAll(field, image, data);
 }
 
-void WriteField(const SaveField& field, int i, const SaveData& data, std::uint8_t* image) {
-    std::uint8_t* p = image + field.At(i);
-    if (field.IsName()) {
-        const auto bytes = field.GetName(data, i).Bytes();
-        std::copy(bytes.begin(), bytes.end(), p);
-    } else if (field.Width == 1) {
-        WriteU8(p, static_cast<std::uint8_t>(field.Get(data, i)));
-    } else {
-        WriteU16Le(p, static_cast<std::uint16_t>(field.Get(data, i)));
-    }
+void WriteField(const SaveField& field, const SaveData& data, std::uint8_t* image) {
+    field.WriteAll(field, data, image);
 }
 
 void CopyField(const SaveField& field, int i, const SaveData& from, SaveData& to) {

@@ -44,6 +44,10 @@ struct SaveField {
     // A name in record i. Null for a number.
     const Name18& (*GetName)(const SaveData& data, int i);
     Name18& (*NameAt)(SaveData& data, int i);
+    // Every record of the field from a save image into data, and back: what
+    // ReadField and WriteField do.
+    void (*ReadAll)(const SaveField& field, const std::uint8_t* image, SaveData& data);
+    void (*WriteAll)(const SaveField& field, const SaveData& data, std::uint8_t* image);
 
     constexpr std::size_t At(int i) const {
         return Base + Stride * static_cast<std::size_t>(i) + InRecord;
@@ -59,13 +63,13 @@ std::span<const SaveField> SaveFields();
 // The bytes of record i of a field.
 ByteSpan FieldSpan(const SaveField& field, int i);
 
-// Reads record i of the field from a save image of at least kMinFileSize
-// bytes into data.
-void ReadField(const SaveField& field, int i, const std::uint8_t* image, SaveData& data);
+// Reads every record of the field from a save image of at least
+// kMinFileSize bytes into data.
+void ReadField(const SaveField& field, const std::uint8_t* image, SaveData& data);
 
-// Writes record i of the field from data into a save image; no other byte
-// changes.
-void WriteField(const SaveField& field, int i, const SaveData& data, std::uint8_t* image);
+// Writes every record of the field from data into a save image; no other
+// byte changes.
+void WriteField(const SaveField& field, const SaveData& data, std::uint8_t* image);
 
 // Gives to record i of the field the value it has in from.
 void CopyField(const SaveField& field, int i, const SaveData& from, SaveData& to);

@@ -140,18 +140,20 @@ TEST(SaveFieldsTest, NumbersRoundTripThroughTheirBytes) {
             continue;
         }
         const int value = field.Width == 1 ? 0xFE : -2;
+        const int last = field.Count - 1;
         SaveData data;
-        field.Set(data, 0, value);
-        std::vector<std::uint8_t> image(kMinFileSize, 0x11);
-        WriteField(field, 0, data, image.data());
-        EXPECT_EQ(image[field.At(0)], 0xFE) << field.Name;
+        field.Set(data, last, value);
+        std::vector<std::uint8_t> image(kMinFileSize + 1, 0x11);
+        WriteField(field, data, image.data());
+        const std::size_t at = field.At(last);
+        EXPECT_EQ(image[at], 0xFE) << field.Name;
         if (field.Width == 2) {
-            EXPECT_EQ(image[field.At(0) + 1], 0xFF) << field.Name;
+            EXPECT_EQ(image[at + 1], 0xFF) << field.Name;
         }
-        EXPECT_EQ(image[field.At(0) + field.Width], 0x11) << field.Name;
+        EXPECT_EQ(image[at + field.Width], 0x11) << field.Name;
         SaveData back;
-        ReadField(field, 0, image.data(), back);
-        EXPECT_EQ(field.Get(back, 0), value) << field.Name;
+        ReadField(field, image.data(), back);
+        EXPECT_EQ(field.Get(back, last), value) << field.Name;
     }
 }
 
