@@ -3,6 +3,7 @@
 // benchmarks and the system-call driver share them.
 #pragma once
 
+#include "ByteOrder.h"
 #include "FileFloor.h"
 #include "LoadedSave.h"
 #include "SaveLayout.h"
@@ -46,13 +47,13 @@ inline void PutScenario(unsigned char* image, const unsigned char* snapshot, voi
     }
     image[kTurnsElapsed] = 1;
     for (int k = 0; k < kFleetCount; ++k) {
-        PutInt16(image + FleetField(k, kFleetX), entry.Start->X);
-        PutInt16(image + FleetField(k, kFleetY), entry.Start->Y);
-        PutInt16(image + FleetField(k, kFleetStatus), kFleetStatusNotActed);
+        WriteS16Le(image + FleetField(k, kFleetX), entry.Start->X);
+        WriteS16Le(image + FleetField(k, kFleetY), entry.Start->Y);
+        WriteS16Le(image + FleetField(k, kFleetStatus), kFleetStatusNotActed);
     }
     for (int i = 0; i < kPlatoonCount; ++i) {
-        PutInt16(image + PlatoonField(i, kPlatoonX), entry.Start->X);
-        PutInt16(image + PlatoonField(i, kPlatoonY), entry.Start->Y);
+        WriteS16Le(image + PlatoonField(i, kPlatoonX), entry.Start->X);
+        WriteS16Le(image + PlatoonField(i, kPlatoonY), entry.Start->Y);
         image[PlatoonField(i, kPlatoonBoardedShip)] = image[PlatoonField(i, kPlatoonHomeShip)];
     }
 }

@@ -9,6 +9,7 @@
 // small inputs still reach every field.
 #include "FuzzCheck.h"
 #include "LoadedSave.h"
+#include "SaveFields.h"
 #include "SaveLayout.h"
 
 #include <algorithm>
@@ -21,36 +22,6 @@ using namespace SaveLayout;
 
 namespace {
 
-struct Run {
-    std::size_t Offset;
-    std::size_t Count;
-};
-
-// The stretches of a save image that a save writes, from the layout alone.
-std::vector<Run> EditableRuns() {
-    std::vector<Run> runs = {{kItemCountsOffset, 2 * kItemCountCount}};
-    for (int i = 0; i < kBattleshipCount; ++i) {
-        runs.push_back({BattleshipField(i, kBattleshipRegNo), 1});
-        runs.push_back({BattleshipField(i, kBattleshipShipType), 1});
-        runs.push_back({BattleshipField(i, kBattleshipAp), 2});
-        runs.push_back({BattleshipField(i, kBattleshipExp), 2});
-    }
-    for (int i = 0; i < kMsCount; ++i) {
-        runs.push_back({MsField(i, kMsPlatoonNo), 1});
-        runs.push_back({MsField(i, kMsRegNo), 1});
-        runs.push_back({MsField(i, kMsUnitType), 1});
-        runs.push_back({MsField(i, kMsAp), 2});
-        runs.push_back({MsField(i, kMsExp), 2});
-    }
-    for (int i = 0; i < kPlatoonCount; ++i) {
-        runs.push_back({PlatoonField(i, kPlatoonName), kNameSize});
-    }
-    for (int k = 0; k < kFleetCount; ++k) {
-        runs.push_back({FleetField(k, kFleetName), kNameSize});
-    }
-    return runs;
-}
-
 bool SameName(const Name18& a, const Name18& b) {
     return a.Text == b.Text && a.Stored == b.Stored;
 }
@@ -61,8 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    static const std::vector<Run> editable = EditableRuns();
-
     // The per-byte work is done with memcpy and memcmp: this code is
     // instrumented for coverage too, and a loop over 26829 bytes would cost
     // more than the parsing it checks.
@@ -102,45 +71,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> mixed = image;
     PutEditableFields(edits, mixed.data());
     std::vector<std::uint8_t> expected = image;
-    for (const Run& run : editable) {
-        std::memcpy(expected.data() + run.Offset, other.data() + run.Offset, run.Count);
+    for (const ByteSpan& span : EditableFieldSpans()) {
+        std::memcpy(expected.data() + span.Begin, other.data() + span.Begin,
+                    static_cast<std::size_t>(span.End - span.Begin));
     }
     FuzzCheck(mixed == expected, "a save wrote other bytes than the fields it owns");
 
-    // Read back, the mixed image holds the edits in the editable fields and
-    // the first image's values everywhere else.
+    // Read back, the mixed image holds the edits in the fields a save owns
+    // and the first image's values everywhere else; where the two tables
+    // share a record, the name is the fleet's.
     SaveData reread;
     ParseSaveImage(mixed.data(), reread);
-    FuzzCheck(reread.ItemCounts == edits.ItemCounts, "item counts");
-    FuzzCheck(reread.Ms.PlatoonNo == edits.Ms.PlatoonNo && reread.Ms.RegNo == edits.Ms.RegNo &&
-                  reread.Ms.UnitType == edits.Ms.UnitType && reread.Ms.Ap == edits.Ms.Ap &&
-                  reread.Ms.Exp == edits.Ms.Exp,
-              "MS fields");
-    FuzzCheck(reread.Battleship.RegNo == edits.Battleship.RegNo &&
-                  reread.Battleship.ShipType == edits.Battleship.ShipType &&
-                  reread.Battleship.Ap == edits.Battleship.Ap &&
-                  reread.Battleship.Exp == edits.Battleship.Exp,
-              "battleship fields");
-    for (int i = 0; i < kPlatoonCount; ++i) {
-        const int fleet = i - kFirstSharedPlatoon;
-        FuzzCheck(SameName(reread.Platoon.Name[i],
-                           fleet >= 0 ? edits.Fleet.Name[fleet] : edits.Platoon.Name[i]),
-                  "platoon name");
+    for (const SaveField& field : SaveFields()) {
+        const SaveData& want = field.Owned ? edits : loaded;
+        for (int i = 0; i < field.Count; ++i) {
+            if (!field.IsName()) {
+                FuzzCheck(field.Get(reread, i) == field.Get(want, i), field.Name.data());
+                continue;
+            }
+            const int fleet = field.Table == SaveTable::Platoon ? i - kFirstSharedPlatoon : -1;
+            FuzzCheck(SameName(field.GetName(reread, i),
+                               fleet >= 0 ? edits.Fleet.Name[fleet] : field.GetName(want, i)),
+                      "name");
+        }
     }
-    for (int k = 0; k < kFleetCount; ++k) {
-        FuzzCheck(SameName(reread.Fleet.Name[k], edits.Fleet.Name[k]), "fleet name");
-    }
-    FuzzCheck(reread.ScenarioCode == loaded.ScenarioCode &&
-                  reread.TurnsElapsed == loaded.TurnsElapsed && reread.Year == loaded.Year &&
-                  reread.Month == loaded.Month && reread.Day == loaded.Day &&
-                  reread.Score == loaded.Score,
-              "header");
-    FuzzCheck(reread.Platoon.X == loaded.Platoon.X && reread.Platoon.Y == loaded.Platoon.Y &&
-                  reread.Platoon.BoardedShip == loaded.Platoon.BoardedShip &&
-                  reread.Platoon.HomeShip == loaded.Platoon.HomeShip &&
-                  reread.Platoon.Status == loaded.Platoon.Status &&
-                  reread.Fleet.ShipNo == loaded.Fleet.ShipNo &&
-                  reread.Fleet.Status == loaded.Fleet.Status,
-              "platoon and fleet fields a save does not write");
     return 0;
 }

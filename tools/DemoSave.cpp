@@ -1,5 +1,6 @@
 #include "DemoSave.h"
 
+#include "ByteOrder.h"
 #include "LoadedSave.h"
 #include "SaveLayout.h"
 #include "ScenarioCatalogue.h"
@@ -132,19 +133,13 @@ class SaveImage {
 public:
     SaveImage() : Bytes(FilledBytes(kMinFileSize + kTrailingSize, 0x5A17E5u)) {}
 
-    void Byte(std::size_t offset, std::uint8_t value) {
-        Bytes[static_cast<qsizetype>(offset)] = static_cast<char>(value);
-    }
-    void Word(std::size_t offset, std::int16_t value) {
-        PutInt16(reinterpret_cast<std::uint8_t*>(Bytes.data()) + offset, value);
-    }
     void Name(std::size_t offset, QStringView text) {
         if (ShiftJis::Encode(text.toString()).size() > static_cast<qsizetype>(kNameSize)) {
             throw std::logic_error("demo name longer than 18 bytes");
         }
         const auto bytes = EncodeName18(text.toString());
         for (std::size_t i = 0; i < bytes.size(); ++i) {
-            Byte(offset + i, bytes[i]);
+            WriteU8(Bytes, offset + i, bytes[i]);
         }
     }
 
@@ -152,15 +147,15 @@ public:
 };
 
 void PutEmptyPlatoon(SaveImage& s, int p) {
-    s.Byte(PlatoonField(p, kPlatoonPlatoonNo), kEmptySlot);
-    s.Word(PlatoonField(p, kPlatoonX), 0);
-    s.Word(PlatoonField(p, kPlatoonY), 0);
-    s.Byte(PlatoonField(p, kPlatoonBoardedShip), kEmptySlot);
-    s.Byte(PlatoonField(p, kPlatoonHomeShip), kEmptySlot);
-    s.Byte(PlatoonField(p, kPlatoonMs1), kEmptySlot);
-    s.Byte(PlatoonField(p, kPlatoonMs2), kEmptySlot);
-    s.Byte(PlatoonField(p, kPlatoonMs3), kEmptySlot);
-    s.Word(PlatoonField(p, kPlatoonStatus), 0);
+    WriteU8(s.Bytes, PlatoonField(p, kPlatoonPlatoonNo), kEmptySlot);
+    WriteS16Le(s.Bytes, PlatoonField(p, kPlatoonX), 0);
+    WriteS16Le(s.Bytes, PlatoonField(p, kPlatoonY), 0);
+    WriteU8(s.Bytes, PlatoonField(p, kPlatoonBoardedShip), kEmptySlot);
+    WriteU8(s.Bytes, PlatoonField(p, kPlatoonHomeShip), kEmptySlot);
+    WriteU8(s.Bytes, PlatoonField(p, kPlatoonMs1), kEmptySlot);
+    WriteU8(s.Bytes, PlatoonField(p, kPlatoonMs2), kEmptySlot);
+    WriteU8(s.Bytes, PlatoonField(p, kPlatoonMs3), kEmptySlot);
+    WriteS16Le(s.Bytes, PlatoonField(p, kPlatoonStatus), 0);
     s.Name(PlatoonField(p, kPlatoonName), u"");
 }
 
@@ -199,37 +194,37 @@ QByteArray DemoSaveImage() {
     Overwrite(s.Bytes, kRegionAOffset, regions.A);
     Overwrite(s.Bytes, kRegionBOffset, regions.B);
 
-    s.Byte(kScenarioCode, kScenario);
-    s.Byte(kTurnsElapsed, kTurns);
-    s.Byte(kYear, 79);
-    s.Byte(kMonth, 5);
-    s.Byte(kDay, 14);
-    s.Word(kScore, 1250);
+    WriteU8(s.Bytes, kScenarioCode, kScenario);
+    WriteU8(s.Bytes, kTurnsElapsed, kTurns);
+    WriteU8(s.Bytes, kYear, 79);
+    WriteU8(s.Bytes, kMonth, 5);
+    WriteU8(s.Bytes, kDay, 14);
+    WriteS16Le(s.Bytes, kScore, 1250);
     for (int i = 0; i < kItemCountCount; ++i) {
-        s.Word(ItemCountField(i), kItemCounts[static_cast<std::size_t>(i)]);
+        WriteS16Le(s.Bytes, ItemCountField(i), kItemCounts[static_cast<std::size_t>(i)]);
     }
 
     const int fleets = static_cast<int>(kFleets.size());
     for (int b = 0; b < kBattleshipCount; ++b) {
         const bool used = b < fleets;
         const DemoFleet* f = used ? &kFleets[static_cast<std::size_t>(b)] : nullptr;
-        s.Byte(BattleshipField(b, kBattleshipRegNo),
-               used ? static_cast<std::uint8_t>(11 + 3 * b) : 0);
-        s.Byte(BattleshipField(b, kBattleshipShipType), used ? f->ShipType : kEmptySlot);
-        s.Word(BattleshipField(b, kBattleshipAp), used ? f->ShipAp : 0);
-        s.Word(BattleshipField(b, kBattleshipExp), used ? f->ShipExp : 0);
+        WriteU8(s.Bytes, BattleshipField(b, kBattleshipRegNo),
+                used ? static_cast<std::uint8_t>(11 + 3 * b) : 0);
+        WriteU8(s.Bytes, BattleshipField(b, kBattleshipShipType), used ? f->ShipType : kEmptySlot);
+        WriteS16Le(s.Bytes, BattleshipField(b, kBattleshipAp), used ? f->ShipAp : 0);
+        WriteS16Le(s.Bytes, BattleshipField(b, kBattleshipExp), used ? f->ShipExp : 0);
     }
 
     // MS records; their PlatoonNo is set when the platoons take them in.
     for (int m = 0; m < kMsCount; ++m) {
         const bool used = m < kMsInUse;
-        s.Byte(MsField(m, kMsPlatoonNo), kEmptySlot);
-        s.Byte(MsField(m, kMsRegNo), used ? static_cast<std::uint8_t>(101 + m) : 0);
-        s.Byte(MsField(m, kMsUnitType), used ? MsUnitType(m) : kEmptySlot);
-        s.Word(MsField(m, kMsAp),
-               used ? static_cast<std::int16_t>(m == 9 ? 10000 : 400 + (m * 997) % 9600) : 0);
-        s.Word(MsField(m, kMsExp),
-               used ? static_cast<std::int16_t>(m == 12 ? 1999 : (m * 263) % 1999) : 0);
+        WriteU8(s.Bytes, MsField(m, kMsPlatoonNo), kEmptySlot);
+        WriteU8(s.Bytes, MsField(m, kMsRegNo), used ? static_cast<std::uint8_t>(101 + m) : 0);
+        WriteU8(s.Bytes, MsField(m, kMsUnitType), used ? MsUnitType(m) : kEmptySlot);
+        WriteS16Le(s.Bytes, MsField(m, kMsAp),
+                   used ? static_cast<std::int16_t>(m == 9 ? 10000 : 400 + (m * 997) % 9600) : 0);
+        WriteS16Le(s.Bytes, MsField(m, kMsExp),
+                   used ? static_cast<std::int16_t>(m == 12 ? 1999 : (m * 263) % 1999) : 0);
     }
 
     // Platoons: the fleets' places in fleet order, each with the MS next in
@@ -255,12 +250,14 @@ QByteArray DemoSaveImage() {
             fleetPlaces[static_cast<std::size_t>(k)][static_cast<std::size_t>(place)] =
                 static_cast<std::uint8_t>(p);
             const bool aboard = p % 3 != 1;
-            s.Byte(PlatoonField(p, kPlatoonPlatoonNo), static_cast<std::uint8_t>(p));
-            s.Word(PlatoonField(p, kPlatoonX), static_cast<std::int16_t>(f.X + (aboard ? 0 : 1)));
-            s.Word(PlatoonField(p, kPlatoonY), static_cast<std::int16_t>(f.Y - (aboard ? 0 : 1)));
-            s.Byte(PlatoonField(p, kPlatoonBoardedShip),
-                   aboard ? static_cast<std::uint8_t>(k) : kEmptySlot);
-            s.Byte(PlatoonField(p, kPlatoonHomeShip), static_cast<std::uint8_t>(k));
+            WriteU8(s.Bytes, PlatoonField(p, kPlatoonPlatoonNo), static_cast<std::uint8_t>(p));
+            WriteS16Le(s.Bytes, PlatoonField(p, kPlatoonX),
+                       static_cast<std::int16_t>(f.X + (aboard ? 0 : 1)));
+            WriteS16Le(s.Bytes, PlatoonField(p, kPlatoonY),
+                       static_cast<std::int16_t>(f.Y - (aboard ? 0 : 1)));
+            WriteU8(s.Bytes, PlatoonField(p, kPlatoonBoardedShip),
+                    aboard ? static_cast<std::uint8_t>(k) : kEmptySlot);
+            WriteU8(s.Bytes, PlatoonField(p, kPlatoonHomeShip), static_cast<std::uint8_t>(k));
             const std::uint8_t members =
                 kMemberPlaces[static_cast<std::size_t>(p) % kMemberPlaces.size()];
             for (int n = 0; n < 3; ++n) {
@@ -270,12 +267,12 @@ QByteArray DemoSaveImage() {
                 }
                 if ((members & (1 << n)) != 0 && nextMs < kMsInUse) {
                     ms = static_cast<std::uint8_t>(nextMs++);
-                    s.Byte(MsField(ms, kMsPlatoonNo), static_cast<std::uint8_t>(p));
+                    WriteU8(s.Bytes, MsField(ms, kMsPlatoonNo), static_cast<std::uint8_t>(p));
                 }
-                s.Byte(PlatoonField(p, kPlatoonMs1 + static_cast<std::size_t>(n)), ms);
+                WriteU8(s.Bytes, PlatoonField(p, kPlatoonMs1 + static_cast<std::size_t>(n)), ms);
             }
-            s.Word(PlatoonField(p, kPlatoonStatus),
-                   static_cast<std::int16_t>(p % 4 == 3 ? 4117 : kPlatoonStatusNotActed));
+            WriteS16Le(s.Bytes, PlatoonField(p, kPlatoonStatus),
+                       static_cast<std::int16_t>(p % 4 == 3 ? 4117 : kPlatoonStatusNotActed));
             s.Name(PlatoonField(p, kPlatoonName), kPlatoonNames.at(static_cast<std::size_t>(p)));
         }
     }
@@ -284,14 +281,14 @@ QByteArray DemoSaveImage() {
         const bool used = k < fleets;
         const DemoFleet* f = used ? &kFleets[static_cast<std::size_t>(k)] : nullptr;
         const auto& places = fleetPlaces[static_cast<std::size_t>(k)];
-        s.Word(FleetField(k, kFleetShipNo),
-               used ? static_cast<std::int16_t>(11 + 3 * k) : kNoFleet);
-        s.Word(FleetField(k, kFleetX), used ? f->X : 0);
-        s.Word(FleetField(k, kFleetY), used ? f->Y : 0);
-        s.Byte(FleetField(k, kFleetPlatoon1), places[0]);
-        s.Byte(FleetField(k, kFleetPlatoon2), places[1]);
-        s.Byte(FleetField(k, kFleetPlatoon3), places[2]);
-        s.Word(FleetField(k, kFleetStatus), used ? f->Status : 0);
+        WriteS16Le(s.Bytes, FleetField(k, kFleetShipNo),
+                   used ? static_cast<std::int16_t>(11 + 3 * k) : kNoFleet);
+        WriteS16Le(s.Bytes, FleetField(k, kFleetX), used ? f->X : 0);
+        WriteS16Le(s.Bytes, FleetField(k, kFleetY), used ? f->Y : 0);
+        WriteU8(s.Bytes, FleetField(k, kFleetPlatoon1), places[0]);
+        WriteU8(s.Bytes, FleetField(k, kFleetPlatoon2), places[1]);
+        WriteU8(s.Bytes, FleetField(k, kFleetPlatoon3), places[2]);
+        WriteS16Le(s.Bytes, FleetField(k, kFleetStatus), used ? f->Status : 0);
         s.Name(FleetField(k, kFleetName), used ? f->Name : u"");
     }
     return s.Bytes;

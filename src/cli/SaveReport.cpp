@@ -3,6 +3,7 @@
 #include "BinaryFile.h"
 #include "RollbackRecord.h"
 #include "SaveError.h"
+#include "SaveFields.h"
 #include "ScenarioCatalogue.h"
 #include "ShipTypeCatalogue.h"
 #include "StatusWords.h"
@@ -37,56 +38,41 @@ QString Hex(const std::array<std::uint8_t, kNameSize>& bytes) {
             .toHex());
 }
 
+// The names of the fields as the reports show them, one string each, made
+// once.
+const QString& ShownName(const SaveField& field) {
+    static const std::vector<QString> names = [] {
+        std::vector<QString> out;
+        for (const SaveField& f : SaveFields()) {
+            out.push_back(
+                QString::fromLatin1(f.Name.data(), static_cast<qsizetype>(f.Name.size())));
+        }
+        return out;
+    }();
+    return names[static_cast<std::size_t>(&field - SaveFields().data())];
+}
+
+// Record i of a table: its fields in file order, a name as its text and its
+// bytes.
+Row RowOf(const SaveData& s, SaveTable table, int i) {
+    Row row;
+    for (const SaveField& field : SaveFields()) {
+        if (field.Table != table) {
+            continue;
+        }
+        if (field.IsName()) {
+            const Name18& name = field.GetName(s, i);
+            row.push_back({kName, name.Text});
+            row.push_back({kNameBytes, Hex(name.Stored)});
+        } else {
+            row.push_back({ShownName(field), field.Get(s, i)});
+        }
+    }
+    return row;
+}
+
 Row HeaderRow(const SaveData& s) {
-    return {{QStringLiteral("ScenarioCode"), s.ScenarioCode},
-            {QStringLiteral("TurnsElapsed"), s.TurnsElapsed},
-            {QStringLiteral("Year"), s.Year},
-            {QStringLiteral("Month"), s.Month},
-            {QStringLiteral("Day"), s.Day},
-            {QStringLiteral("Score"), s.Score}};
-}
-
-Row MsRow(const SaveData& s, int i) {
-    return {{QStringLiteral("PlatoonNo"), s.Ms.PlatoonNo[i]},
-            {QStringLiteral("RegNo"), s.Ms.RegNo[i]},
-            {QStringLiteral("UnitType"), s.Ms.UnitType[i]},
-            {QStringLiteral("Ap"), s.Ms.Ap[i]},
-            {QStringLiteral("Exp"), s.Ms.Exp[i]}};
-}
-
-Row BattleshipRow(const SaveData& s, int i) {
-    return {{QStringLiteral("RegNo"), s.Battleship.RegNo[i]},
-            {QStringLiteral("ShipType"), s.Battleship.ShipType[i]},
-            {QStringLiteral("Ap"), s.Battleship.Ap[i]},
-            {QStringLiteral("Exp"), s.Battleship.Exp[i]}};
-}
-
-Row PlatoonRow(const SaveData& s, int i) {
-    const auto& p = s.Platoon;
-    return {{QStringLiteral("PlatoonNo"), p.PlatoonNo[i]},
-            {QStringLiteral("X"), p.X[i]},
-            {QStringLiteral("Y"), p.Y[i]},
-            {QStringLiteral("BoardedShip"), p.BoardedShip[i]},
-            {QStringLiteral("HomeShip"), p.HomeShip[i]},
-            {QStringLiteral("Ms1"), p.Ms1[i]},
-            {QStringLiteral("Ms2"), p.Ms2[i]},
-            {QStringLiteral("Ms3"), p.Ms3[i]},
-            {QStringLiteral("Status"), p.Status[i]},
-            {kName, p.Name[i].Text},
-            {kNameBytes, Hex(p.Name[i].Stored)}};
-}
-
-Row FleetRow(const SaveData& s, int k) {
-    const auto& f = s.Fleet;
-    return {{QStringLiteral("ShipNo"), f.ShipNo[k]},
-            {QStringLiteral("X"), f.X[k]},
-            {QStringLiteral("Y"), f.Y[k]},
-            {QStringLiteral("Platoon1"), f.Platoon1[k]},
-            {QStringLiteral("Platoon2"), f.Platoon2[k]},
-            {QStringLiteral("Platoon3"), f.Platoon3[k]},
-            {QStringLiteral("Status"), f.Status[k]},
-            {kName, f.Name[k].Text},
-            {kNameBytes, Hex(f.Name[k].Stored)}};
+    return RowOf(s, SaveTable::Header, 0);
 }
 
 // The catalogue names that the dump shows beside a record's codes.
@@ -108,15 +94,15 @@ struct TableView {
     const char* Key;  // JSON key of the dump
     const char* Name; // table word of --table, check and diff
     int Count;
-    Row (*RowAt)(const SaveData&, int);
+    SaveTable Table;
     void (*AddNames)(const SaveData&, int, Row&);
 };
 
 const std::array<TableView, 4> kTables = {{
-    {"Ms", "ms", kMsCount, MsRow, MsNames},
-    {"Battleship", "battleship", kBattleshipCount, BattleshipRow, BattleshipNames},
-    {"Platoon", "platoon", kPlatoonCount, PlatoonRow, NoNames},
-    {"Fleet", "fleet", kFleetCount, FleetRow, NoNames},
+    {"Ms", "ms", kMsCount, SaveTable::Ms, MsNames},
+    {"Battleship", "battleship", kBattleshipCount, SaveTable::Battleship, BattleshipNames},
+    {"Platoon", "platoon", kPlatoonCount, SaveTable::Platoon, NoNames},
+    {"Fleet", "fleet", kFleetCount, SaveTable::Fleet, NoNames},
 }};
 
 // The dump's JSON text is laid out exactly as QJsonDocument::Indented lays
@@ -215,7 +201,7 @@ Row DumpHeaderRow(const SaveData& s) {
 
 // One record of a table as the dump shows it.
 Row DumpRow(const SaveData& s, const TableView& table, int i) {
-    Row record = table.RowAt(s, i);
+    Row record = RowOf(s, table.Table, i);
     record.push_back({QStringLiteral("Index"), i});
     table.AddNames(s, i, record);
     return record;
@@ -329,46 +315,10 @@ QStringList PendingRecordFindings(const QString& path) {
 // Marks every byte that a field of the layout covers.
 std::vector<bool> FieldBytes() {
     std::vector<bool> mask(kMinFileSize, false);
-    const auto mark = [&mask](std::size_t offset, std::size_t size) {
-        std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(offset), size, true);
-    };
-    mark(kScenarioCode, 1);
-    mark(kTurnsElapsed, 1);
-    mark(kYear, 1);
-    mark(kMonth, 1);
-    mark(kDay, 1);
-    mark(kScore, 2);
-    mark(kItemCountsOffset, 2 * kItemCountCount);
-    for (int i = 0; i < kMsCount; ++i) {
-        mark(MsField(i, kMsPlatoonNo), 1);
-        mark(MsField(i, kMsRegNo), 1);
-        mark(MsField(i, kMsUnitType), 1);
-        mark(MsField(i, kMsAp), 2);
-        mark(MsField(i, kMsExp), 2);
-    }
-    for (int i = 0; i < kBattleshipCount; ++i) {
-        mark(BattleshipField(i, kBattleshipRegNo), 1);
-        mark(BattleshipField(i, kBattleshipShipType), 1);
-        mark(BattleshipField(i, kBattleshipAp), 2);
-        mark(BattleshipField(i, kBattleshipExp), 2);
-    }
-    for (int i = 0; i < kPlatoonCount; ++i) {
-        mark(PlatoonField(i, kPlatoonPlatoonNo), 1);
-        mark(PlatoonField(i, kPlatoonX), 2);
-        mark(PlatoonField(i, kPlatoonY), 2);
-        mark(PlatoonField(i, kPlatoonBoardedShip), 1);
-        mark(PlatoonField(i, kPlatoonHomeShip), 1);
-        mark(PlatoonField(i, kPlatoonMs1), 3); // Ms1, Ms2, Ms3
-        mark(PlatoonField(i, kPlatoonStatus), 2);
-        mark(PlatoonField(i, kPlatoonName), kNameSize);
-    }
-    for (int k = 0; k < kFleetCount; ++k) {
-        mark(FleetField(k, kFleetShipNo), 2);
-        mark(FleetField(k, kFleetX), 2);
-        mark(FleetField(k, kFleetY), 2);
-        mark(FleetField(k, kFleetPlatoon1), 3); // Platoon1, Platoon2, Platoon3
-        mark(FleetField(k, kFleetStatus), 2);
-        mark(FleetField(k, kFleetName), kNameSize);
+    for (const SaveField& field : SaveFields()) {
+        for (int i = 0; i < field.Count; ++i) {
+            std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(field.At(i)), field.Width, true);
+        }
     }
     return mask;
 }
@@ -489,17 +439,13 @@ QStringList FieldDiffLines(const SaveData& a, const SaveData& b) {
     QStringList lines;
     DiffRows(QStringLiteral("header -"), HeaderRow(a), HeaderRow(b), lines);
     for (int i = 0; i < kItemCountCount; ++i) {
-        if (a.ItemCounts[i] != b.ItemCounts[i]) {
-            lines << QStringLiteral("items %1 ItemCounts: %2 -> %3")
-                         .arg(i)
-                         .arg(a.ItemCounts[i])
-                         .arg(b.ItemCounts[i]);
-        }
+        DiffRows(QStringLiteral("items %1").arg(i), RowOf(a, SaveTable::Items, i),
+                 RowOf(b, SaveTable::Items, i), lines);
     }
     for (const TableView& table : kTables) {
         for (int i = 0; i < table.Count; ++i) {
             DiffRows(QStringLiteral("%1 %2").arg(QLatin1String(table.Name)).arg(i),
-                     table.RowAt(a, i), table.RowAt(b, i), lines);
+                     RowOf(a, table.Table, i), RowOf(b, table.Table, i), lines);
         }
     }
     return lines;

@@ -4,6 +4,7 @@
 #include "BinaryFile.h"
 #include "RollbackRecord.h"
 #include "SaveError.h"
+#include "SaveFields.h"
 #include "ShiftJis.h"
 
 #include <algorithm>
@@ -74,121 +75,24 @@ std::array<std::uint8_t, kNameSize> EncodeName18(const QString& text) {
 }
 
 const std::vector<ByteSpan>& EditableFieldSpans() {
-    static const std::vector<ByteSpan> spans = [] {
-        std::vector<ByteSpan> out;
-        const auto add = [&out](std::size_t offset, std::size_t size) {
-            out.push_back({static_cast<qint64>(offset), static_cast<qint64>(offset + size)});
-        };
-        for (int i = 0; i < kItemCountCount; ++i) {
-            add(ItemCountField(i), 2);
-        }
-        for (int i = 0; i < kBattleshipCount; ++i) {
-            add(BattleshipField(i, kBattleshipRegNo), 1);
-            add(BattleshipField(i, kBattleshipShipType), 1);
-            add(BattleshipField(i, kBattleshipAp), 2);
-            add(BattleshipField(i, kBattleshipExp), 2);
-        }
-        for (int i = 0; i < kMsCount; ++i) {
-            add(MsField(i, kMsPlatoonNo), 1);
-            add(MsField(i, kMsRegNo), 1);
-            add(MsField(i, kMsUnitType), 1);
-            add(MsField(i, kMsAp), 2);
-            add(MsField(i, kMsExp), 2);
-        }
-        for (int i = 0; i < kPlatoonCount; ++i) {
-            add(PlatoonField(i, kPlatoonName), kNameSize);
-        }
-        for (int k = 0; k < kFleetCount; ++k) {
-            add(FleetField(k, kFleetName), kNameSize);
-        }
-        // In file order, once (a shared record's name only once).
-        std::sort(out.begin(), out.end(),
-                  [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; });
-        out.erase(std::unique(out.begin(), out.end(),
-                              [](const ByteSpan& a, const ByteSpan& b) {
-                                  return a.Begin == b.Begin && a.End == b.End;
-                              }),
-                  out.end());
-        return out;
-    }();
+    static const std::vector<ByteSpan> spans =
+        FieldSpans([](const SaveField& field) { return field.Owned; });
     return spans;
 }
 
 void ParseSaveImage(const std::uint8_t* image, SaveData& data) {
-    for (int i = 0; i < kItemCountCount; ++i) {
-        data.ItemCounts[i] = GetInt16(image + ItemCountField(i));
-    }
-    for (int i = 0; i < kBattleshipCount; ++i) {
-        data.Battleship.RegNo[i] = image[BattleshipField(i, kBattleshipRegNo)];
-        data.Battleship.ShipType[i] = image[BattleshipField(i, kBattleshipShipType)];
-        data.Battleship.Ap[i] = GetInt16(image + BattleshipField(i, kBattleshipAp));
-        data.Battleship.Exp[i] = GetInt16(image + BattleshipField(i, kBattleshipExp));
-    }
-    for (int i = 0; i < kMsCount; ++i) {
-        data.Ms.PlatoonNo[i] = image[MsField(i, kMsPlatoonNo)];
-        data.Ms.RegNo[i] = image[MsField(i, kMsRegNo)];
-        data.Ms.UnitType[i] = image[MsField(i, kMsUnitType)];
-        data.Ms.Ap[i] = GetInt16(image + MsField(i, kMsAp));
-        data.Ms.Exp[i] = GetInt16(image + MsField(i, kMsExp));
-    }
-    data.ScenarioCode = image[kScenarioCode];
-    data.TurnsElapsed = image[kTurnsElapsed];
-    data.Year = image[kYear];
-    data.Month = image[kMonth];
-    data.Day = image[kDay];
-    data.Score = GetInt16(image + kScore);
-    auto& p = data.Platoon;
-    for (int i = 0; i < kPlatoonCount; ++i) {
-        p.PlatoonNo[i] = image[PlatoonField(i, kPlatoonPlatoonNo)];
-        p.X[i] = GetInt16(image + PlatoonField(i, kPlatoonX));
-        p.Y[i] = GetInt16(image + PlatoonField(i, kPlatoonY));
-        p.BoardedShip[i] = image[PlatoonField(i, kPlatoonBoardedShip)];
-        p.HomeShip[i] = image[PlatoonField(i, kPlatoonHomeShip)];
-        p.Ms1[i] = image[PlatoonField(i, kPlatoonMs1)];
-        p.Ms2[i] = image[PlatoonField(i, kPlatoonMs2)];
-        p.Ms3[i] = image[PlatoonField(i, kPlatoonMs3)];
-        p.Status[i] = GetInt16(image + PlatoonField(i, kPlatoonStatus));
-        p.Name[i] = Name18::FromBytes(image + PlatoonField(i, kPlatoonName));
-    }
-    auto& f = data.Fleet;
-    for (int k = 0; k < kFleetCount; ++k) {
-        f.ShipNo[k] = GetInt16(image + FleetField(k, kFleetShipNo));
-        f.X[k] = GetInt16(image + FleetField(k, kFleetX));
-        f.Y[k] = GetInt16(image + FleetField(k, kFleetY));
-        f.Platoon1[k] = image[FleetField(k, kFleetPlatoon1)];
-        f.Platoon2[k] = image[FleetField(k, kFleetPlatoon2)];
-        f.Platoon3[k] = image[FleetField(k, kFleetPlatoon3)];
-        f.Status[k] = GetInt16(image + FleetField(k, kFleetStatus));
-        f.Name[k] = Name18::FromBytes(image + FleetField(k, kFleetName));
+    for (const SaveField& field : SaveFields()) {
+        ReadField(field, image, data);
     }
 }
 
 void PutEditableFields(const SaveData& data, std::uint8_t* image) {
-    for (int i = 0; i < kItemCountCount; ++i) {
-        PutInt16(image + ItemCountField(i), data.ItemCounts[i]);
-    }
-    for (int i = 0; i < kBattleshipCount; ++i) {
-        image[BattleshipField(i, kBattleshipRegNo)] = data.Battleship.RegNo[i];
-        image[BattleshipField(i, kBattleshipShipType)] = data.Battleship.ShipType[i];
-        PutInt16(image + BattleshipField(i, kBattleshipAp), data.Battleship.Ap[i]);
-        PutInt16(image + BattleshipField(i, kBattleshipExp), data.Battleship.Exp[i]);
-    }
-    for (int i = 0; i < kMsCount; ++i) {
-        image[MsField(i, kMsPlatoonNo)] = data.Ms.PlatoonNo[i];
-        image[MsField(i, kMsRegNo)] = data.Ms.RegNo[i];
-        image[MsField(i, kMsUnitType)] = data.Ms.UnitType[i];
-        PutInt16(image + MsField(i, kMsAp), data.Ms.Ap[i]);
-        PutInt16(image + MsField(i, kMsExp), data.Ms.Exp[i]);
-    }
-    // Platoon names first, then fleet names: where the two tables share a
-    // record, the fleet's name is the one that stays.
-    for (int i = 0; i < kPlatoonCount; ++i) {
-        const auto bytes = data.Platoon.Name[i].Bytes();
-        std::copy(bytes.begin(), bytes.end(), image + PlatoonField(i, kPlatoonName));
-    }
-    for (int k = 0; k < kFleetCount; ++k) {
-        const auto bytes = data.Fleet.Name[k].Bytes();
-        std::copy(bytes.begin(), bytes.end(), image + FleetField(k, kFleetName));
+    // In the table's order: platoon names before fleet names, so that where
+    // the two tables share a record, the fleet's name is the one that stays.
+    for (const SaveField& field : SaveFields()) {
+        if (field.Owned) {
+            WriteField(field, data, image);
+        }
     }
 }
 
@@ -247,27 +151,17 @@ std::vector<ByteSpan> ChangedFields(const QByteArray& known, const QByteArray& i
 void FollowSavedFile(const QByteArray& layout, const std::vector<ByteSpan>& changed) {
     SaveData file;
     ParseSaveImage(reinterpret_cast<const std::uint8_t*>(layout.constData()), file);
-    SaveData& s = LoadedSave;
-    s.ItemCounts = file.ItemCounts;
-    s.Battleship = file.Battleship;
-    s.Ms.PlatoonNo = file.Ms.PlatoonNo;
-    s.Ms.RegNo = file.Ms.RegNo;
-    s.Ms.UnitType = file.Ms.UnitType;
-    s.Ms.Ap = file.Ms.Ap;
-    s.Ms.Exp = file.Ms.Exp;
-    // A changed name keeps the text the user gave it.
-    const auto follow = [&](Name18& name, const Name18& stored, std::size_t offset) {
-        const ByteSpan span{static_cast<qint64>(offset), static_cast<qint64>(offset + kNameSize)};
-        if (std::none_of(changed.begin(), changed.end(),
-                         [&](const ByteSpan& c) { return c.Begin == span.Begin; })) {
-            name = stored;
+    for (const SaveField& field : SaveFields()) {
+        for (int i = 0; field.Owned && i < field.Count; ++i) {
+            // A changed name keeps the text the user gave it.
+            const ByteSpan span = FieldSpan(field, i);
+            if (field.IsName() &&
+                std::any_of(changed.begin(), changed.end(),
+                            [&](const ByteSpan& c) { return c.Begin == span.Begin; })) {
+                continue;
+            }
+            CopyField(field, i, file, LoadedSave);
         }
-    };
-    for (int i = 0; i < kPlatoonCount; ++i) {
-        follow(s.Platoon.Name[i], file.Platoon.Name[i], PlatoonField(i, kPlatoonName));
-    }
-    for (int k = 0; k < kFleetCount; ++k) {
-        follow(s.Fleet.Name[k], file.Fleet.Name[k], FleetField(k, kFleetName));
     }
 }
 

@@ -173,8 +173,9 @@ bool ChangedSinceKnown(const QByteArray& layout, qint64 length, const std::vecto
 // and its length into Known.
 void KnowWritten(const QByteArray& layout, qint64 length, const std::vector<ByteSpan>& spans);
 
-// The bytes that a save may write, one span per field in file order: item
-// counts, battleship and MS fields, platoon and fleet names.
+// The bytes that a save may write (the owned fields of SaveFields.h), one
+// span per field in file order: item counts, battleship and MS fields,
+// platoon and fleet names.
 const std::vector<ByteSpan>& EditableFieldSpans();
 
 // Parses the fields of a save image of at least kMinFileSize bytes into data
@@ -192,13 +193,3 @@ void PutEditableFields(const SaveData& data, std::uint8_t* image);
 // code page 932 cannot encode changes nothing; that character is returned.
 std::optional<char32_t> RenamePlatoon(int index, const QString& text);
 std::optional<char32_t> RenameFleet(int index, const QString& text);
-
-// Little-endian field access on byte images.
-inline std::int16_t GetInt16(const std::uint8_t* p) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-}
-inline void PutInt16(std::uint8_t* p, std::int16_t value) {
-    const auto u = static_cast<std::uint16_t>(value);
-    p[0] = static_cast<std::uint8_t>(u & 0xFF);
-    p[1] = static_cast<std::uint8_t>(u >> 8);
-}

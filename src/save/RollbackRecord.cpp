@@ -1,6 +1,7 @@
 #include "RollbackRecord.h"
 
 #include "BinaryFile.h"
+#include "ByteOrder.h"
 #include "SaveError.h"
 #include "SystemFile.h"
 
@@ -38,10 +39,9 @@ QString AbsolutePath(const QString& path) {
 }
 
 void PutNumber(QByteArray& out, qint64 value) {
-    const auto u = static_cast<quint64>(value);
-    for (int i = 0; i < 8; ++i) {
-        out.append(static_cast<char>((u >> (8 * i)) & 0xFF));
-    }
+    std::uint8_t bytes[8];
+    WriteU64Le(bytes, static_cast<std::uint64_t>(value));
+    out.append(reinterpret_cast<const char*>(bytes), sizeof(bytes));
 }
 
 QByteArray Encode(const Record& record) {
@@ -69,10 +69,8 @@ public:
         if (Bytes_.size() - At_ < 8) {
             return std::nullopt;
         }
-        quint64 u = 0;
-        for (int i = 0; i < 8; ++i) {
-            u |= static_cast<quint64>(static_cast<quint8>(Bytes_[At_ + i])) << (8 * i);
-        }
+        const std::uint64_t u =
+            ReadU64Le(reinterpret_cast<const std::uint8_t*>(Bytes_.constData()) + At_);
         At_ += 8;
         return static_cast<qint64>(u);
     }

@@ -2,8 +2,10 @@
 
 #include "Backup.h"
 #include "BinaryFile.h"
+#include "ByteOrder.h"
 #include "LoadedSave.h"
 #include "SaveError.h"
+#include "SaveFields.h"
 #include "SaveLayout.h"
 #include "ScenarioSnapshot.h"
 #include "StatusWords.h"
@@ -11,6 +13,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 using namespace SaveLayout;
@@ -71,13 +74,13 @@ void CheckFile(const QString& what, const QString& path, std::size_t needed,
 // is then aboard nothing).
 void PlaceAtStart(std::uint8_t* image, StartPosition start) {
     for (int k = 0; k < kFleetCount; ++k) {
-        PutInt16(image + FleetField(k, kFleetX), start.X);
-        PutInt16(image + FleetField(k, kFleetY), start.Y);
-        PutInt16(image + FleetField(k, kFleetStatus), kFleetStatusNotActed);
+        WriteS16Le(image + FleetField(k, kFleetX), start.X);
+        WriteS16Le(image + FleetField(k, kFleetY), start.Y);
+        WriteS16Le(image + FleetField(k, kFleetStatus), kFleetStatusNotActed);
     }
     for (int i = 0; i < kPlatoonCount; ++i) {
-        PutInt16(image + PlatoonField(i, kPlatoonX), start.X);
-        PutInt16(image + PlatoonField(i, kPlatoonY), start.Y);
+        WriteS16Le(image + PlatoonField(i, kPlatoonX), start.X);
+        WriteS16Le(image + PlatoonField(i, kPlatoonY), start.Y);
         image[PlatoonField(i, kPlatoonBoardedShip)] = LoadedSave.Platoon.HomeShip[i];
     }
 }
@@ -87,23 +90,14 @@ void PlaceAtStart(std::uint8_t* image, StartPosition start) {
 // fields. Built once each, in file order.
 const std::vector<ByteSpan>& ChangedFieldSpans(bool placed) {
     const auto build = [](bool withPlaces) {
-        std::vector<ByteSpan> spans;
-        const auto add = [&spans](std::size_t offset, std::size_t size) {
-            spans.push_back({static_cast<qint64>(offset), static_cast<qint64>(offset + size)});
-        };
-        add(kRegionAOffset, kRegionASize);
-        add(kRegionBOffset, kRegionBSize);
-        add(kScenarioCode, 2); // ScenarioCode and TurnsElapsed
-        if (withPlaces) {
-            for (int k = 0; k < kFleetCount; ++k) {
-                add(FleetField(k, kFleetX), 4); // X and Y
-                add(FleetField(k, kFleetStatus), 2);
-            }
-            for (int i = 0; i < kPlatoonCount; ++i) {
-                add(PlatoonField(i, kPlatoonX), 4);
-                add(PlatoonField(i, kPlatoonBoardedShip), 1);
-            }
-        }
+        std::vector<ByteSpan> spans = FieldSpans([withPlaces](const SaveField& field) {
+            return field.ByScenario == ScenarioWrite::Always ||
+                   (withPlaces && field.ByScenario == ScenarioWrite::Placing);
+        });
+        spans.push_back({static_cast<qint64>(kRegionAOffset),
+                         static_cast<qint64>(kRegionAOffset + kRegionASize)});
+        spans.push_back({static_cast<qint64>(kRegionBOffset),
+                         static_cast<qint64>(kRegionBOffset + kRegionBSize)});
         std::sort(spans.begin(), spans.end(),
                   [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; });
         return spans;
@@ -113,28 +107,27 @@ const std::vector<ByteSpan>& ChangedFieldSpans(bool placed) {
     return placed ? withPlaces : unplaced;
 }
 
-// Brings LoadedSave in step with the fields the change wrote into the image,
-// as the save parser reads them; every other field, edits not yet saved
+// Brings LoadedSave in step with the bytes the change wrote into the image,
+// as the save parser reads them: every field with a byte in the written
+// spans (MS record 0's PlatoonNo lies in region A; the shared records'
+// platoon Status is the fleet's). Every other field, edits not yet saved
 // included, stays as it is.
-void FollowChange(const std::uint8_t* image, bool placed) {
+void FollowChange(const std::uint8_t* image, const std::vector<ByteSpan>& written) {
     SaveData parsed;
     ParseSaveImage(image, parsed);
-    SaveData& s = LoadedSave;
-    s.ScenarioCode = parsed.ScenarioCode;
-    s.TurnsElapsed = parsed.TurnsElapsed;
-    s.Ms.PlatoonNo[0] = parsed.Ms.PlatoonNo[0];
-    if (!placed) {
-        return;
+    for (const SaveField& field : SaveFields()) {
+        for (int i = 0; i < field.Count; ++i) {
+            // written is sorted and its spans do not overlap: only the last
+            // one that begins before the field ends can reach into it.
+            const ByteSpan span = FieldSpan(field, i);
+            const auto after =
+                std::upper_bound(written.begin(), written.end(), span.End - 1,
+                                 [](qint64 offset, const ByteSpan& w) { return offset < w.Begin; });
+            if (after != written.begin() && std::prev(after)->End > span.Begin) {
+                CopyField(field, i, parsed, LoadedSave);
+            }
+        }
     }
-    s.Fleet.X = parsed.Fleet.X;
-    s.Fleet.Y = parsed.Fleet.Y;
-    s.Fleet.Status = parsed.Fleet.Status;
-    s.Platoon.X = parsed.Platoon.X;
-    s.Platoon.Y = parsed.Platoon.Y;
-    s.Platoon.BoardedShip = parsed.Platoon.BoardedShip;
-    // Fleet records 0..9 are platoon records 60..69: their Status changed too.
-    std::copy_n(parsed.Platoon.Status.begin() + kFirstSharedPlatoon, kSharedRecordCount,
-                s.Platoon.Status.begin() + kFirstSharedPlatoon);
 }
 
 } // namespace
@@ -218,7 +211,7 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
                                                   "シナリオ変更をやり直してください。")));
     }
     const auto* image = reinterpret_cast<const std::uint8_t*>(after.constData());
-    FollowChange(image, entry.Start.has_value());
+    FollowChange(image, spans);
     KnowWritten(after, save->Size(), spans);
     return backupWarning;
 }

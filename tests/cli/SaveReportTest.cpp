@@ -36,9 +36,9 @@ namespace {
 // Puts name bytes that are not code page 932 text: a lead byte without its
 // trail byte.
 void PutBadName(QByteArray& image, std::size_t offset) {
-    PutByte(image, offset, 0x82);
+    WriteU8(image, offset, 0x82);
     for (std::size_t i = 1; i < kNameSize; ++i) {
-        PutByte(image, offset + i, 0x20);
+        WriteU8(image, offset + i, 0x20);
     }
 }
 const QString kBadNameHex = QStringLiteral("8220") + QStringLiteral("20").repeated(16);
@@ -47,21 +47,21 @@ const QString kBadNameHex = QStringLiteral("8220") + QStringLiteral("20").repeat
 // slot of each kind whose other bytes are nonsense, as the game leaves them.
 QByteArray CleanImage() {
     QByteArray image = BlankImage();
-    PutByte(image, kScenarioCode, 1);
+    WriteU8(image, kScenarioCode, 1);
     for (int i = 0; i < kPlatoonCount; ++i) {
         PutName(image, PlatoonField(i, kPlatoonName), QStringLiteral("小隊%1").arg(i));
     }
     for (int k = 0; k < kFleetCount; ++k) {
         PutName(image, FleetField(k, kFleetName), QStringLiteral("艦隊%1").arg(k));
     }
-    PutByte(image, MsField(209, kMsUnitType), kEmptySlot);
-    PutByte(image, BattleshipField(19, kBattleshipShipType), kEmptySlot);
-    PutByte(image, PlatoonField(50, kPlatoonHomeShip), kEmptySlot);
-    PutByte(image, PlatoonField(50, kPlatoonBoardedShip), 99);
-    PutByte(image, PlatoonField(50, kPlatoonMs1), 250);
+    WriteU8(image, MsField(209, kMsUnitType), kEmptySlot);
+    WriteU8(image, BattleshipField(19, kBattleshipShipType), kEmptySlot);
+    WriteU8(image, PlatoonField(50, kPlatoonHomeShip), kEmptySlot);
+    WriteU8(image, PlatoonField(50, kPlatoonBoardedShip), 99);
+    WriteU8(image, PlatoonField(50, kPlatoonMs1), 250);
     PutBadName(image, PlatoonField(50, kPlatoonName));
-    PutWord(image, FleetField(19, kFleetShipNo), kNoFleet);
-    PutByte(image, FleetField(19, kFleetPlatoon2), 200);
+    WriteS16Le(image, FleetField(19, kFleetShipNo), kNoFleet);
+    WriteU8(image, FleetField(19, kFleetPlatoon2), 200);
     PutBadName(image, FleetField(19, kFleetName));
     return image;
 }
@@ -155,25 +155,25 @@ TEST(SaveReportCheck, ReportsEachKindOfFindingAndNothingForEmptySlots) {
     const std::vector<CheckCase> cases = {
         {"clean save", [](QByteArray&) {}, {}},
         {"unknown scenario",
-         [](QByteArray& i) { PutByte(i, kScenarioCode, 34); },
+         [](QByteArray& i) { WriteU8(i, kScenarioCode, 34); },
          {"header - ScenarioCode 34: no scenario has this code"}},
         {"unknown unit type",
-         [](QByteArray& i) { PutByte(i, MsField(12, kMsUnitType), 52); },
+         [](QByteArray& i) { WriteU8(i, MsField(12, kMsUnitType), 52); },
          {"ms 12 UnitType 52: no unit type has this code"}},
         {"unknown ship type",
-         [](QByteArray& i) { PutByte(i, BattleshipField(3, kBattleshipShipType), 12); },
+         [](QByteArray& i) { WriteU8(i, BattleshipField(3, kBattleshipShipType), 12); },
          {"battleship 3 ShipType 12: no ship type has this code"}},
         {"home ship out of range",
-         [](QByteArray& i) { PutByte(i, PlatoonField(5, kPlatoonHomeShip), 20); },
+         [](QByteArray& i) { WriteU8(i, PlatoonField(5, kPlatoonHomeShip), 20); },
          {"platoon 5 HomeShip 20: not a battleship index (0..19) nor 255"}},
         {"boarded ship out of range",
-         [](QByteArray& i) { PutByte(i, PlatoonField(5, kPlatoonBoardedShip), 254); },
+         [](QByteArray& i) { WriteU8(i, PlatoonField(5, kPlatoonBoardedShip), 254); },
          {"platoon 5 BoardedShip 254: not a battleship index (0..19) nor 255"}},
         {"MS index out of range",
-         [](QByteArray& i) { PutByte(i, PlatoonField(5, kPlatoonMs2), 210); },
+         [](QByteArray& i) { WriteU8(i, PlatoonField(5, kPlatoonMs2), 210); },
          {"platoon 5 Ms2 210: not an MS index (0..209) nor 255"}},
         {"platoon index out of range",
-         [](QByteArray& i) { PutByte(i, FleetField(2, kFleetPlatoon1), 70); },
+         [](QByteArray& i) { WriteU8(i, FleetField(2, kFleetPlatoon1), 70); },
          {"fleet 2 Platoon1 70: not a platoon index (0..69) nor 255"}},
         {"platoon name that does not decode",
          [](QByteArray& i) { PutBadName(i, PlatoonField(7, kPlatoonName)); },
@@ -184,9 +184,9 @@ TEST(SaveReportCheck, ReportsEachKindOfFindingAndNothingForEmptySlots) {
           "fleet 3 Name " + kBadNameHex + ": bytes that are not code page 932 text"}},
         {"findings in table order",
          [](QByteArray& i) {
-             PutByte(i, FleetField(2, kFleetPlatoon3), 255 - 1);
-             PutByte(i, MsField(0, kMsUnitType), 89);
-             PutByte(i, kScenarioCode, 0);
+             WriteU8(i, FleetField(2, kFleetPlatoon3), 255 - 1);
+             WriteU8(i, MsField(0, kMsUnitType), 89);
+             WriteU8(i, kScenarioCode, 0);
          },
          {"header - ScenarioCode 0: no scenario has this code",
           "ms 0 UnitType 89: no unit type has this code",
@@ -199,21 +199,21 @@ TEST(SaveReportCheck, ReportsEachKindOfFindingAndNothingForEmptySlots) {
          {"header - ScenarioCode 255: no scenario has this code"}},
         {"largest codes and indices the game knows",
          [](QByteArray& i) {
-             PutByte(i, kScenarioCode, 43);
-             PutByte(i, MsField(1, kMsUnitType), 90);
-             PutByte(i, MsField(2, kMsUnitType), 81); // an alias code
-             PutByte(i, BattleshipField(1, kBattleshipShipType), 11);
-             PutByte(i, PlatoonField(1, kPlatoonHomeShip), 19);
-             PutByte(i, PlatoonField(1, kPlatoonBoardedShip), 19);
-             PutByte(i, PlatoonField(1, kPlatoonMs3), 209);
-             PutByte(i, FleetField(1, kFleetPlatoon2), 69);
+             WriteU8(i, kScenarioCode, 43);
+             WriteU8(i, MsField(1, kMsUnitType), 90);
+             WriteU8(i, MsField(2, kMsUnitType), 81); // an alias code
+             WriteU8(i, BattleshipField(1, kBattleshipShipType), 11);
+             WriteU8(i, PlatoonField(1, kPlatoonHomeShip), 19);
+             WriteU8(i, PlatoonField(1, kPlatoonBoardedShip), 19);
+             WriteU8(i, PlatoonField(1, kPlatoonMs3), 209);
+             WriteU8(i, FleetField(1, kFleetPlatoon2), 69);
          },
          {}},
         {"empty places in a platoon and a fleet in use",
          [](QByteArray& i) {
-             PutByte(i, PlatoonField(1, kPlatoonBoardedShip), kEmptySlot);
-             PutByte(i, PlatoonField(1, kPlatoonMs1), kEmptySlot);
-             PutByte(i, FleetField(1, kFleetPlatoon1), kEmptySlot);
+             WriteU8(i, PlatoonField(1, kPlatoonBoardedShip), kEmptySlot);
+             WriteU8(i, PlatoonField(1, kPlatoonMs1), kEmptySlot);
+             WriteU8(i, FleetField(1, kFleetPlatoon1), kEmptySlot);
          },
          {}},
     };
@@ -264,7 +264,7 @@ TEST(SaveReportFiles, CommandsNeverWriteTheFile) {
     const QByteArray image = CleanImage();
     const TempSave a(image, QStringLiteral("SaveA.fts"));
     QByteArray other = image;
-    PutByte(other, kScenarioCode, 34);
+    WriteU8(other, kScenarioCode, 34);
     const TempSave b(other, QStringLiteral("SaveB.fts"));
     RunDump(a.Path);
     RunCheck(b.Path);
@@ -423,13 +423,13 @@ TEST(SaveReportDump, TextIsLaidOutAsQtsJsonWriterLaysItOut) {
     QByteArray image = PatternImage(kMinFileSize);
     const QByteArray escaped("\x08\x0c\x0a\x0d\x09\x01\x1f\x22\x5c\x7f/\x82", 12);
     for (qsizetype i = 0; i < escaped.size(); ++i) {
-        PutByte(image, PlatoonField(3, kPlatoonName) + static_cast<std::size_t>(i),
+        WriteU8(image, PlatoonField(3, kPlatoonName) + static_cast<std::size_t>(i),
                 static_cast<std::uint8_t>(escaped[i]));
     }
     PutName(image, FleetField(12, kFleetName), QStringLiteral("Ｖ艦隊　ａ"));
-    PutByte(image, kScenarioCode, 1);
-    PutByte(image, MsField(0, kMsUnitType), 1);
-    PutByte(image, BattleshipField(0, kBattleshipShipType), 1);
+    WriteU8(image, kScenarioCode, 1);
+    WriteU8(image, MsField(0, kMsUnitType), 1);
+    WriteU8(image, BattleshipField(0, kBattleshipShipType), 1);
     const SaveData save = Parsed(image);
     for (const QString& table : QStringList{QString()} + SaveReport::TableNames()) {
         SCOPED_TRACE(table.toStdString());
@@ -449,7 +449,7 @@ TEST(SaveReportDump, TextIsLaidOutAsQtsJsonWriterLaysItOut) {
 
 TEST(SaveReportDump, LeavesOutNamesTheCataloguesDoNotKnow) {
     QByteArray image = CleanImage();
-    PutByte(image, kScenarioCode, 34);
+    WriteU8(image, kScenarioCode, 34);
     const TempSave file(image);
     const QJsonObject dump = DumpObject(file.Path);
     EXPECT_FALSE(
@@ -517,24 +517,24 @@ TEST(SaveReportDiff, ReportsFieldsThenStrayBytesThenLength) {
         {"one name and one stray byte",
          [](QByteArray& i) {
              PutName(i, PlatoonField(5, kPlatoonName), QStringLiteral("改名小隊"));
-             PutByte(i, 5, 0x40);
+             WriteU8(i, 5, 0x40);
          },
          {NameLine("platoon 5", QStringLiteral("小隊5"), QStringLiteral("改名小隊")),
           "bytes 5..5 differ"}},
         {"header and item counts",
          [](QByteArray& i) {
-             PutWord(i, kScore, -1);
-             PutByte(i, kScenarioCode, 40);
-             PutWord(i, ItemCountField(4), 30000);
+             WriteS16Le(i, kScore, -1);
+             WriteU8(i, kScenarioCode, 40);
+             WriteS16Le(i, ItemCountField(4), 30000);
          },
          {"header - ScenarioCode: 1 -> 40", "header - Score: 0 -> -1",
           "items 4 ItemCounts: 0 -> 30000"}},
         {"record fields",
          [](QByteArray& i) {
-             PutWord(i, MsField(209, kMsExp), 1999);
-             PutByte(i, BattleshipField(0, kBattleshipShipType), 11);
-             PutByte(i, PlatoonField(69, kPlatoonMs3), 17);
-             PutWord(i, FleetField(19, kFleetStatus), 4117);
+             WriteS16Le(i, MsField(209, kMsExp), 1999);
+             WriteU8(i, BattleshipField(0, kBattleshipShipType), 11);
+             WriteU8(i, PlatoonField(69, kPlatoonMs3), 17);
+             WriteS16Le(i, FleetField(19, kFleetStatus), 4117);
          },
          {"ms 209 Exp: 0 -> 1999", "battleship 0 ShipType: 0 -> 11", "platoon 69 Ms3: 0 -> 17",
           // Platoon record 69 is fleet record 9: its member bytes are both.
@@ -549,30 +549,30 @@ TEST(SaveReportDiff, ReportsFieldsThenStrayBytesThenLength) {
               .arg(FitText(QStringLiteral("小隊2"), 18), QString(14, u' '))}},
         {"name bytes that differ but read as the same text",
          [](QByteArray& i) {
-             PutByte(i, PlatoonField(50, kPlatoonName), 0x85); /* 85 20 */
+             WriteU8(i, PlatoonField(50, kPlatoonName), 0x85); /* 85 20 */
          },
          {"platoon 50 NameBytes: " + kBadNameHex + " -> 85" + kBadNameHex.mid(2)}},
         {"MS record 0's PlatoonNo inside region A",
-         [](QByteArray& i) { PutByte(i, MsField(0, kMsPlatoonNo), 9); },
+         [](QByteArray& i) { WriteU8(i, MsField(0, kMsPlatoonNo), 9); },
          {"ms 0 PlatoonNo: 0 -> 9"}},
         {"region A's last bytes around MS record 0's PlatoonNo",
          [](QByteArray& i) {
              for (std::size_t o = 18380; o <= 18386; ++o) {
-                 PutByte(i, o, 0x11);
+                 WriteU8(i, o, 0x11);
              }
          },
          {"ms 0 PlatoonNo: 0 -> 17", "bytes 18380..18384 differ", "bytes 18386..18386 differ"}},
         {"battleship record 19's last bytes, the first of region B",
          [](QByteArray& i) {
-             PutByte(i, 22065, 1);
-             PutByte(i, 22066, 1);
-             PutByte(i, 22067, 1);
+             WriteU8(i, 22065, 1);
+             WriteU8(i, 22066, 1);
+             WriteU8(i, 22067, 1);
          },
          {"bytes 22065..22067 differ"}},
         {"a stray run split by an equal field byte",
          [](QByteArray& i) {
-             PutByte(i, MsField(3, 1), 1);
-             PutByte(i, MsField(3, 3), 1);
+             WriteU8(i, MsField(3, 1), 1);
+             WriteU8(i, MsField(3, 3), 1);
          },
          {"bytes 18434..18434 differ", "bytes 18436..18436 differ"}},
         {"longer second file",
@@ -580,7 +580,7 @@ TEST(SaveReportDiff, ReportsFieldsThenStrayBytesThenLength) {
          {"length 26829 -> 26839"}},
         {"longer second file with a differing byte in the common part",
          [](QByteArray& i) {
-             PutByte(i, kItemCountsOffset - 1, 1); // the last byte before the item counts
+             WriteU8(i, kItemCountsOffset - 1, 1); // the last byte before the item counts
              i.append(3, '\0');
          },
          {"bytes 26818..26818 differ", "length 26829 -> 26832"}},
@@ -644,7 +644,7 @@ TEST(SaveReportDiff, FieldBytesAreExactlyTheLayoutsFields) {
 TEST(SaveReportExecutable, ExitStatusesAndMessages) {
     const TempSave clean(CleanImage(), QStringLiteral("SaveA.fts"));
     QByteArray other = CleanImage();
-    PutByte(other, kScenarioCode, 34);
+    WriteU8(other, kScenarioCode, 34);
     const TempSave odd(other, QStringLiteral("SaveB.fts"));
     const QString missing = clean.Dir.filePath(QStringLiteral("Save99.fts"));
 
@@ -736,7 +736,7 @@ std::vector<FileName> Names(const QStringList& paths) {
 
 QByteArray CleanImageWith(std::size_t offset, std::uint8_t value) {
     QByteArray image = CleanImage();
-    PutByte(image, offset, value);
+    WriteU8(image, offset, value);
     return image;
 }
 
@@ -976,7 +976,7 @@ TEST(SaveReportFileNames, ANameThatIsNotUtf8NamesItsOwnFile) {
     const QTemporaryDir dir;
     const QByteArray folder = QFile::encodeName(dir.path());
     QByteArray odd = CleanImage();
-    PutByte(odd, kScenarioCode, 34);
+    WriteU8(odd, kScenarioCode, 34);
     ASSERT_TRUE(WriteNamedFile(folder + "/Save\xff.fts", odd));
     // The file that Qt's own decoding of the name would open instead.
     ASSERT_TRUE(WriteNamedFile(folder + "/Save\xef\xbf\xbd.fts", CleanImage()));
@@ -1028,7 +1028,7 @@ TEST(SaveReportFileNames, ANameThatIsNotUtf8NamesItsOwnFile) {
 TEST(SaveReportExecutable, OutputThatCannotBeWrittenCompletelyEndsInStatus2) {
     const TempSave clean(CleanImage(), QStringLiteral("SaveA.fts"));
     QByteArray other = CleanImage();
-    PutByte(other, kScenarioCode, 34);
+    WriteU8(other, kScenarioCode, 34);
     const TempSave odd(other, QStringLiteral("SaveB.fts"));
     const QString limited = clean.Dir.filePath(QStringLiteral("report.json"));
     constexpr rlim_t kLimit = 4096;

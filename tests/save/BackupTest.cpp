@@ -63,7 +63,7 @@ TEST_F(BackupTest, TheFirstSaveAfterALoadBacksTheFileUpOnce) {
     ASSERT_EQ(names.size(), 2);
     const QString newest =
         names.contains(first[0]) ? names[names[0] == first[0] ? 1 : 0] : QString();
-    EXPECT_EQ(WordAt(ReadFile(QDir(Backups.path()).filePath(newest)), 26819), 6);
+    EXPECT_EQ(ReadS16Le(ReadFile(QDir(Backups.path()).filePath(newest)), 26819), 6);
     EXPECT_FALSE(QFile::exists(file.FolderPath() + QStringLiteral("/Save01.fts.bak")));
     EXPECT_EQ(QDir(file.FolderPath()).entryList(QDir::Files), QStringList{"Save01.fts"});
 }
@@ -108,7 +108,7 @@ TEST_F(BackupTest, ASaveGoesAheadWhenNoBackupCanBeMade) {
     ASSERT_TRUE(warning.has_value());
     EXPECT_TRUE(warning->contains(QDir::toNativeSeparators(file.Path)));
     EXPECT_TRUE(warning->contains(QDir::toNativeSeparators(BackupFolderOverride)));
-    EXPECT_EQ(WordAt(file.Read(), 26821), 99);
+    EXPECT_EQ(ReadS16Le(file.Read(), 26821), 99);
     EXPECT_EQ(BackupNames(), QStringList{"blocker"});
 
     // Once a folder can be written again, the next save makes the backup.
@@ -363,7 +363,7 @@ TEST_F(BackupTest, AFileLongerThanTheLimitIsSavedWithoutABackup) {
     EXPECT_EQ(QFileInfo(file.Path).size(), 100 * 1024 * 1024);
     QFile saved(file.Path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(WordAt(saved.read(27000), 26819), 5);
+    EXPECT_EQ(ReadS16Le(saved.read(27000), 26819), 5);
     EXPECT_TRUE(BackupNames().isEmpty());
 }
 

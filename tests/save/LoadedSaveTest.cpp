@@ -27,54 +27,54 @@ QString NameAt(const QByteArray& image, std::size_t offset) {
 TEST_F(LoadedSaveTest, ReadsEveryFieldAtItsOffset) {
     QByteArray image = BlankImage(SaveLayout::kMinFileSize, '\x11');
     // Header.
-    PutByte(image, 0, 40);
-    PutByte(image, 1, 7);
-    PutByte(image, 2, 79);
-    PutByte(image, 3, 5);
-    PutByte(image, 4, 1);
-    PutWord(image, 6, -1234);
+    WriteU8(image, 0, 40);
+    WriteU8(image, 1, 7);
+    WriteU8(image, 2, 79);
+    WriteU8(image, 3, 5);
+    WriteU8(image, 4, 1);
+    WriteS16Le(image, 6, -1234);
     // Item counts, first and last.
-    PutWord(image, 26819, 30000);
-    PutWord(image, 26827, -2);
+    WriteS16Le(image, 26819, 30000);
+    WriteS16Le(image, 26827, -2);
     // MS records 0 and 209.
-    PutByte(image, 18385, 3);
-    PutByte(image, 18387, 44);
-    PutByte(image, 18389, 81);
-    PutWord(image, 18391, 9999);
-    PutWord(image, 18393, 1999);
-    PutByte(image, 21729, 255);
-    PutByte(image, 21731, 209);
-    PutByte(image, 21733, 90);
-    PutWord(image, 21735, -5);
-    PutWord(image, 21737, 300);
+    WriteU8(image, 18385, 3);
+    WriteU8(image, 18387, 44);
+    WriteU8(image, 18389, 81);
+    WriteS16Le(image, 18391, 9999);
+    WriteS16Le(image, 18393, 1999);
+    WriteU8(image, 21729, 255);
+    WriteU8(image, 21731, 209);
+    WriteU8(image, 21733, 90);
+    WriteS16Le(image, 21735, -5);
+    WriteS16Le(image, 21737, 300);
     // Battleship records 0 and 19.
-    PutByte(image, 21747, 12);
-    PutByte(image, 21749, 11);
-    PutWord(image, 21751, 10000);
-    PutWord(image, 21753, 1500);
-    PutByte(image, 22051, 99);
-    PutByte(image, 22053, 255);
-    PutWord(image, 22055, -100);
-    PutWord(image, 22057, 7);
+    WriteU8(image, 21747, 12);
+    WriteU8(image, 21749, 11);
+    WriteS16Le(image, 21751, 10000);
+    WriteS16Le(image, 21753, 1500);
+    WriteU8(image, 22051, 99);
+    WriteU8(image, 22053, 255);
+    WriteS16Le(image, 22055, -100);
+    WriteS16Le(image, 22057, 7);
     // Platoon record 0.
-    PutByte(image, 9235, 1);
-    PutWord(image, 9237, -17);
-    PutWord(image, 9239, 36);
-    PutByte(image, 9245, 255);
-    PutByte(image, 9246, 4);
-    PutByte(image, 9247, 0);
-    PutByte(image, 9248, 1);
-    PutByte(image, 9249, 255);
-    PutWord(image, 9253, 16);
+    WriteU8(image, 9235, 1);
+    WriteS16Le(image, 9237, -17);
+    WriteS16Le(image, 9239, 36);
+    WriteU8(image, 9245, 255);
+    WriteU8(image, 9246, 4);
+    WriteU8(image, 9247, 0);
+    WriteU8(image, 9248, 1);
+    WriteU8(image, 9249, 255);
+    WriteS16Le(image, 9253, 16);
     PutName(image, 9255, QStringLiteral("ブルー小隊"));
     // Fleet record 19.
-    PutWord(image, 13343, 19);
-    PutWord(image, 13345, 50);
-    PutWord(image, 13347, 51);
-    PutByte(image, 13355, 69);
-    PutByte(image, 13356, 255);
-    PutByte(image, 13357, 2);
-    PutWord(image, 13361, 4117);
+    WriteS16Le(image, 13343, 19);
+    WriteS16Le(image, 13345, 50);
+    WriteS16Le(image, 13347, 51);
+    WriteU8(image, 13355, 69);
+    WriteU8(image, 13356, 255);
+    WriteU8(image, 13357, 2);
+    WriteS16Le(image, 13361, 4117);
     PutName(image, 13363, QStringLiteral("Last Fleet"));
     const TempSave file(image);
     LoadImage(file);
@@ -136,14 +136,14 @@ TEST_F(LoadedSaveTest, ReadsEveryFieldAtItsOffset) {
 TEST_F(LoadedSaveTest, SharedPlatoonAndFleetRecordsFillBothViews) {
     QByteArray image = BlankImage();
     // Fleet record 3 is platoon record 63: offset 12355 + 52*3 = 12511.
-    PutByte(image, 12511, 0x05);
-    PutByte(image, 12512, 0x01); // ShipNo 0x0105; platoon view: PlatoonNo 5
-    PutWord(image, 12513, 120);
-    PutWord(image, 12515, -3);
-    PutByte(image, 12521, 255); // platoon BoardedShip
-    PutByte(image, 12522, 7);   // platoon HomeShip
-    PutByte(image, 12523, 33);
-    PutWord(image, 12529, 257);
+    WriteU8(image, 12511, 0x05);
+    WriteU8(image, 12512, 0x01); // ShipNo 0x0105; platoon view: PlatoonNo 5
+    WriteS16Le(image, 12513, 120);
+    WriteS16Le(image, 12515, -3);
+    WriteU8(image, 12521, 255); // platoon BoardedShip
+    WriteU8(image, 12522, 7);   // platoon HomeShip
+    WriteU8(image, 12523, 33);
+    WriteS16Le(image, 12529, 257);
     PutName(image, 12531, QStringLiteral("第三遊撃艦隊"));
     const TempSave file(image);
     LoadImage(file);
@@ -222,22 +222,22 @@ TEST_F(LoadedSaveTest, SaveWritesExactlyTheEditableFields) {
 
         QByteArray expected = original;
         for (int i = 0; i < 5; ++i) {
-            PutWord(expected, 26819 + 2 * i, static_cast<std::int16_t>(100 + i));
+            WriteS16Le(expected, 26819 + 2 * i, static_cast<std::int16_t>(100 + i));
         }
         for (int i = 0; i < 20; ++i) {
             const std::size_t r = 21747 + 16 * i;
-            PutByte(expected, r, static_cast<std::uint8_t>(i));
-            PutByte(expected, r + 2, 3);
-            PutWord(expected, r + 4, 500);
-            PutWord(expected, r + 6, -7);
+            WriteU8(expected, r, static_cast<std::uint8_t>(i));
+            WriteU8(expected, r + 2, 3);
+            WriteS16Le(expected, r + 4, 500);
+            WriteS16Le(expected, r + 6, -7);
         }
         for (int i = 0; i < 210; ++i) {
             const std::size_t r = 18385 + 16 * i;
-            PutByte(expected, r, 1);
-            PutByte(expected, r + 2, 2);
-            PutByte(expected, r + 4, 6);
-            PutWord(expected, r + 6, 0x1234);
-            PutWord(expected, r + 8, 0x0567);
+            WriteU8(expected, r, 1);
+            WriteU8(expected, r + 2, 2);
+            WriteU8(expected, r + 4, 6);
+            WriteS16Le(expected, r + 6, 0x1234);
+            WriteS16Le(expected, r + 8, 0x0567);
         }
         for (int i = 0; i < 70; ++i) {
             PutName(expected, 9235 + 52 * i + 20, QStringLiteral("P%1").arg(i));
@@ -378,7 +378,7 @@ TEST_F(LoadedSaveTest, ALongPathIsKeptWhole) {
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/Save01.fts");
     QByteArray image = BlankImage();
-    PutByte(image, 0, 9);
+    WriteU8(image, 0, 9);
     ASSERT_TRUE(WriteFile(path, image));
     ASSERT_GT(path.size(), 40);
     LoadedSave.SavePath = path;
@@ -500,9 +500,9 @@ TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
     FileIo::FaultHook = nullptr;
     WriteSave(); // the retry succeeds
     const QByteArray saved = file.Read();
-    EXPECT_EQ(WordAt(saved, 26819), 1);
-    EXPECT_EQ(WordAt(saved, 18385 + 16 * 5 + 6), 2);
-    EXPECT_EQ(WordAt(saved, 21747 + 16 * 19 + 6), 3);
+    EXPECT_EQ(ReadS16Le(saved, 26819), 1);
+    EXPECT_EQ(ReadS16Le(saved, 18385 + 16 * 5 + 6), 2);
+    EXPECT_EQ(ReadS16Le(saved, 21747 + 16 * 19 + 6), 3);
 }
 
 namespace {
@@ -534,15 +534,15 @@ TEST_F(LoadedSaveTest, ASaveWritesOnlyTheChangedFieldsAndAsksWhenTheFileChanged)
         {"nothing", [](QByteArray&) {}, false},
         {"fields the save owns",
          [](QByteArray& f) {
-             PutWord(f, MsField(5, kMsAp), 999);
-             PutWord(f, BattleshipField(2, kBattleshipExp), 777);
+             WriteS16Le(f, MsField(5, kMsAp), 999);
+             WriteS16Le(f, BattleshipField(2, kBattleshipExp), 777);
              PutName(f, FleetField(0, kFleetName), QStringLiteral("他艦隊"));
          },
          true},
-        {"the header", [](QByteArray& f) { PutByte(f, kTurnsElapsed, 99); }, true},
+        {"the header", [](QByteArray& f) { WriteU8(f, kTurnsElapsed, 99); }, true},
         {"the length", [](QByteArray& f) { f.append('\x5A'); }, true},
         {"a field the save does not own",
-         [](QByteArray& f) { PutWord(f, PlatoonField(7, kPlatoonX), 12); }, false},
+         [](QByteArray& f) { WriteS16Le(f, PlatoonField(7, kPlatoonX), 12); }, false},
     };
     for (const Case& c : cases) {
         for (const bool answer : {true, false}) {
@@ -560,7 +560,7 @@ TEST_F(LoadedSaveTest, ASaveWritesOnlyTheChangedFieldsAndAsksWhenTheFileChanged)
             EXPECT_EQ(save.Asked, c.Asks ? 1 : 0) << where;
             QByteArray expected = changed;
             if (answer || !c.Asks) {
-                PutWord(expected, ItemCountField(1), 4321);
+                WriteS16Le(expected, ItemCountField(1), 4321);
             }
             EXPECT_EQ(file.Read(), expected) << where;
             EXPECT_EQ(LoadedSave.ItemCounts[1], 4321) << where << ": the edit";
@@ -608,10 +608,10 @@ TEST_F(LoadedSaveTest, TwoEditorsOnOneSaveKeepEachOthersChanges) {
     later();
     EXPECT_EQ(later.Asked, 1);
     QByteArray expected = afterFirst;
-    PutWord(expected, SaveLayout::ItemCountField(3), 12);
+    WriteS16Le(expected, SaveLayout::ItemCountField(3), 12);
     EXPECT_EQ(file.Read(), expected);
     QByteArray expectedEdits = firstEdits;
-    PutWord(expectedEdits, SaveLayout::ItemCountField(3), 12);
+    WriteS16Le(expectedEdits, SaveLayout::ItemCountField(3), 12);
     EXPECT_EQ(EditableImage(LoadedSave), expectedEdits) << "the second editor shows the first's";
 }
 

@@ -29,8 +29,8 @@ QByteArray WithRegions(QByteArray save, const QByteArray& snapshot, std::uint8_t
     for (qsizetype k = 0; k <= 4639; ++k) {
         save[22066 + k] = snapshot[4575 + k];
     }
-    PutByte(save, 0, code);
-    PutByte(save, 1, turns);
+    WriteU8(save, 0, code);
+    WriteU8(save, 1, turns);
     return save;
 }
 
@@ -102,8 +102,8 @@ TEST_F(ScenarioChangeTest, ScenariosWithAStartPositionPlaceEveryFleetAndPlatoon)
     };
     for (const Case& c : cases) {
         QByteArray original = PatternImage();
-        PutByte(original, 9235 + 52 * 5 + 11, 255); // an empty platoon slot
-        PutWord(original, 12355 + 52 * 15, -1);     // an empty fleet slot
+        WriteU8(original, 9235 + 52 * 5 + 11, 255); // an empty platoon slot
+        WriteS16Le(original, 12355 + 52 * 15, -1);  // an empty fleet slot
         const TempSave save(original);
         LoadImage(save);
         const QByteArray snapshot = SnapshotImage(c.Code);
@@ -113,19 +113,19 @@ TEST_F(ScenarioChangeTest, ScenariosWithAStartPositionPlaceEveryFleetAndPlatoon)
 
         QByteArray expected = WithRegions(original, snapshot, c.Code, 1);
         for (int k = 0; k < 20; ++k) {
-            PutWord(expected, 12355 + 52 * k + 2, c.X);
-            PutWord(expected, 12355 + 52 * k + 4, c.Y);
-            PutWord(expected, 12355 + 52 * k + 18, 17);
+            WriteS16Le(expected, 12355 + 52 * k + 2, c.X);
+            WriteS16Le(expected, 12355 + 52 * k + 4, c.Y);
+            WriteS16Le(expected, 12355 + 52 * k + 18, 17);
         }
         for (int i = 0; i < 70; ++i) {
-            PutWord(expected, 9235 + 52 * i + 2, c.X);
-            PutWord(expected, 9235 + 52 * i + 4, c.Y);
-            PutByte(expected, 9235 + 52 * i + 10, ByteAt(original, 9235 + 52 * i + 11));
+            WriteS16Le(expected, 9235 + 52 * i + 2, c.X);
+            WriteS16Le(expected, 9235 + 52 * i + 4, c.Y);
+            WriteU8(expected, 9235 + 52 * i + 10, ReadU8(original, 9235 + 52 * i + 11));
         }
         const QByteArray file = save.Read();
         EXPECT_EQ(file, expected) << int(c.Code);
-        EXPECT_EQ(ByteAt(file, 9235 + 52 * 5 + 10), 255);
-        EXPECT_EQ(ByteAt(file, 1), 1);
+        EXPECT_EQ(ReadU8(file, 9235 + 52 * 5 + 10), 255);
+        EXPECT_EQ(ReadU8(file, 1), 1);
         EXPECT_EQ(LoadedSave.ScenarioCode, c.Code);
         EXPECT_EQ(LoadedSave.TurnsElapsed, 1);
     }
@@ -193,8 +193,8 @@ TEST_F(ScenarioChangeTest, LoadedSaveFollowsEveryFieldTheChangeWroteAndKeepsEdit
     const QByteArray changed = save.Read();
     WriteSave();
     QByteArray expected = changed;
-    PutWord(expected, 18385 + 6, 1234);
-    PutWord(expected, 26819 + 4, 77);
+    WriteS16Le(expected, 18385 + 6, 1234);
+    WriteS16Le(expected, 26819 + 4, 77);
     PutName(expected, 12355 + 52 * 4 + 20, QStringLiteral("新艦隊"));
     EXPECT_EQ(save.Read(), expected);
 }
@@ -323,8 +323,8 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
 
 TEST_F(ScenarioChangeTest, CaptureRecordsRegionBsFirstByteAtTheSharedOffset) {
     QByteArray source = PatternImage();
-    PutByte(source, 18386, 0x11);
-    PutByte(source, 22066, 0x22);
+    WriteU8(source, 18386, 0x11);
+    WriteU8(source, 22066, 0x22);
     const TempSave save(source);
     LoadedSave.SavePath = QStringLiteral("elsewhere");
     LoadedSave.ScenarioCode = 9;
@@ -335,7 +335,7 @@ TEST_F(ScenarioChangeTest, CaptureRecordsRegionBsFirstByteAtTheSharedOffset) {
     const QByteArray snapshot = ReadFile(path);
     ASSERT_EQ(snapshot.size(), 9215);
     EXPECT_EQ(snapshot.left(4575), source.mid(13811, 4575));
-    EXPECT_EQ(ByteAt(snapshot, 4575), 0x22);
+    EXPECT_EQ(ReadU8(snapshot, 4575), 0x22);
     EXPECT_EQ(snapshot.mid(4576), source.mid(22067, 4639));
     EXPECT_EQ(save.Read(), source);
     EXPECT_EQ(LoadedSave.SavePath, QStringLiteral("elsewhere"));
@@ -370,7 +370,7 @@ TEST_F(ScenarioChangeTest, CaptureReplacesALongerSnapshotWhole) {
     EXPECT_TRUE(WriteFile(path, QByteArray(12000, 'x')));
     CaptureSnapshot(save.Path, path);
     EXPECT_EQ(ReadFile(path).size(), 9215);
-    EXPECT_EQ(ByteAt(ReadFile(path), 9214), ByteAt(PatternImage(), 26705));
+    EXPECT_EQ(ReadU8(ReadFile(path), 9214), ReadU8(PatternImage(), 26705));
 }
 
 TEST_F(ScenarioChangeTest, CaptureFromAMissingOrShortSourceWritesNoFile) {

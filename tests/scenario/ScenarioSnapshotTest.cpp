@@ -31,10 +31,10 @@ TEST(ScenarioSnapshot, CapturedAndAppliedAtOnceChangesOnlyTheSharedByte) {
     const QByteArray snapshot = SnapshotFromRegions(RegionOf(image, kRegionAOffset, kRegionASize),
                                                     RegionOf(image, kRegionBOffset, kRegionBSize));
     ASSERT_EQ(snapshot.size(), 9215);
-    EXPECT_EQ(ByteAt(snapshot, 0), ByteAt(image, 13811));
-    EXPECT_EQ(ByteAt(snapshot, 4574), ByteAt(image, 18385));
-    EXPECT_EQ(ByteAt(snapshot, 4575), ByteAt(image, 22066));
-    EXPECT_EQ(ByteAt(snapshot, 9214), ByteAt(image, 26705));
+    EXPECT_EQ(ReadU8(snapshot, 0), ReadU8(image, 13811));
+    EXPECT_EQ(ReadU8(snapshot, 4574), ReadU8(image, 18385));
+    EXPECT_EQ(ReadU8(snapshot, 4575), ReadU8(image, 22066));
+    EXPECT_EQ(ReadU8(snapshot, 9214), ReadU8(image, 26705));
 
     const auto regions = SnapshotToRegions(snapshot);
     ASSERT_TRUE(regions.has_value());
@@ -43,9 +43,9 @@ TEST(ScenarioSnapshot, CapturedAndAppliedAtOnceChangesOnlyTheSharedByte) {
     QByteArray applied = image;
     Apply(applied, *regions);
 
-    ASSERT_NE(ByteAt(image, 18386), ByteAt(image, 22066)); // the pattern shows the change
+    ASSERT_NE(ReadU8(image, 18386), ReadU8(image, 22066)); // the pattern shows the change
     QByteArray expected = image;
-    PutByte(expected, 18386, ByteAt(image, 22066));
+    WriteU8(expected, 18386, ReadU8(image, 22066));
     EXPECT_EQ(applied, expected);
 }
 

@@ -49,8 +49,8 @@ protected:
     // score in the header 777.
     QByteArray GameSaves() const {
         QByteArray image = Original;
-        PutWord(image, MsField(5, kMsAp), 999);
-        PutWord(image, kScore, 777);
+        WriteS16Le(image, MsField(5, kMsAp), 999);
+        WriteS16Le(image, kScore, 777);
         Save.Write(image);
         return image;
     }
@@ -112,7 +112,7 @@ TEST_F(ChangedFileQuestionTest, TheMainMenuSaveAsksOnlyWhenTheFileChanged) {
     save->click();
     EXPECT_TRUE(Asked.isEmpty());
     QByteArray expected = Original;
-    PutWord(expected, ItemCountField(1), 4321);
+    WriteS16Le(expected, ItemCountField(1), 4321);
     ASSERT_EQ(Save.Read(), expected);
 
     // The game saves; the next edit asks first.
@@ -128,7 +128,7 @@ TEST_F(ChangedFileQuestionTest, TheMainMenuSaveAsksOnlyWhenTheFileChanged) {
     save->click();
     EXPECT_EQ(Asked.size(), 2);
     expected = game;
-    PutWord(expected, ItemCountField(2), 55);
+    WriteS16Le(expected, ItemCountField(2), 55);
     EXPECT_EQ(Save.Read(), expected) << "the game's AP kept, the edit written";
     EXPECT_EQ(LoadedSave.Ms.Ap[5], 999);
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
@@ -147,14 +147,14 @@ TEST_F(ChangedFileQuestionTest, TheScenarioChangeAsksWhenTheFileChanged) {
     apply->click();
     EXPECT_EQ(Asked, QStringList{kQuestion});
     EXPECT_EQ(Save.Read(), game);
-    EXPECT_EQ(LoadedSave.ScenarioCode, ByteAt(Original, kScenarioCode));
+    EXPECT_EQ(LoadedSave.ScenarioCode, ReadU8(Original, kScenarioCode));
 
     Answer = true;
     apply->click();
     EXPECT_EQ(Asked.size(), 2);
     const QByteArray changed = Save.Read();
-    EXPECT_EQ(ByteAt(changed, kScenarioCode), 2);
-    EXPECT_EQ(WordAt(changed, MsField(5, kMsAp)), 999);
-    EXPECT_EQ(WordAt(changed, kScore), 777);
+    EXPECT_EQ(ReadU8(changed, kScenarioCode), 2);
+    EXPECT_EQ(ReadS16Le(changed, MsField(5, kMsAp)), 999);
+    EXPECT_EQ(ReadS16Le(changed, kScore), 777);
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
 }

@@ -33,12 +33,12 @@ struct Header {
 
 QByteArray SaveImage(const Header& h) {
     QByteArray image = Fixture::PatternImage();
-    Fixture::PutByte(image, kScenarioCode, h.Code);
-    Fixture::PutByte(image, kTurnsElapsed, h.Turns);
-    Fixture::PutByte(image, kYear, h.Year);
-    Fixture::PutByte(image, kMonth, h.Month);
-    Fixture::PutByte(image, kDay, h.Day);
-    Fixture::PutWord(image, kScore, h.Score);
+    WriteU8(image, kScenarioCode, h.Code);
+    WriteU8(image, kTurnsElapsed, h.Turns);
+    WriteU8(image, kYear, h.Year);
+    WriteU8(image, kMonth, h.Month);
+    WriteU8(image, kDay, h.Day);
+    WriteS16Le(image, kScore, h.Score);
     for (int k = 0; k < kPlatoonCount; ++k) {
         Fixture::PutName(image, PlatoonField(k, kPlatoonName), QStringLiteral("小隊%1").arg(k));
     }
@@ -105,9 +105,9 @@ TEST_F(Form2Test, PickLoadSummariseSaveAndGoBack) {
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
 
     QByteArray expected = original;
-    Fixture::PutWord(expected, ItemCountField(2), 1234);
-    Fixture::PutWord(expected, MsField(5, kMsAp), -7);
-    Fixture::PutWord(expected, BattleshipField(19, kBattleshipExp), 300);
+    WriteS16Le(expected, ItemCountField(2), 1234);
+    WriteS16Le(expected, MsField(5, kMsAp), -7);
+    WriteS16Le(expected, BattleshipField(19, kBattleshipExp), 300);
     Fixture::PutName(expected, PlatoonField(3, kPlatoonName), QStringLiteral("新しい小隊"));
     EXPECT_EQ(save.Read(), expected);
     // The summary does not change on a save.
@@ -126,7 +126,7 @@ TEST_F(Form2Test, PickLoadSummariseSaveAndGoBack) {
 
 TEST_F(Form2Test, LoadingAgainReadsTheFileNotTheUnsavedEdits) {
     QByteArray image = SaveImage({1, 3, 10});
-    Fixture::PutWord(image, ItemCountField(0), 5);
+    WriteS16Le(image, ItemCountField(0), 5);
     const Fixture::TempSave save(image);
     Form1 chooser;
     Form2* menu = PickAndLoad(chooser, save);
@@ -280,7 +280,7 @@ TEST_F(Form2Test, EditorHidesTheMenuWhileItRunsAndTheMenuComesBack) {
 // unknown type) finds the menu already hidden: Form5 stands alone.
 TEST_F(Form2Test, MenuIsHiddenBeforeTheEditorLoads) {
     QByteArray image = SaveImage({5, 1, 0});
-    Fixture::PutByte(image, MsField(0, kMsUnitType), 52);
+    WriteU8(image, MsField(0, kMsUnitType), 52);
     const Fixture::TempSave save(image);
     Form1 chooser;
     Form2* menu = PickAndLoad(chooser, save);

@@ -178,7 +178,7 @@ TEST_F(Form3Test, ANewVisitShowsTheCountsStoredByTheLastOne) {
 
 TEST_F(Form3Test, AppliedCountsReachTheFileAtTheirOffsets) {
     QByteArray image = Fixture::PatternImage();
-    Fixture::PutWord(image, 26819, 5);
+    WriteS16Le(image, 26819, 5);
     const Fixture::TempSave file(image);
     Fixture::LoadImage(file);
 
@@ -195,7 +195,7 @@ TEST_F(Form3Test, AppliedCountsReachTheFileAtTheirOffsets) {
     ASSERT_EQ(written.size(), image.size());
     const std::array<std::int16_t, 5> expected = {1, 30001, 30000, 0, 258};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(Fixture::WordAt(written, 26819 + 2 * static_cast<std::size_t>(i)), expected[i]);
+        EXPECT_EQ(ReadS16Le(written, 26819 + 2 * static_cast<std::size_t>(i)), expected[i]);
     }
     // Nothing before the counts changed.
     EXPECT_EQ(written.left(26819), image.left(26819));

@@ -376,10 +376,10 @@ TEST_F(Form4Test, AppliedValuesReachTheFileAtTheRecordsOffsets) {
     QByteArray image = Fixture::PatternImage();
     const std::size_t record3 = 18385 + 16 * 3;
     for (std::size_t n = 0; n < 3; ++n) {
-        Fixture::PutByte(image, 18385 + 16 * n + 4, 0);
+        WriteU8(image, 18385 + 16 * n + 4, 0);
     }
-    Fixture::PutByte(image, record3 + 4, 7); // alias code
-    Fixture::PutByte(image, 18385 + 16 * 4 + 4, 255);
+    WriteU8(image, record3 + 4, 7); // alias code
+    WriteU8(image, 18385 + 16 * 4 + 4, 255);
     const Fixture::TempSave file(image);
     Fixture::LoadImage(file);
 
@@ -397,14 +397,14 @@ TEST_F(Form4Test, AppliedValuesReachTheFileAtTheRecordsOffsets) {
 
     const QByteArray written = file.Read();
     ASSERT_EQ(written.size(), image.size());
-    EXPECT_EQ(Fixture::ByteAt(written, record3 + 4), 6);
-    EXPECT_EQ(Fixture::WordAt(written, record3 + 6), 9999);
-    EXPECT_EQ(Fixture::WordAt(written, record3 + 8), 0);
+    EXPECT_EQ(ReadU8(written, record3 + 4), 6);
+    EXPECT_EQ(ReadS16Le(written, record3 + 6), 9999);
+    EXPECT_EQ(ReadS16Le(written, record3 + 8), 0);
     // Every other byte is as it was.
     QByteArray expected = image;
-    Fixture::PutByte(expected, record3 + 4, 6);
-    Fixture::PutWord(expected, record3 + 6, 9999);
-    Fixture::PutWord(expected, record3 + 8, 0);
+    WriteU8(expected, record3 + 4, 6);
+    WriteS16Le(expected, record3 + 6, 9999);
+    WriteS16Le(expected, record3 + 8, 0);
     EXPECT_EQ(written, expected);
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
 }

@@ -283,8 +283,8 @@ TEST_F(Form6Test, BackStoresNothingAndKeepsTheCursor) {
 TEST_F(Form6Test, AppliedValuesReachTheFileAtTheRecordsOffsets) {
     QByteArray image = Fixture::PatternImage();
     for (int n = 0; n < 20; ++n) {
-        Fixture::PutByte(image, 21747 + 16 * static_cast<std::size_t>(n) + 2,
-                         static_cast<std::uint8_t>(n % 12));
+        WriteU8(image, 21747 + 16 * static_cast<std::size_t>(n) + 2,
+                static_cast<std::uint8_t>(n % 12));
     }
     const std::size_t record17 = 21747 + 16 * 17;
     const Fixture::TempSave file(image);
@@ -302,13 +302,13 @@ TEST_F(Form6Test, AppliedValuesReachTheFileAtTheRecordsOffsets) {
     ASSERT_FALSE(WriteSave().has_value());
 
     QByteArray expected = image;
-    Fixture::PutByte(expected, record17 + 2, 2);
-    Fixture::PutWord(expected, record17 + 4, 10000);
-    Fixture::PutWord(expected, record17 + 6, 1999);
+    WriteU8(expected, record17 + 2, 2);
+    WriteS16Le(expected, record17 + 4, 10000);
+    WriteS16Le(expected, record17 + 6, 1999);
     const QByteArray written = file.Read();
-    EXPECT_EQ(Fixture::ByteAt(written, record17 + 2), 2);
-    EXPECT_EQ(Fixture::WordAt(written, record17 + 4), 10000);
-    EXPECT_EQ(Fixture::WordAt(written, record17 + 6), 1999);
+    EXPECT_EQ(ReadU8(written, record17 + 2), 2);
+    EXPECT_EQ(ReadS16Le(written, record17 + 4), 10000);
+    EXPECT_EQ(ReadS16Le(written, record17 + 6), 1999);
     EXPECT_EQ(written, expected);
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
 }

@@ -53,15 +53,15 @@ struct PlatoonSpec {
 };
 
 void PutPlatoon(QByteArray& image, const PlatoonSpec& p) {
-    PutByte(image, PlatoonField(p.Index, kPlatoonPlatoonNo), p.No);
-    PutWord(image, PlatoonField(p.Index, kPlatoonX), p.X);
-    PutWord(image, PlatoonField(p.Index, kPlatoonY), p.Y);
-    PutByte(image, PlatoonField(p.Index, kPlatoonBoardedShip), p.Boarded);
-    PutByte(image, PlatoonField(p.Index, kPlatoonHomeShip), p.Home);
-    PutByte(image, PlatoonField(p.Index, kPlatoonMs1), p.Ms1);
-    PutByte(image, PlatoonField(p.Index, kPlatoonMs2), p.Ms2);
-    PutByte(image, PlatoonField(p.Index, kPlatoonMs3), p.Ms3);
-    PutWord(image, PlatoonField(p.Index, kPlatoonStatus), p.Status);
+    WriteU8(image, PlatoonField(p.Index, kPlatoonPlatoonNo), p.No);
+    WriteS16Le(image, PlatoonField(p.Index, kPlatoonX), p.X);
+    WriteS16Le(image, PlatoonField(p.Index, kPlatoonY), p.Y);
+    WriteU8(image, PlatoonField(p.Index, kPlatoonBoardedShip), p.Boarded);
+    WriteU8(image, PlatoonField(p.Index, kPlatoonHomeShip), p.Home);
+    WriteU8(image, PlatoonField(p.Index, kPlatoonMs1), p.Ms1);
+    WriteU8(image, PlatoonField(p.Index, kPlatoonMs2), p.Ms2);
+    WriteU8(image, PlatoonField(p.Index, kPlatoonMs3), p.Ms3);
+    WriteS16Le(image, PlatoonField(p.Index, kPlatoonStatus), p.Status);
     PutName(image, PlatoonField(p.Index, kPlatoonName), p.Name);
 }
 
@@ -74,13 +74,13 @@ QString PlatoonName(int i) {
 // m % 75; platoon i has the MS 3i, 3i + 1 and 3i + 2 and home ship i % 20.
 QByteArray PlatoonImage(int used = kPlatoonCount) {
     QByteArray image = BlankImage();
-    PutByte(image, kTurnsElapsed, 5);
+    WriteU8(image, kTurnsElapsed, 5);
     for (int b = 0; b < kBattleshipCount; ++b) {
-        PutByte(image, BattleshipField(b, kBattleshipShipType),
+        WriteU8(image, BattleshipField(b, kBattleshipShipType),
                 static_cast<std::uint8_t>(b % kShipTypeCount));
     }
     for (int m = 0; m < kMsCount; ++m) {
-        PutByte(image, MsField(m, kMsUnitType), UnitTypeAt(m % kUnitTypeCount).Code);
+        WriteU8(image, MsField(m, kMsUnitType), UnitTypeAt(m % kUnitTypeCount).Code);
     }
     for (int i = 0; i < kPlatoonCount; ++i) {
         const auto b = [](int v) { return static_cast<std::uint8_t>(v); };
@@ -181,9 +181,9 @@ TEST_F(Form7Test, ControlsArePlacedAsDesigned) {
 
 TEST_F(Form7Test, ShowsEveryFieldOfThePlatoonOnScreen) {
     QByteArray image = PlatoonImage();
-    PutByte(image, BattleshipField(11, kBattleshipShipType), 11);
-    PutByte(image, MsField(100, kMsUnitType), 7);  // alias of code 6
-    PutByte(image, MsField(101, kMsUnitType), 90); // the last list position
+    WriteU8(image, BattleshipField(11, kBattleshipShipType), 11);
+    WriteU8(image, MsField(100, kMsUnitType), 7);  // alias of code 6
+    WriteU8(image, MsField(101, kMsUnitType), 90); // the last list position
     PutPlatoon(image,
                {0, 255, -17, 36, 0, 11, 100, kEmptySlot, 101, 16, QStringLiteral("ブルー小隊")});
     PutPlatoon(image, {1, 0, 0, 32767, kEmptySlot, 3, 6, 7, 8, 4117, QStringLiteral("Red")});
@@ -218,9 +218,9 @@ TEST_F(Form7Test, StatusShowsDashesBeforeTheFirstTurn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.Turns} << " " << c.Status);
         QByteArray image = PlatoonImage();
-        PutByte(image, kTurnsElapsed, c.Turns);
-        PutWord(image, PlatoonField(0, kPlatoonStatus), c.Status);
-        PutWord(image, PlatoonField(1, kPlatoonStatus), c.Status);
+        WriteU8(image, kTurnsElapsed, c.Turns);
+        WriteS16Le(image, PlatoonField(0, kPlatoonStatus), c.Status);
+        WriteS16Le(image, PlatoonField(1, kPlatoonStatus), c.Status);
         Load(image);
         Form7 form;
         EXPECT_EQ(ScreenTest::Find<QLabel>(&form, QStringLiteral("Label1_17"))->text(),
@@ -506,11 +506,11 @@ struct UnknownCodeCase {
 // 201 and 202 carry the codes 52, 255 and 89, which have no unit type.
 QByteArray UnknownCodeImage() {
     QByteArray image = PlatoonImage();
-    PutByte(image, BattleshipField(5, kBattleshipShipType), 255);
-    PutByte(image, BattleshipField(6, kBattleshipShipType), 12);
-    PutByte(image, MsField(200, kMsUnitType), 52);
-    PutByte(image, MsField(201, kMsUnitType), 255);
-    PutByte(image, MsField(202, kMsUnitType), 89);
+    WriteU8(image, BattleshipField(5, kBattleshipShipType), 255);
+    WriteU8(image, BattleshipField(6, kBattleshipShipType), 12);
+    WriteU8(image, MsField(200, kMsUnitType), 52);
+    WriteU8(image, MsField(201, kMsUnitType), 255);
+    WriteU8(image, MsField(202, kMsUnitType), 89);
     return image;
 }
 

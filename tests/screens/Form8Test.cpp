@@ -46,13 +46,13 @@ struct FleetSpec {
 };
 
 void PutFleet(QByteArray& image, const FleetSpec& f) {
-    PutWord(image, FleetField(f.Index, kFleetShipNo), f.ShipNo);
-    PutWord(image, FleetField(f.Index, kFleetX), f.X);
-    PutWord(image, FleetField(f.Index, kFleetY), f.Y);
-    PutByte(image, FleetField(f.Index, kFleetPlatoon1), f.Platoon1);
-    PutByte(image, FleetField(f.Index, kFleetPlatoon2), f.Platoon2);
-    PutByte(image, FleetField(f.Index, kFleetPlatoon3), f.Platoon3);
-    PutWord(image, FleetField(f.Index, kFleetStatus), f.Status);
+    WriteS16Le(image, FleetField(f.Index, kFleetShipNo), f.ShipNo);
+    WriteS16Le(image, FleetField(f.Index, kFleetX), f.X);
+    WriteS16Le(image, FleetField(f.Index, kFleetY), f.Y);
+    WriteU8(image, FleetField(f.Index, kFleetPlatoon1), f.Platoon1);
+    WriteU8(image, FleetField(f.Index, kFleetPlatoon2), f.Platoon2);
+    WriteU8(image, FleetField(f.Index, kFleetPlatoon3), f.Platoon3);
+    WriteS16Le(image, FleetField(f.Index, kFleetStatus), f.Status);
     PutName(image, FleetField(f.Index, kFleetName), f.Name);
 }
 
@@ -62,7 +62,7 @@ void PutFleet(QByteArray& image, const FleetSpec& f) {
 // record with fleets 0..9, and take the fleet's name).
 QByteArray FleetImage(int used = kFleetCount) {
     QByteArray image = BlankImage();
-    PutByte(image, kTurnsElapsed, 5);
+    WriteU8(image, kTurnsElapsed, 5);
     for (int i = 0; i < kPlatoonCount; ++i) {
         PutName(image, PlatoonField(i, kPlatoonName), PlatoonName(i));
     }
@@ -205,13 +205,13 @@ TEST_F(Form8Test, ShowsEveryFieldOfTheFleetOnScreen) {
 // on opening, else the word of the fleet shown last.
 TEST_F(Form8Test, StatusWithoutWordKeepsTheWordShownBefore) {
     QByteArray image = FleetImage();
-    PutWord(image, FleetField(0, kFleetStatus), 16);
-    PutWord(image, FleetField(1, kFleetStatus), 257);
-    PutWord(image, FleetField(2, kFleetStatus), 999);
-    PutWord(image, FleetField(3, kFleetStatus), 17);
-    PutWord(image, FleetField(4, kFleetStatus), -1);
-    PutWord(image, FleetField(5, kFleetStatus), 4117);
-    PutWord(image, FleetField(6, kFleetStatus), 257);
+    WriteS16Le(image, FleetField(0, kFleetStatus), 16);
+    WriteS16Le(image, FleetField(1, kFleetStatus), 257);
+    WriteS16Le(image, FleetField(2, kFleetStatus), 999);
+    WriteS16Le(image, FleetField(3, kFleetStatus), 17);
+    WriteS16Le(image, FleetField(4, kFleetStatus), -1);
+    WriteS16Le(image, FleetField(5, kFleetStatus), 4117);
+    WriteS16Le(image, FleetField(6, kFleetStatus), 257);
     Load(image);
     Form8 form;
     EXPECT_EQ(StatusShown(&form), QStringLiteral("行動終了"));
@@ -232,8 +232,8 @@ TEST_F(Form8Test, FirstTurnChangesNothing) {
     QStringList shown[2];
     for (const std::uint8_t turns : {0, 7}) {
         QByteArray image = FleetImage();
-        PutByte(image, kTurnsElapsed, turns);
-        PutWord(image, FleetField(1, kFleetStatus), 17);
+        WriteU8(image, kTurnsElapsed, turns);
+        WriteS16Le(image, FleetField(1, kFleetStatus), 17);
         Load(image);
         Form8 form;
         shown[turns != 0] = Shown(&form);
@@ -391,7 +391,7 @@ TEST_F(Form8Test, ShowsPlatoonNamesAsRenamed) {
 // the table.
 TEST_F(Form8Test, NeverCallsUpForm5) {
     QByteArray ff = BlankImage(kMinFileSize, '\xFF');
-    PutWord(ff, FleetField(1, kFleetShipNo), 3);
+    WriteS16Le(ff, FleetField(1, kFleetShipNo), 3);
     Load(ff);
     {
         Form8 form;
@@ -401,8 +401,8 @@ TEST_F(Form8Test, NeverCallsUpForm5) {
         Previous(&form, 3);
     }
     QByteArray image = FleetImage();
-    PutByte(image, BattleshipField(0, kBattleshipShipType), 255);
-    PutByte(image, MsField(0, kMsUnitType), 52);
+    WriteU8(image, BattleshipField(0, kBattleshipShipType), 255);
+    WriteU8(image, MsField(0, kMsUnitType), 52);
     PutFleet(image, {0, 1, 0, 0, 70, 200, 0, 257, QStringLiteral("A")});
     Load(image);
     Form8 form;

@@ -55,8 +55,8 @@ protected:
     // Loads a save with the scenario code into LoadedSave.
     void LoadSave(std::uint8_t code) {
         QByteArray image = PatternImage();
-        PutByte(image, 0, code);
-        PutByte(image, 1, 5);
+        WriteU8(image, 0, code);
+        WriteU8(image, 1, 5);
         Save.Write(image);
         Original = image;
         LoadImage(Save);
@@ -138,8 +138,8 @@ TEST_F(Form9Test, ApplyWorksForAPickedAndATypedTitleAndKeepsTheFormOpen) {
 
         const QByteArray file = Save.Read();
         const QByteArray snapshot = SnapshotImage(c.Seed);
-        EXPECT_EQ(ByteAt(file, 0), c.Code);
-        EXPECT_EQ(ByteAt(file, 1), 0);
+        EXPECT_EQ(ReadU8(file, 0), c.Code);
+        EXPECT_EQ(ReadU8(file, 1), 0);
         EXPECT_EQ(file.mid(13811, 4576), snapshot.left(4576));
         EXPECT_EQ(file.mid(22066, 4640), snapshot.mid(4575));
         EXPECT_EQ(LoadedSave.ScenarioCode, c.Code);
@@ -216,7 +216,7 @@ TEST_F(Form9Test, AMissingSnapshotIsReportedAndTheFormStaysOpen) {
     // With the file in place, the same form applies it.
     PutSnapshot(QStringLiteral("C28.BaK"), SnapshotImage(28));
     ScreenTest::Find<QPushButton>(&form, QStringLiteral("Command2"))->click();
-    EXPECT_EQ(ByteAt(Save.Read(), 0), 28);
+    EXPECT_EQ(ReadU8(Save.Read(), 0), 28);
     EXPECT_EQ(ScreenTest::Messages.size(), 1);
 }
 
@@ -236,15 +236,15 @@ TEST_F(Form9Test, SnapshotIsTakenFromTheSavesFolderOrTheEditorsOwn) {
     ASSERT_TRUE(WriteFile(OwnSnapshots.filePath(QStringLiteral("c29.bak")), SnapshotImage(29)));
 
     apply(27);
-    EXPECT_EQ(ByteAt(Save.Read(), 0), 28);
+    EXPECT_EQ(ReadU8(Save.Read(), 0), 28);
     EXPECT_EQ(Save.Read().mid(static_cast<qsizetype>(SaveLayout::kRegionAOffset), 100),
               SnapshotImage(28).left(100));
     apply(28);
-    EXPECT_EQ(ByteAt(Save.Read(), 0), 29);
+    EXPECT_EQ(ReadU8(Save.Read(), 0), 29);
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
 
     apply(29);
-    EXPECT_EQ(ByteAt(Save.Read(), 0), 29);
+    EXPECT_EQ(ReadU8(Save.Read(), 0), 29);
     ASSERT_EQ(ScreenTest::Messages.size(), 1);
     const QString message = ScreenTest::Messages.front();
     EXPECT_TRUE(message.contains(QStringLiteral("「C30.BaK」"))) << message.toStdString();

@@ -71,8 +71,8 @@ bool EmptyMsSlot(int m) {
 // keep the pattern's bytes, many of which are no Shift-JIS.
 QByteArray MonkeyImage() {
     QByteArray image = PatternImage(static_cast<qsizetype>(kMinFileSize) + kTrailingBytes);
-    PutByte(image, kScenarioCode, ScenarioAt(4).Code);
-    PutByte(image, kTurnsElapsed, 3);
+    WriteU8(image, kScenarioCode, ScenarioAt(4).Code);
+    WriteU8(image, kTurnsElapsed, 3);
 
     std::vector<std::uint8_t> aliasCodes;
     for (int code = 0; code < kEmptySlot; ++code) {
@@ -88,16 +88,16 @@ QByteArray MonkeyImage() {
         } else if (m % 11 == 5 && !aliasCodes.empty()) {
             type = aliasCodes[static_cast<std::size_t>(m) % aliasCodes.size()];
         }
-        PutByte(image, MsField(m, kMsUnitType), type);
+        WriteU8(image, MsField(m, kMsUnitType), type);
     }
     if (kMsCount > 9) {
-        PutByte(image, MsField(9, kMsPlatoonNo), kEmptySlot);
+        WriteU8(image, MsField(9, kMsPlatoonNo), kEmptySlot);
     }
 
     // Battleships 16 and 17 are empty slots; no platoon has them as home.
     for (int b = 0; b < kBattleshipCount; ++b) {
         const bool empty = b == 16 || b == 17;
-        PutByte(image, BattleshipField(b, kBattleshipShipType),
+        WriteU8(image, BattleshipField(b, kBattleshipShipType),
                 empty ? kEmptySlot : Byte(b % kShipTypeCount));
     }
 
@@ -109,15 +109,15 @@ QByteArray MonkeyImage() {
         if (p == 68) {
             home = kEmptySlot; // ends the range of "→"
         }
-        PutByte(image, PlatoonField(p, kPlatoonHomeShip), home);
-        PutByte(image, PlatoonField(p, kPlatoonBoardedShip), p % 3 == 0 ? kEmptySlot : home);
+        WriteU8(image, PlatoonField(p, kPlatoonHomeShip), home);
+        WriteU8(image, PlatoonField(p, kPlatoonBoardedShip), p % 3 == 0 ? kEmptySlot : home);
         const std::size_t members[] = {kPlatoonMs1, kPlatoonMs2, kPlatoonMs3};
         for (int j = 0; j < 3; ++j) {
             int ms = (p * 3 + j) % kMsCount;
             if (EmptyMsSlot(ms)) {
                 ms = (p + j) % 5 == 0 ? kEmptySlot : 230; // 230: no MS index
             }
-            PutByte(image, PlatoonField(p, members[j]), Byte(ms));
+            WriteU8(image, PlatoonField(p, members[j]), Byte(ms));
         }
         if (p % 2 == 0) {
             PutName(image, PlatoonField(p, kPlatoonName), QStringLiteral("第%1小隊").arg(p));
@@ -126,14 +126,14 @@ QByteArray MonkeyImage() {
 
     const std::int16_t statuses[] = {kFleetStatusNotActed, kFleetStatusInBase, kFleetStatusDone};
     for (int f = 0; f < kFleetCount; ++f) {
-        PutWord(image, FleetField(f, kFleetShipNo), static_cast<std::int16_t>(f == 18 ? -1 : f));
+        WriteS16Le(image, FleetField(f, kFleetShipNo), static_cast<std::int16_t>(f == 18 ? -1 : f));
         if (f >= kSharedRecordCount) {
-            PutByte(image, FleetField(f, kFleetPlatoon1), Byte(f * 3));
-            PutByte(image, FleetField(f, kFleetPlatoon2), f % 4 == 0 ? kEmptySlot : Byte(f + 50));
-            PutByte(image, FleetField(f, kFleetPlatoon3), Byte(f * 7));
+            WriteU8(image, FleetField(f, kFleetPlatoon1), Byte(f * 3));
+            WriteU8(image, FleetField(f, kFleetPlatoon2), f % 4 == 0 ? kEmptySlot : Byte(f + 50));
+            WriteU8(image, FleetField(f, kFleetPlatoon3), Byte(f * 7));
         }
         if (f % 4 != 3) {
-            PutWord(image, FleetField(f, kFleetStatus), statuses[f % 3]);
+            WriteS16Le(image, FleetField(f, kFleetStatus), statuses[f % 3]);
         }
         if (f % 3 != 1) {
             PutName(image, FleetField(f, kFleetName), QStringLiteral("艦隊ＶＯＲ%1").arg(f));
@@ -146,30 +146,8 @@ QByteArray MonkeyImage() {
 // battleship and MS fields, platoon and fleet names.
 std::vector<bool> OwnedBytes(qsizetype size) {
     std::vector<bool> owned(static_cast<std::size_t>(size), false);
-    const auto mark = [&owned](std::size_t offset, std::size_t length) {
-        std::fill_n(owned.begin() + static_cast<std::ptrdiff_t>(offset), length, true);
-    };
-    for (int i = 0; i < kItemCountCount; ++i) {
-        mark(ItemCountField(i), 2);
-    }
-    for (int b = 0; b < kBattleshipCount; ++b) {
-        mark(BattleshipField(b, kBattleshipRegNo), 1);
-        mark(BattleshipField(b, kBattleshipShipType), 1);
-        mark(BattleshipField(b, kBattleshipAp), 2);
-        mark(BattleshipField(b, kBattleshipExp), 2);
-    }
-    for (int m = 0; m < kMsCount; ++m) {
-        mark(MsField(m, kMsPlatoonNo), 1);
-        mark(MsField(m, kMsRegNo), 1);
-        mark(MsField(m, kMsUnitType), 1);
-        mark(MsField(m, kMsAp), 2);
-        mark(MsField(m, kMsExp), 2);
-    }
-    for (int p = 0; p < kPlatoonCount; ++p) {
-        mark(PlatoonField(p, kPlatoonName), kNameSize);
-    }
-    for (int f = 0; f < kFleetCount; ++f) {
-        mark(FleetField(f, kFleetName), kNameSize);
+    for (const ByteSpan& span : EditableFieldSpans()) {
+        std::fill(owned.begin() + span.Begin, owned.begin() + span.End, true);
     }
     return owned;
 }
@@ -914,8 +892,8 @@ TEST(MonkeyTest, RandomEditsAcrossEveryEditorKeepEveryByteTheyDoNotOwn) {
         if (owned[static_cast<std::size_t>(i)]) {
             ownedChanged += written[i] != original[i] ? 1 : 0;
         } else {
-            EXPECT_EQ(ByteAt(written, static_cast<std::size_t>(i)),
-                      ByteAt(original, static_cast<std::size_t>(i)))
+            EXPECT_EQ(ReadU8(written, static_cast<std::size_t>(i)),
+                      ReadU8(original, static_cast<std::size_t>(i)))
                 << "byte " << i << " is not the editor's and changed";
         }
     }

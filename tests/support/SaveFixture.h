@@ -2,7 +2,9 @@
 #pragma once
 
 #include "Backup.h"
+#include "ByteOrder.h"
 #include "LoadedSave.h"
+#include "SaveFields.h"
 #include "SaveLayout.h"
 
 #include <QByteArray>
@@ -34,22 +36,6 @@ inline std::uint8_t* Bytes(QByteArray& image) {
     return reinterpret_cast<std::uint8_t*>(image.data());
 }
 
-inline void PutByte(QByteArray& image, std::size_t offset, std::uint8_t value) {
-    image[static_cast<qsizetype>(offset)] = static_cast<char>(value);
-}
-
-inline void PutWord(QByteArray& image, std::size_t offset, std::int16_t value) {
-    PutInt16(Bytes(image) + offset, value);
-}
-
-inline std::uint8_t ByteAt(const QByteArray& image, std::size_t offset) {
-    return static_cast<std::uint8_t>(image[static_cast<qsizetype>(offset)]);
-}
-
-inline std::int16_t WordAt(const QByteArray& image, std::size_t offset) {
-    return GetInt16(reinterpret_cast<const std::uint8_t*>(image.constData()) + offset);
-}
-
 // What a save of the data writes: the fields it owns put into a blank image.
 // Two SaveData with the same image hold the same edits.
 inline QByteArray EditableImage(const SaveData& data) {
@@ -62,22 +48,10 @@ inline QByteArray EditableImage(const SaveData& data) {
 // complements, and every name that a save writes to one that neither the
 // fixtures nor the demo save hold.
 inline void EditEveryField() {
-    SaveData& s = LoadedSave;
-    for (auto& v : s.ItemCounts) {
-        v = static_cast<std::int16_t>(~v);
-    }
-    for (int i = 0; i < SaveLayout::kBattleshipCount; ++i) {
-        s.Battleship.RegNo[i] ^= 0xFF;
-        s.Battleship.ShipType[i] ^= 0xFF;
-        s.Battleship.Ap[i] = static_cast<std::int16_t>(~s.Battleship.Ap[i]);
-        s.Battleship.Exp[i] = static_cast<std::int16_t>(~s.Battleship.Exp[i]);
-    }
-    for (int i = 0; i < SaveLayout::kMsCount; ++i) {
-        s.Ms.PlatoonNo[i] ^= 0xFF;
-        s.Ms.RegNo[i] ^= 0xFF;
-        s.Ms.UnitType[i] ^= 0xFF;
-        s.Ms.Ap[i] = static_cast<std::int16_t>(~s.Ms.Ap[i]);
-        s.Ms.Exp[i] = static_cast<std::int16_t>(~s.Ms.Exp[i]);
+    for (const SaveField& field : SaveFields()) {
+        for (int i = 0; field.Owned && !field.IsName() && i < field.Count; ++i) {
+            field.Set(LoadedSave, i, ~field.Get(LoadedSave, i));
+        }
     }
     for (int i = 0; i < SaveLayout::kPlatoonCount; ++i) {
         RenamePlatoon(i, QStringLiteral("改名小隊%1").arg(i));
@@ -91,7 +65,7 @@ inline void EditEveryField() {
 inline void PutName(QByteArray& image, std::size_t offset, const QString& text) {
     const auto bytes = EncodeName18(text);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        PutByte(image, offset + i, bytes[i]);
+        WriteU8(image, offset + i, bytes[i]);
     }
 }
 
