@@ -9,7 +9,7 @@
 // It is made once per run, in the temporary folder.
 #include "ChooserListing.h"
 #include "FileFloor.h"
-#include "Form1.h"
+#include "screens/Form1.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // show it, for the chooser's benchmark and its system-call driver.
 #pragma once
 
-#include "Form1.h"
+#include "screens/Form1.h"
 
 #include <QCoreApplication>
 #include <QListWidget>

@@ -3,13 +3,13 @@
 // benchmarks and the system-call driver share them.
 #pragma once
 
-#include "ByteOrder.h"
 #include "FileFloor.h"
-#include "LoadedSave.h"
-#include "SaveLayout.h"
-#include "ScenarioCatalogue.h"
-#include "ScenarioSnapshot.h"
-#include "StatusWords.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "catalogues/StatusWords.h"
+#include "save/ByteOrder.h"
+#include "save/LoadedSave.h"
+#include "save/SaveLayout.h"
+#include "scenario/ScenarioSnapshot.h"
 
 #include <QByteArray>
 #include <cstring>

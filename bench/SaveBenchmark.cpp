@@ -11,16 +11,16 @@
 //
 // Every write is flushed to the disk (fsync), so the figures of the writing
 // operations are mostly the disk's; they are measured in wall time.
-#include "Backup.h"
 #include "DemoSave.h"
 #include "FloorJobs.h"
-#include "LoadedSave.h"
-#include "RollbackRecord.h"
-#include "SaveError.h"
 #include "SaveFixture.h"
-#include "SaveLayout.h"
-#include "ScenarioCatalogue.h"
-#include "ScenarioChange.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "save/Backup.h"
+#include "save/LoadedSave.h"
+#include "save/RollbackRecord.h"
+#include "save/SaveError.h"
+#include "save/SaveLayout.h"
+#include "scenario/ScenarioChange.h"
 
 #include <QDir>
 #include <QFile>

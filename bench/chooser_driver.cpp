@@ -12,8 +12,8 @@
 // operations' driver loads no widget library.
 #include "ChooserListing.h"
 #include "FileFloor.h"
-#include "Form1.h"
 #include "MeasureMarkers.h"
+#include "screens/Form1.h"
 
 #include <QApplication>
 #include <QDir>

@@ -21,15 +21,15 @@
 // its calls only, not those of loading the file first or of starting up.
 // bench/chooser_driver does the same for the file chooser.
 // Backups go to FOLDER/backups, rollback records to FOLDER/records.
-#include "Backup.h"
 #include "FloorJobs.h"
-#include "LoadedSave.h"
 #include "MeasureMarkers.h"
-#include "RollbackRecord.h"
-#include "SaveError.h"
 #include "SaveFixture.h"
-#include "ScenarioCatalogue.h"
-#include "ScenarioChange.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "save/Backup.h"
+#include "save/LoadedSave.h"
+#include "save/RollbackRecord.h"
+#include "save/SaveError.h"
+#include "scenario/ScenarioChange.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,9 +7,9 @@
 // The input is read as a text twice: as UTF-8 and as UTF-16 (pairs of bytes,
 // low byte first).
 #include "FuzzCheck.h"
-#include "LoadedSave.h"
-#include "SaveLayout.h"
-#include "ShiftJis.h"
+#include "save/LoadedSave.h"
+#include "save/SaveLayout.h"
+#include "save/ShiftJis.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,7 +4,7 @@
 // with full-width digits, signs, point and ideographic spaces reads as its
 // ASCII form, and every 16-bit value reads back from its display text.
 #include "FuzzCheck.h"
-#include "NumericInput.h"
+#include "save/NumericInput.h"
 
 #include <QString>
 #include <cstddef>

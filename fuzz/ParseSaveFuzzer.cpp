@@ -8,9 +8,9 @@
 // inputs, which ReadSave refuses, are repeated to fill 26829 bytes, so that
 // small inputs still reach every field.
 #include "FuzzCheck.h"
-#include "LoadedSave.h"
-#include "SaveFields.h"
-#include "SaveLayout.h"
+#include "save/LoadedSave.h"
+#include "save/SaveFields.h"
+#include "save/SaveLayout.h"
 
 #include <algorithm>
 #include <cstddef>

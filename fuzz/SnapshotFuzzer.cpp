@@ -5,7 +5,7 @@
 // byte snapshot with A from offset 0, B over it from offset 4575 and zeros
 // where neither reaches.
 #include "FuzzCheck.h"
-#include "ScenarioSnapshot.h"
+#include "scenario/ScenarioSnapshot.h"
 
 #include <QByteArray>
 #include <cstddef>

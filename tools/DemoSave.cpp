@@ -1,13 +1,13 @@
 #include "DemoSave.h"
 
-#include "ByteOrder.h"
-#include "LoadedSave.h"
-#include "SaveLayout.h"
-#include "ScenarioCatalogue.h"
-#include "ScenarioSnapshot.h"
-#include "ShiftJis.h"
-#include "StatusWords.h"
-#include "UnitTypeCatalogue.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "catalogues/StatusWords.h"
+#include "catalogues/UnitTypeCatalogue.h"
+#include "save/ByteOrder.h"
+#include "save/LoadedSave.h"
+#include "save/SaveLayout.h"
+#include "save/ShiftJis.h"
+#include "scenario/ScenarioSnapshot.h"
 
 #include <QStringView>
 #include <algorithm>

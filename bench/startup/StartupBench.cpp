@@ -12,9 +12,9 @@
 //   --phases      prints on stderr the time since start at the end of each
 //                 step
 #include "DemoSave.h"
-#include "Form1.h"
-#include "Form2.h"
-#include "ScreenConventions.h"
+#include "screens/Form1.h"
+#include "screens/Form2.h"
+#include "screens/ScreenConventions.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The editor starts on the file chooser; it ends through "終了" there or
 // through the unexpected-error form. The command line may name a save to
 // load at once, or a folder to open the chooser in.
-#include "Form1.h"
-#include "ScreenConventions.h"
+#include "screens/Form1.h"
+#include "screens/ScreenConventions.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

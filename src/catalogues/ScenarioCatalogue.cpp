@@ -1,4 +1,4 @@
-#include "ScenarioCatalogue.h"
+#include "catalogues/ScenarioCatalogue.h"
 
 #include <array>
 

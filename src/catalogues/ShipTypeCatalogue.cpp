@@ -1,4 +1,4 @@
-#include "ShipTypeCatalogue.h"
+#include "catalogues/ShipTypeCatalogue.h"
 
 #include <array>
 

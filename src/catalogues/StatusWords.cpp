@@ -1,4 +1,4 @@
-#include "StatusWords.h"
+#include "catalogues/StatusWords.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "InputFile.h"
+#include "cli/InputFile.h"
 
-#include "SaveError.h"
+#include "save/SaveError.h"
 
 #include <cerrno>
 

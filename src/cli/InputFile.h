@@ -3,7 +3,7 @@
 // opened for reading without ever blocking, and regular files only.
 #pragma once
 
-#include "SystemFile.h"
+#include "save/SystemFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,13 +1,13 @@
-#include "SaveReport.h"
+#include "cli/SaveReport.h"
 
-#include "BinaryFile.h"
-#include "RollbackRecord.h"
-#include "SaveError.h"
-#include "SaveFields.h"
-#include "ScenarioCatalogue.h"
-#include "ShipTypeCatalogue.h"
-#include "StatusWords.h"
-#include "UnitTypeCatalogue.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "catalogues/ShipTypeCatalogue.h"
+#include "catalogues/StatusWords.h"
+#include "catalogues/UnitTypeCatalogue.h"
+#include "save/BinaryFile.h"
+#include "save/RollbackRecord.h"
+#include "save/SaveError.h"
+#include "save/SaveFields.h"
 
 #include <QJsonValue>
 #include <algorithm>

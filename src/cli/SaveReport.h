@@ -4,8 +4,8 @@
 // a file.
 #pragma once
 
-#include "InputFile.h"
-#include "LoadedSave.h"
+#include "cli/InputFile.h"
+#include "save/LoadedSave.h"
 
 #include <QByteArray>
 #include <QString>

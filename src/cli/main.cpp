@@ -1,7 +1,7 @@
 // vormel-save: looks into the editor's save files from the command line. It
 // reads them exactly as the editor does and never writes a file.
 
-#include "SaveReport.h"
+#include "cli/SaveReport.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,9 +1,9 @@
-#include "Backup.h"
+#include "save/Backup.h"
 
-#include "BinaryFile.h"
-#include "SaveError.h"
-#include "SaveLayout.h"
-#include "SystemFile.h"
+#include "save/BinaryFile.h"
+#include "save/SaveError.h"
+#include "save/SaveLayout.h"
+#include "save/SystemFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "BinaryFile.h"
+#include "save/BinaryFile.h"
 
-#include "RollbackRecord.h"
-#include "SaveError.h"
+#include "save/RollbackRecord.h"
+#include "save/SaveError.h"
 
 #include <QFileInfo>
 #include <algorithm>

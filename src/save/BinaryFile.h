@@ -3,7 +3,7 @@
 // is closed when the object goes.
 #pragma once
 
-#include "SystemFile.h"
+#include "save/SystemFile.h"
 
 #include <QByteArray>
 #include <QString>

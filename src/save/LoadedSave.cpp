@@ -1,11 +1,11 @@
-#include "LoadedSave.h"
+#include "save/LoadedSave.h"
 
-#include "Backup.h"
-#include "BinaryFile.h"
-#include "RollbackRecord.h"
-#include "SaveError.h"
-#include "SaveFields.h"
-#include "ShiftJis.h"
+#include "save/Backup.h"
+#include "save/BinaryFile.h"
+#include "save/RollbackRecord.h"
+#include "save/SaveError.h"
+#include "save/SaveFields.h"
+#include "save/ShiftJis.h"
 
 #include <algorithm>
 #include <utility>

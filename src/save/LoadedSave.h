@@ -3,8 +3,8 @@
 // editable part back.
 #pragma once
 
-#include "BinaryFile.h"
-#include "SaveLayout.h"
+#include "save/BinaryFile.h"
+#include "save/SaveLayout.h"
 
 #include <QByteArray>
 #include <QString>

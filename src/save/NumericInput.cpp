@@ -1,6 +1,6 @@
 // Numbers typed into the editors' text boxes, and numbers as the screens show
 // them.
-#include "NumericInput.h"
+#include "save/NumericInput.h"
 
 #include <QStringView>
 

@@ -1,9 +1,9 @@
-#include "RollbackRecord.h"
+#include "save/RollbackRecord.h"
 
-#include "BinaryFile.h"
-#include "ByteOrder.h"
-#include "SaveError.h"
-#include "SystemFile.h"
+#include "save/BinaryFile.h"
+#include "save/ByteOrder.h"
+#include "save/SaveError.h"
+#include "save/SystemFile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "SaveError.h"
+#include "save/SaveError.h"
 
-#include "SaveLayout.h"
+#include "save/SaveLayout.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "SaveFields.h"
+#include "save/SaveFields.h"
 
-#include "ByteOrder.h"
-#include "SaveLayout.h"
+#include "save/ByteOrder.h"
+#include "save/SaveLayout.h"
 
 #include <algorithm>
 #include <array>

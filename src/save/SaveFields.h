@@ -6,8 +6,8 @@
 // the follow-up after a scenario change all walk this list.
 #pragma once
 
-#include "BinaryFile.h"
-#include "LoadedSave.h"
+#include "save/BinaryFile.h"
+#include "save/LoadedSave.h"
 
 #include <cstddef>
 #include <cstdint>

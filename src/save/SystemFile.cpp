@@ -1,4 +1,4 @@
-#include "SystemFile.h"
+#include "save/SystemFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 // (Windows), never a guess.
 #pragma once
 
-#include "SaveError.h"
+#include "save/SaveError.h"
 
 #include <QString>
 #include <QtGlobal>

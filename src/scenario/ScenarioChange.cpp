@@ -1,14 +1,14 @@
-#include "ScenarioChange.h"
+#include "scenario/ScenarioChange.h"
 
-#include "Backup.h"
-#include "BinaryFile.h"
-#include "ByteOrder.h"
-#include "LoadedSave.h"
-#include "SaveError.h"
-#include "SaveFields.h"
-#include "SaveLayout.h"
-#include "ScenarioSnapshot.h"
-#include "StatusWords.h"
+#include "catalogues/StatusWords.h"
+#include "save/Backup.h"
+#include "save/BinaryFile.h"
+#include "save/ByteOrder.h"
+#include "save/LoadedSave.h"
+#include "save/SaveError.h"
+#include "save/SaveFields.h"
+#include "save/SaveLayout.h"
+#include "scenario/ScenarioSnapshot.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -2,8 +2,8 @@
 // scenario regions between a save file and a scenario snapshot file.
 #pragma once
 
-#include "LoadedSave.h"
-#include "ScenarioCatalogue.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "save/LoadedSave.h"
 
 #include <QDir>
 #include <QString>

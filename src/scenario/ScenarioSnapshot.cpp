@@ -1,8 +1,8 @@
-#include "ScenarioSnapshot.h"
+#include "scenario/ScenarioSnapshot.h"
 
-#include "BinaryFile.h"
-#include "SaveError.h"
-#include "SaveLayout.h"
+#include "save/BinaryFile.h"
+#include "save/SaveError.h"
+#include "save/SaveLayout.h"
 
 #include <QDir>
 #include <QFileInfo>

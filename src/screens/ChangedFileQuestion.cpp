@@ -1,6 +1,6 @@
-#include "ChangedFileQuestion.h"
+#include "screens/ChangedFileQuestion.h"
 
-#include "LoadedSave.h"
+#include "save/LoadedSave.h"
 
 #include <QApplication>
 #include <QMessageBox>

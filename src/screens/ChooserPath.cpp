@@ -1,4 +1,4 @@
-#include "ChooserPath.h"
+#include "screens/ChooserPath.h"
 
 PathStyle NativePathStyle() {
 #ifdef Q_OS_WIN

@@ -1,4 +1,4 @@
-#include "FolderEntries.h"
+#include "screens/FolderEntries.h"
 
 #ifdef Q_OS_WIN
 #include <QDirIterator>

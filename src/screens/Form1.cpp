@@ -1,12 +1,12 @@
-#include "Form1.h"
+#include "screens/Form1.h"
 #include "ui_Form1.h"
 
-#include "ChooserPath.h"
-#include "FolderEntries.h"
-#include "Form2.h"
-#include "LoadedSave.h"
-#include "SaveError.h"
-#include "ScreenConventions.h"
+#include "save/LoadedSave.h"
+#include "save/SaveError.h"
+#include "screens/ChooserPath.h"
+#include "screens/FolderEntries.h"
+#include "screens/Form2.h"
+#include "screens/ScreenConventions.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

@@ -1,8 +1,8 @@
-#include "Form3.h"
+#include "screens/Form3.h"
 #include "ui_Form3.h"
 
-#include "LoadedSave.h"
-#include "ScreenConventions.h"
+#include "save/LoadedSave.h"
+#include "screens/ScreenConventions.h"
 
 #include <QPushButton>
 

@@ -1,11 +1,11 @@
-#include "Form4.h"
+#include "screens/Form4.h"
 #include "ui_Form4.h"
 
-#include "LoadedSave.h"
-#include "RecordEditors.h"
-#include "ScreenConventions.h"
-#include "StatusWords.h"
-#include "UnitTypeCatalogue.h"
+#include "catalogues/StatusWords.h"
+#include "catalogues/UnitTypeCatalogue.h"
+#include "save/LoadedSave.h"
+#include "screens/RecordEditors.h"
+#include "screens/ScreenConventions.h"
 
 #include <QPushButton>
 

@@ -1,7 +1,7 @@
-#include "Form5.h"
+#include "screens/Form5.h"
 #include "ui_Form5.h"
 
-#include "ScreenConventions.h"
+#include "screens/ScreenConventions.h"
 
 Form5::Form5(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form5>()) {
     ui->setupUi(this);

@@ -1,11 +1,11 @@
-#include "Form6.h"
+#include "screens/Form6.h"
 #include "ui_Form6.h"
 
-#include "LoadedSave.h"
-#include "RecordEditors.h"
-#include "ScreenConventions.h"
-#include "ShipTypeCatalogue.h"
-#include "StatusWords.h"
+#include "catalogues/ShipTypeCatalogue.h"
+#include "catalogues/StatusWords.h"
+#include "save/LoadedSave.h"
+#include "screens/RecordEditors.h"
+#include "screens/ScreenConventions.h"
 
 #include <QPushButton>
 

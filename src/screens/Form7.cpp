@@ -1,12 +1,12 @@
-#include "Form7.h"
+#include "screens/Form7.h"
 #include "ui_Form7.h"
 
-#include "LoadedSave.h"
-#include "RecordEditors.h"
-#include "ScreenConventions.h"
-#include "ShipTypeCatalogue.h"
-#include "StatusWords.h"
-#include "UnitTypeCatalogue.h"
+#include "catalogues/ShipTypeCatalogue.h"
+#include "catalogues/StatusWords.h"
+#include "catalogues/UnitTypeCatalogue.h"
+#include "save/LoadedSave.h"
+#include "screens/RecordEditors.h"
+#include "screens/ScreenConventions.h"
 
 #include <QPushButton>
 

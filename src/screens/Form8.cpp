@@ -1,10 +1,10 @@
-#include "Form8.h"
+#include "screens/Form8.h"
 #include "ui_Form8.h"
 
-#include "LoadedSave.h"
-#include "RecordEditors.h"
-#include "ScreenConventions.h"
-#include "StatusWords.h"
+#include "catalogues/StatusWords.h"
+#include "save/LoadedSave.h"
+#include "screens/RecordEditors.h"
+#include "screens/ScreenConventions.h"
 
 #include <QPushButton>
 

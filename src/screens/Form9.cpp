@@ -1,14 +1,14 @@
-#include "Form9.h"
+#include "screens/Form9.h"
 #include "ui_Form9.h"
 
-#include "ChangedFileQuestion.h"
-#include "Form2.h"
-#include "LoadedSave.h"
-#include "SaveError.h"
-#include "ScenarioCatalogue.h"
-#include "ScenarioChange.h"
-#include "ScenarioSnapshot.h"
-#include "ScreenConventions.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "save/LoadedSave.h"
+#include "save/SaveError.h"
+#include "scenario/ScenarioChange.h"
+#include "scenario/ScenarioSnapshot.h"
+#include "screens/ChangedFileQuestion.h"
+#include "screens/Form2.h"
+#include "screens/ScreenConventions.h"
 
 #include <QDir>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "RecordEditors.h"
+#include "screens/RecordEditors.h"
 
-#include "LoadedSave.h"
-#include "ScreenConventions.h"
+#include "save/LoadedSave.h"
+#include "screens/ScreenConventions.h"
 
 #include <QLineEdit>
 

@@ -1,8 +1,8 @@
-#include "ScreenConventions.h"
+#include "screens/ScreenConventions.h"
 
-#include "Form5.h"
-#include "LoadedSave.h"
-#include "SaveError.h"
+#include "save/LoadedSave.h"
+#include "save/SaveError.h"
+#include "screens/Form5.h"
 
 #include <QAbstractButton>
 #include <QApplication>

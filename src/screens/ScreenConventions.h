@@ -3,7 +3,7 @@
 // end of the program.
 #pragma once
 
-#include "NumericInput.h"
+#include "save/NumericInput.h"
 
 #include <QString>
 #include <cstdint>

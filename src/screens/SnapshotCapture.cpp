@@ -1,8 +1,8 @@
-#include "SnapshotCapture.h"
+#include "screens/SnapshotCapture.h"
 
-#include "SaveError.h"
-#include "ScenarioChange.h"
-#include "ScreenConventions.h"
+#include "save/SaveError.h"
+#include "scenario/ScenarioChange.h"
+#include "screens/ScreenConventions.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "ScenarioCatalogue.h"
-#include "ShiftJis.h"
-#include "ShipTypeCatalogue.h"
-#include "UnitTypeCatalogue.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "catalogues/ShipTypeCatalogue.h"
+#include "catalogues/UnitTypeCatalogue.h"
+#include "save/ShiftJis.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

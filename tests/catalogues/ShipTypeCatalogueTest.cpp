@@ -1,5 +1,5 @@
-#include "ShipTypeCatalogue.h"
-#include "StatusWords.h"
+#include "catalogues/ShipTypeCatalogue.h"
+#include "catalogues/StatusWords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "UnitTypeCatalogue.h"
+#include "catalogues/UnitTypeCatalogue.h"
 
 #include <gtest/gtest.h>
 

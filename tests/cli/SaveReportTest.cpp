@@ -1,13 +1,13 @@
-#include "SaveReport.h"
+#include "cli/SaveReport.h"
 
 #include "QtPrinting.h"
-#include "RollbackRecord.h"
-#include "SaveError.h"
 #include "SaveFixture.h"
-#include "ScenarioCatalogue.h"
-#include "ShipTypeCatalogue.h"
-#include "StatusWords.h"
-#include "UnitTypeCatalogue.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "catalogues/ShipTypeCatalogue.h"
+#include "catalogues/StatusWords.h"
+#include "catalogues/UnitTypeCatalogue.h"
+#include "save/RollbackRecord.h"
+#include "save/SaveError.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

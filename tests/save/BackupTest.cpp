@@ -1,7 +1,7 @@
-#include "Backup.h"
-#include "BinaryFile.h"
-#include "LoadedSave.h"
+#include "save/Backup.h"
 #include "SaveFixture.h"
+#include "save/BinaryFile.h"
+#include "save/LoadedSave.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Opening odd files and the reasons that system errors give.
-#include "BinaryFile.h"
-#include "LoadedSave.h"
-#include "SaveError.h"
+#include "save/BinaryFile.h"
 #include "SaveFixture.h"
+#include "save/LoadedSave.h"
+#include "save/SaveError.h"
 
 #include <QFile>
 #include <QRegularExpression>

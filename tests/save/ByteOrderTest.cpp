@@ -1,4 +1,4 @@
-#include "ByteOrder.h"
+#include "save/ByteOrder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "LoadedSave.h"
-#include "BinaryFile.h"
-#include "SaveError.h"
+#include "save/LoadedSave.h"
 #include "SaveFixture.h"
+#include "save/BinaryFile.h"
+#include "save/SaveError.h"
 
 #include <QDir>
 #include <QFile>

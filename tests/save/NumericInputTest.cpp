@@ -1,6 +1,6 @@
 // The text boxes' numbers: what converts to which 16-bit value, what fails,
 // and how numbers are shown.
-#include "NumericInput.h"
+#include "save/NumericInput.h"
 
 #include <QString>
 #include <gtest/gtest.h>

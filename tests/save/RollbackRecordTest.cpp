@@ -2,13 +2,13 @@
 // removed after its flush; a save cut off at any write comes back whole at
 // the next load; a record that no longer fits the file is set aside; the
 // record's own writes fail like any other.
-#include "RollbackRecord.h"
+#include "save/RollbackRecord.h"
 
 #include "ChildProcess.h"
 #include "FaultPlan.h"
-#include "LoadedSave.h"
-#include "SaveError.h"
 #include "SaveFixture.h"
+#include "save/LoadedSave.h"
+#include "save/SaveError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "SaveFields.h"
-#include "SaveLayout.h"
+#include "save/SaveFields.h"
+#include "save/SaveLayout.h"
 
 #include <gtest/gtest.h>
 

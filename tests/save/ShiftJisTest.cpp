@@ -1,4 +1,4 @@
-#include "ShiftJis.h"
+#include "save/ShiftJis.h"
 
 #include <gtest/gtest.h>
 

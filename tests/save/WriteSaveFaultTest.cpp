@@ -3,12 +3,12 @@
 // After each failure the file is as it was (or wholly written, when only the
 // putting back failed and the message says so), the message names the file,
 // the edits are still in LoadedSave, and a retry succeeds.
-#include "Backup.h"
-#include "BinaryFile.h"
 #include "FaultPlan.h"
-#include "LoadedSave.h"
-#include "SaveError.h"
 #include "SaveFixture.h"
+#include "save/Backup.h"
+#include "save/BinaryFile.h"
+#include "save/LoadedSave.h"
+#include "save/SaveError.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,18 +3,18 @@
 // files change under the editor between load and change. After each failure
 // the message names the file, the save is as it was (or the message says it
 // may not be), unsaved edits are still in LoadedSave, and a retry succeeds.
-#include "ScenarioChange.h"
+#include "scenario/ScenarioChange.h"
 
-#include "Backup.h"
-#include "BinaryFile.h"
 #include "ChildProcess.h"
 #include "FaultPlan.h"
-#include "LoadedSave.h"
-#include "RollbackRecord.h"
-#include "SaveError.h"
 #include "SaveFixture.h"
-#include "ScenarioCatalogue.h"
 #include "ScenarioFixture.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "save/Backup.h"
+#include "save/BinaryFile.h"
+#include "save/LoadedSave.h"
+#include "save/RollbackRecord.h"
+#include "save/SaveError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
-#include "ScenarioChange.h"
+#include "scenario/ScenarioChange.h"
 
-#include "Backup.h"
-#include "BinaryFile.h"
 #include "FaultPlan.h"
-#include "LoadedSave.h"
-#include "SaveError.h"
 #include "SaveFixture.h"
-#include "ScenarioCatalogue.h"
 #include "ScenarioFixture.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "save/Backup.h"
+#include "save/BinaryFile.h"
+#include "save/LoadedSave.h"
+#include "save/SaveError.h"
 
 #include <QDir>
 #include <QFile>

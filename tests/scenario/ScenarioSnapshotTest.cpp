@@ -1,4 +1,4 @@
-#include "ScenarioSnapshot.h"
+#include "scenario/ScenarioSnapshot.h"
 
 #include "SaveFixture.h"
 

@@ -1,13 +1,13 @@
 // The question before the editor writes into a save file that changed on disk
 // since it was loaded: its box, and the main menu's save and the scenario
 // change's apply asking it. 「やめる」 writes nothing and keeps the edits.
-#include "ChangedFileQuestion.h"
-#include "Form2.h"
-#include "Form9.h"
-#include "LoadedSave.h"
+#include "screens/ChangedFileQuestion.h"
 #include "SaveFixture.h"
-#include "ScenarioCatalogue.h"
 #include "ScreenTestSupport.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "save/LoadedSave.h"
+#include "screens/Form2.h"
+#include "screens/Form9.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The full path of the chosen save: Windows drive paths upper-case the file
 // name and add no second backslash at a drive's root; POSIX paths keep the
 // name's letter case and are joined with one "/".
-#include "ChooserPath.h"
+#include "screens/ChooserPath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The look the program starts with when the user picks no style: Qt's
 // "Windows" style and the Windows 95 system colours, on every form. In a test
 // program of its own, since it changes the style of the whole application.
-#include "Form5.h"
-#include "LoadedSave.h"
-#include "ScreenConventions.h"
 #include "ScreenTestSupport.h"
+#include "save/LoadedSave.h"
+#include "screens/Form5.h"
+#include "screens/ScreenConventions.h"
 
 #include <QApplication>
 #include <QStyle>

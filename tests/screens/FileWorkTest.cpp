@@ -1,13 +1,13 @@
 // Whatever a handler's file work raises ends in a message, never in the end
 // of the program.
-#include "BinaryFile.h"
-#include "Form1.h"
-#include "Form2.h"
-#include "LoadedSave.h"
-#include "SaveError.h"
 #include "SaveFixture.h"
-#include "ScreenConventions.h"
 #include "ScreenTestSupport.h"
+#include "save/BinaryFile.h"
+#include "save/LoadedSave.h"
+#include "save/SaveError.h"
+#include "screens/Form1.h"
+#include "screens/Form2.h"
+#include "screens/ScreenConventions.h"
 
 #include <QCoreApplication>
 #include <QListWidget>

@@ -1,11 +1,11 @@
 // The file chooser: its lists, the chosen path, drives and directories that
 // cannot be read, loads that fail, and its ways out.
-#include "Form1.h"
-#include "Form2.h"
-#include "LoadedSave.h"
+#include "screens/Form1.h"
 #include "MenuTest.h"
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
+#include "save/LoadedSave.h"
+#include "screens/Form2.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 // The main menu: a save picked in the chooser, loaded, summarised and saved
 // back; unknown scenario codes; the scenario summary refresh; hand-over
 // between the chooser, the menu and an editor; saves that fail.
-#include "Form2.h"
-#include "Form1.h"
-#include "LoadedSave.h"
+#include "screens/Form2.h"
 #include "MenuTest.h"
 #include "SaveFixture.h"
-#include "ScenarioCatalogue.h"
 #include "ScreenTestSupport.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "save/LoadedSave.h"
+#include "screens/Form1.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // Form3, the item counts: what "数値変更" stores, where an apply pass stops,
 // the clamps, "戻る", focus, and the counts' way into the file.
-#include "Form3.h"
+#include "screens/Form3.h"
 
-#include "LoadedSave.h"
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
+#include "save/LoadedSave.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 // Form4, the MS data: showing a record, empty slots, the arrows, the apply
 // pass with its clamps and stops, alias codes, unknown codes, "戻る", and the
 // values' way into the file.
-#include "Form4.h"
+#include "screens/Form4.h"
 
-#include "LoadedSave.h"
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
-#include "UnitTypeCatalogue.h"
+#include "catalogues/UnitTypeCatalogue.h"
+#include "save/LoadedSave.h"
 
 #include <QApplication>
 #include <QComboBox>

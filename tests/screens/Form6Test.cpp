@@ -1,12 +1,12 @@
 // Form6, the battleship data: opening, empty slots, the arrows over all 20
 // records, the apply pass with its clamps and stops, unknown codes, "戻る",
 // and the values' way into the file.
-#include "Form6.h"
+#include "screens/Form6.h"
 
-#include "LoadedSave.h"
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
-#include "ShipTypeCatalogue.h"
+#include "catalogues/ShipTypeCatalogue.h"
+#include "save/LoadedSave.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,17 +1,17 @@
 // The MS platoon name screen: what it shows of each platoon, how its arrows
 // step, renames and where they reach the file, and when it calls up Form5.
-#include "Form7.h"
-#include "Form8.h"
+#include "screens/Form7.h"
+#include "screens/Form8.h"
 
-#include "LoadedSave.h"
 #include "NameScreenTest.h"
 #include "QtPrinting.h"
 #include "SaveFixture.h"
-#include "SaveLayout.h"
 #include "ScreenTestSupport.h"
-#include "ShipTypeCatalogue.h"
-#include "StatusWords.h"
-#include "UnitTypeCatalogue.h"
+#include "catalogues/ShipTypeCatalogue.h"
+#include "catalogues/StatusWords.h"
+#include "catalogues/UnitTypeCatalogue.h"
+#include "save/LoadedSave.h"
+#include "save/SaveLayout.h"
 
 #include <QApplication>
 #include <QLabel>

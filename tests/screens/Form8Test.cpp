@@ -1,15 +1,15 @@
 // The fleet name screen: what it shows of each fleet, how its arrows step,
 // the status word it keeps, renames and where they reach the file.
-#include "Form8.h"
-#include "Form7.h"
+#include "screens/Form8.h"
+#include "screens/Form7.h"
 
-#include "LoadedSave.h"
 #include "NameScreenTest.h"
 #include "QtPrinting.h"
 #include "SaveFixture.h"
-#include "SaveLayout.h"
 #include "ScreenTestSupport.h"
-#include "StatusWords.h"
+#include "catalogues/StatusWords.h"
+#include "save/LoadedSave.h"
+#include "save/SaveLayout.h"
 
 #include <QApplication>
 #include <QLabel>

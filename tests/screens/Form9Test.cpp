@@ -1,16 +1,16 @@
 // Form9, scenario change: the preselected title, "決定" on picked, typed and
 // wrong titles, a failure shown with the form kept open, and "戻る" bringing
 // the main menu's summary up to date.
-#include "Form9.h"
+#include "screens/Form9.h"
 
-#include "BinaryFile.h"
-#include "Form2.h"
-#include "LoadedSave.h"
 #include "SaveFixture.h"
-#include "ScenarioCatalogue.h"
-#include "ScenarioSnapshot.h"
 #include "ScreenTestSupport.h"
-#include "SnapshotCapture.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "save/BinaryFile.h"
+#include "save/LoadedSave.h"
+#include "scenario/ScenarioSnapshot.h"
+#include "screens/Form2.h"
+#include "screens/SnapshotCapture.h"
 
 #include <QApplication>
 #include <QComboBox>

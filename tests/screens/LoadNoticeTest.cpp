@@ -1,11 +1,11 @@
 // The main menu's load after a write into the save was cut off: the notice
 // that the file was put back comes before the menu shows.
-#include "Form2.h"
-#include "LoadedSave.h"
-#include "RollbackRecord.h"
 #include "SaveFixture.h"
-#include "ScreenConventions.h"
 #include "ScreenTestSupport.h"
+#include "save/LoadedSave.h"
+#include "save/RollbackRecord.h"
+#include "screens/Form2.h"
+#include "screens/ScreenConventions.h"
 
 #include <QCoreApplication>
 

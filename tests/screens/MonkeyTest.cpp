@@ -6,24 +6,24 @@
 // changed in LoadedSave, and only at the record it shows, within their
 // clamps. After the save the file has its length, every byte that no editor
 // owns is as it was, and the owned bytes are what LoadedSave holds.
-#include "Form2.h"
-#include "Form3.h"
-#include "Form4.h"
-#include "Form6.h"
-#include "Form7.h"
-#include "Form8.h"
-#include "Form9.h"
+#include "screens/Form2.h"
+#include "screens/Form3.h"
+#include "screens/Form4.h"
+#include "screens/Form6.h"
+#include "screens/Form7.h"
+#include "screens/Form8.h"
+#include "screens/Form9.h"
 
-#include "LoadedSave.h"
 #include "SaveFixture.h"
-#include "SaveLayout.h"
-#include "ScenarioCatalogue.h"
-#include "ScreenConventions.h"
 #include "ScreenTestSupport.h"
-#include "ShiftJis.h"
-#include "ShipTypeCatalogue.h"
-#include "StatusWords.h"
-#include "UnitTypeCatalogue.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "catalogues/ShipTypeCatalogue.h"
+#include "catalogues/StatusWords.h"
+#include "catalogues/UnitTypeCatalogue.h"
+#include "save/LoadedSave.h"
+#include "save/SaveLayout.h"
+#include "save/ShiftJis.h"
+#include "screens/ScreenConventions.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

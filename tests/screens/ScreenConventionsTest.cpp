@@ -1,12 +1,12 @@
 // What every form shares: size, window style, icon, fonts, keys, centring,
 // the hourglass pointer, the unexpected-error form and the end of the
 // program.
-#include "ScreenConventions.h"
-#include "Form1.h"
-#include "Form2.h"
-#include "Form5.h"
-#include "LoadedSave.h"
+#include "screens/ScreenConventions.h"
 #include "ScreenTestSupport.h"
+#include "save/LoadedSave.h"
+#include "screens/Form1.h"
+#include "screens/Form2.h"
+#include "screens/Form5.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -3,7 +3,7 @@
 // that the parent can see what the files hold then. POSIX only.
 #pragma once
 
-#include "BinaryFile.h"
+#include "save/BinaryFile.h"
 
 #include <QtGlobal>
 #include <functional>

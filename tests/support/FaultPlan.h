@@ -2,9 +2,9 @@
 // through the seam FileIo::FaultHook.
 #pragma once
 
-#include "BinaryFile.h"
-#include "RollbackRecord.h"
-#include "SaveError.h"
+#include "save/BinaryFile.h"
+#include "save/RollbackRecord.h"
+#include "save/SaveError.h"
 
 #include <QString>
 #include <optional>

@@ -1,9 +1,9 @@
 // The fixture of the chooser's (Form1) and the main menu's (Form2) tests.
 #pragma once
 
-#include "Form2.h"
-#include "LoadedSave.h"
 #include "ScreenTestSupport.h"
+#include "save/LoadedSave.h"
+#include "screens/Form2.h"
 
 #include <QCoreApplication>
 #include <QEvent>

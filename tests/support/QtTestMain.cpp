@@ -1,9 +1,9 @@
 // main() of the screen tests: a QApplication on the offscreen platform, the
 // program's look installed as at start, and the end of the program observed
 // instead of carried out.
-#include "ChangedFileQuestion.h"
-#include "ScreenConventions.h"
 #include "ScreenTestSupport.h"
+#include "screens/ChangedFileQuestion.h"
+#include "screens/ScreenConventions.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Small save files for tests, built byte by byte.
 #pragma once
 
-#include "Backup.h"
-#include "ByteOrder.h"
-#include "LoadedSave.h"
-#include "SaveFields.h"
-#include "SaveLayout.h"
+#include "save/Backup.h"
+#include "save/ByteOrder.h"
+#include "save/LoadedSave.h"
+#include "save/SaveFields.h"
+#include "save/SaveLayout.h"
 
 #include <QByteArray>
 #include <QDir>

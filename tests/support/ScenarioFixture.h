@@ -2,7 +2,7 @@
 #pragma once
 
 #include "SaveFixture.h"
-#include "ScenarioCatalogue.h"
+#include "catalogues/ScenarioCatalogue.h"
 
 #include <QDir>
 #include <QString>

@@ -1,7 +1,7 @@
 // Every test program keeps the backups and rollback records of its saves in
 // a temporary folder of its own, never in the user's data folder.
-#include "Backup.h"
-#include "RollbackRecord.h"
+#include "save/Backup.h"
+#include "save/RollbackRecord.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

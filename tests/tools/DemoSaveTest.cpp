@@ -1,11 +1,11 @@
 #include "DemoSave.h"
 
-#include "LoadedSave.h"
-#include "ScenarioCatalogue.h"
-#include "ScenarioSnapshot.h"
-#include "ShipTypeCatalogue.h"
-#include "StatusWords.h"
-#include "UnitTypeCatalogue.h"
+#include "catalogues/ScenarioCatalogue.h"
+#include "catalogues/ShipTypeCatalogue.h"
+#include "catalogues/StatusWords.h"
+#include "catalogues/UnitTypeCatalogue.h"
+#include "save/LoadedSave.h"
+#include "scenario/ScenarioSnapshot.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
