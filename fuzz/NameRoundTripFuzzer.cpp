@@ -2,7 +2,9 @@
 // the same 18 bytes. Any text that code page 932 encodes, fitted to a name,
 // is written as the longest run of its whole characters that fits 18 bytes,
 // filled with spaces, never ending in half of a double-byte character, and
-// reads back as that run.
+// reads back as that run: each character as its own bytes read back (which
+// is the character itself but for the few that input methods type and the
+// code page writes as a look-alike, such as U+301C as 8160, read as U+FF5E).
 //
 // The input is read as a text twice: as UTF-8 and as UTF-16 (pairs of bytes,
 // low byte first).
@@ -44,6 +46,7 @@ void CheckText(const QString& text, const std::uint8_t* before) {
 
     // What the bytes must be: whole characters while they fit, then spaces.
     QByteArray expected;
+    QString readsAs; // the run of whole characters, as their bytes read back
     qsizetype whole = 0;
     for (const QChar c : fitted) {
         const auto encoded = ShiftJis::EncodeChar(c);
@@ -52,6 +55,8 @@ void CheckText(const QString& text, const std::uint8_t* before) {
             break;
         }
         expected += *encoded;
+        readsAs += ShiftJis::Decode(reinterpret_cast<const std::uint8_t*>(encoded->constData()),
+                                    static_cast<std::size_t>(encoded->size()));
         ++whole;
     }
     const qsizetype used = expected.size();
@@ -63,14 +68,14 @@ void CheckText(const QString& text, const std::uint8_t* before) {
     bool clean = false;
     const QString decoded = ShiftJis::Decode(bytes.data(), kNameSize, &clean);
     FuzzCheck(clean, "a written name does not decode cleanly");
-    FuzzCheck(decoded == fitted.left(whole) + QString(kNameSize - used, QLatin1Char(' ')),
+    FuzzCheck(decoded == readsAs + QString(kNameSize - used, QLatin1Char(' ')),
               "a written name reads back as another text");
 
     // Loaded again and saved without edits, the name keeps its bytes.
     const Name18 reloaded = Name18::FromBytes(bytes.data());
     FuzzCheck(reloaded.Bytes() == bytes, "a reloaded name changed its bytes");
     if (whole == fitted.size()) {
-        FuzzCheck(reloaded.Text == fitted, "a name that fits reads back as another text");
+        FuzzCheck(reloaded.Text == readsAs, "a name that fits reads back as another text");
     }
     // A name loaded from other bytes and renamed to the text reads back, once
     // saved, as the same run of characters.
