@@ -1,7 +1,7 @@
-// Start-up of the editor as a user meets it: the file chooser (Form1) comes
-// up, the demo save is picked and "読み込む" builds the main menu (Form2) on
-// it; the program ends after the menu's first paint. scripts/startup-bench.sh
-// times this beside vormel-startup-floor.
+// Start-up of the editor as a user meets it, in the look main() installs:
+// the file chooser (Form1) comes up, the demo save is picked and "読み込む"
+// builds the main menu (Form2) on it; the program ends after the menu's first
+// paint. scripts/startup-bench.sh times this beside vormel-startup-floor.
 //
 // Usage: vormel-startup-bench [--phases] [FOLDER]
 //        vormel-startup-bench --write-demo FOLDER
@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("vormel-editor"));
     QApplication::setQuitOnLastWindowClosed(false);
     Phase("QApplication");
+    // The look the editor starts in when the user picks no style.
+    Screens::InstallClassicStyle();
     Screens::InstallApplicationLook();
     Phase("application look installed");
     // A message box would wait for a user; the benchmark reports and stops.
