@@ -39,11 +39,8 @@ bool IsHalfWidthKatakana(std::uint8_t b) {
 
 } // namespace
 
-QString Decode(const std::uint8_t* bytes, std::size_t size, bool* clean) {
-    // Straight into the text's own buffer: never more characters than bytes.
-    QString out(static_cast<qsizetype>(size), Qt::Uninitialized);
-    char16_t* o = reinterpret_cast<char16_t*>(out.data());
-    char16_t* const begin = o;
+std::size_t DecodeInto(const std::uint8_t* bytes, std::size_t size, char16_t* out, bool* clean) {
+    char16_t* o = out;
     bool ok = true;
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t b = bytes[i];
@@ -66,10 +63,17 @@ QString Decode(const std::uint8_t* bytes, std::size_t size, bool* clean) {
             ok = false;
         }
     }
-    out.truncate(o - begin);
     if (clean != nullptr) {
         *clean = ok;
     }
+    return static_cast<std::size_t>(o - out);
+}
+
+QString Decode(const std::uint8_t* bytes, std::size_t size, bool* clean) {
+    // Straight into the text's own buffer: never more characters than bytes.
+    QString out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    out.truncate(static_cast<qsizetype>(
+        DecodeInto(bytes, size, reinterpret_cast<char16_t*>(out.data()), clean)));
     return out;
 }
 
