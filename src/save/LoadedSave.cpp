@@ -22,7 +22,9 @@ constexpr std::uint8_t kSpace = 0x20;
 // characters (FitText's fill; the decoded text is never longer than its
 // bytes), in text's own buffer where it has one.
 void DecodeNameText(const std::uint8_t* bytes, QString& text, bool* clean) {
-    text.resize(static_cast<qsizetype>(kNameSize));
+    if (text.size() != static_cast<qsizetype>(kNameSize)) {
+        text.resize(static_cast<qsizetype>(kNameSize));
+    }
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     const std::size_t n = ShiftJis::DecodeInto(bytes, kNameSize, out, clean);
     std::fill(out + n, out + kNameSize, u' ');
