@@ -134,8 +134,10 @@ void ReadSave(PendingRecord pending) {
     const QByteArray image = file.ReadUpTo(0, static_cast<qint64>(kMinFileSize));
     CheckLength(path, image.size()); // the file may have shrunk since its size was taken
     // Parsed into what the load before left (kept for its buffers: the names
-    // take their texts without an allocation), which then changes places
-    // with LoadedSave. LoadedSave changes only once the file was read.
+    // take their texts without an allocation), which then moves into
+    // LoadedSave; Qt's texts move by a swap, so that the buffers LoadedSave
+    // held go to the next load. LoadedSave changes only once the file was
+    // read.
     static SaveData previous;
     SaveData& data = previous;
     ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), data);
@@ -145,7 +147,7 @@ void ReadSave(PendingRecord pending) {
     data.Known = image;
     data.KnownLength = file.Size();
     data.LoadNotice = notice.value_or(QString());
-    std::swap(LoadedSave, data);
+    LoadedSave = std::move(data);
 }
 
 namespace {
