@@ -98,6 +98,12 @@ QByteArray BinaryFile::Read(qint64 offset, qint64 count) {
 }
 
 QByteArray BinaryFile::ReadUpTo(qint64 offset, qint64 count) {
+    QByteArray data;
+    ReadUpTo(offset, count, data);
+    return data;
+}
+
+void BinaryFile::ReadUpTo(qint64 offset, qint64 count, QByteArray& data) {
     if (Injected(FileIo::Operation::Read, Path_)) {
         Fail(kReadFailed, kInjectedReason);
     }
@@ -106,9 +112,8 @@ QByteArray BinaryFile::ReadUpTo(qint64 offset, qint64 count) {
             count = std::clamp<qint64>(*end - offset, 0, count);
         }
     }
-    QByteArray data(count, Qt::Uninitialized);
+    data.resize(count);
     data.truncate(ReadSome(offset, data.data(), count));
-    return data;
 }
 
 qint64 BinaryFile::ReadSome(qint64 offset, char* data, qint64 count) {

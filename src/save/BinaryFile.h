@@ -48,6 +48,8 @@ public:
     QByteArray Read(qint64 offset, qint64 count);
     // Reads count bytes at offset, fewer only where the file ends sooner.
     QByteArray ReadUpTo(qint64 offset, qint64 count);
+    // The same into data, in its own buffer where it has room.
+    void ReadUpTo(qint64 offset, qint64 count, QByteArray& data);
     // Reads up to count bytes at offset into data: the number read, fewer
     // only at the end of the file. Not asked of the seam: the backup's copy
     // (its only user) answers to it for the backup.

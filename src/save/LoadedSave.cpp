@@ -18,8 +18,22 @@ namespace {
 
 constexpr std::uint8_t kSpace = 0x20;
 
+// Sets text to the name's text: the bytes decoded, filled with spaces to 18
+// characters (FitText's fill; the decoded text is never longer than its
+// bytes), in text's own buffer where it has one.
+void DecodeNameText(const std::uint8_t* bytes, QString& text, bool* clean) {
+    if (text.size() != static_cast<qsizetype>(kNameSize)) {
+        text.resize(static_cast<qsizetype>(kNameSize));
+    }
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const std::size_t n = ShiftJis::DecodeInto(bytes, kNameSize, out, clean);
+    std::fill(out + n, out + kNameSize, u' ');
+}
+
 QString DecodeNameText(const std::uint8_t* bytes, bool* clean) {
-    return FitText(ShiftJis::Decode(bytes, kNameSize, clean), static_cast<int>(kNameSize));
+    QString text;
+    DecodeNameText(bytes, text, clean);
+    return text;
 }
 
 } // namespace
@@ -39,9 +53,13 @@ bool Name18::DecodesCleanly() const {
 
 Name18 Name18::FromBytes(const std::uint8_t* bytes) {
     Name18 name;
-    std::copy_n(bytes, kNameSize, name.Stored.begin());
-    name.Text = DecodeNameText(bytes, nullptr);
+    name.Read(bytes);
     return name;
+}
+
+void Name18::Read(const std::uint8_t* bytes) {
+    std::copy_n(bytes, kNameSize, Stored.begin());
+    DecodeNameText(bytes, Text, nullptr);
 }
 
 QString FitText(const QString& text, int length) {
@@ -113,13 +131,19 @@ void ReadSave(PendingRecord pending) {
         pending == PendingRecord::Recover ? RecoverInterruptedWrite(path) : std::nullopt;
     BinaryFile file(path, BinaryFile::Mode::Read);
     CheckLength(path, file.Size());
-    const QByteArray image = file.ReadUpTo(0, static_cast<qint64>(kMinFileSize));
-    CheckLength(path, image.size()); // the file may have shrunk since its size was taken
-    SaveData data;
-    ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), data);
+    // Read and parsed into what the load before left (kept for its buffers:
+    // the image and the names take their bytes and texts without an
+    // allocation), which then moves into LoadedSave; Qt's arrays and texts
+    // move by a swap, so that the buffers LoadedSave held go to the next
+    // load. LoadedSave changes only once the file was read.
+    static SaveData previous;
+    SaveData& data = previous;
+    file.ReadUpTo(0, static_cast<qint64>(kMinFileSize), data.Known);
+    CheckLength(path, data.Known.size()); // the file may have shrunk since its size was taken
+    ParseSaveImage(reinterpret_cast<const std::uint8_t*>(data.Known.constData()), data);
     data.SavePath = LoadedSave.SavePath;
     data.RecordCursor = LoadedSave.RecordCursor;
-    data.Known = image;
+    data.BackupMade = false;
     data.KnownLength = file.Size();
     data.LoadNotice = notice.value_or(QString());
     LoadedSave = std::move(data);

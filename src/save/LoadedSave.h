@@ -29,6 +29,9 @@ struct Name18 {
     bool DecodesCleanly() const;
 
     static Name18 FromBytes(const std::uint8_t* bytes);
+    // Takes the name of the 18 bytes, as FromBytes, in the text's own buffer
+    // where it has one.
+    void Read(const std::uint8_t* bytes);
 
     // Equal in the text and in the stored bytes.
     bool operator==(const Name18&) const = default;

@@ -162,11 +162,27 @@ QString RecordPath(const QString& savePath) {
     if (folder.isEmpty()) {
         return QString();
     }
+    // Every load asks again for the same save's record: the last answer is
+    // kept (for a full path only, which names the same file from any current
+    // folder).
+    static QString lastSave;
+    static QString lastFolder;
+    static QString lastRecord;
+    if (savePath == lastSave && folder == lastFolder && !lastRecord.isEmpty()) {
+        return lastRecord;
+    }
     const QByteArray hash =
         QCryptographicHash::hash(AbsolutePath(savePath).toUtf8(), QCryptographicHash::Sha1)
             .toHex()
             .left(16);
-    return folder + QLatin1Char('/') + QString::fromLatin1(hash) + QStringLiteral(".rollback");
+    QString record =
+        folder + QLatin1Char('/') + QString::fromLatin1(hash) + QStringLiteral(".rollback");
+    if (QDir::isAbsolutePath(savePath)) {
+        lastSave = savePath;
+        lastFolder = folder;
+        lastRecord = record;
+    }
+    return record;
 }
 
 void WriteRollbackRecord(const QString& savePath, qint64 length,

@@ -143,9 +143,7 @@ constexpr SaveField Name(std::string_view name, SaveTable table, std::size_t inR
     field.GetName = [](const SaveData& s, int i) -> const Name18& { return Member::Ref(s, i); };
     field.NameAt = [](SaveData& s, int i) -> Name18& { return Member::Ref(s, i); };
     field.ReadAll = [](const SaveField& f, const std::uint8_t* image, SaveData& s) {
-        EachRecord(f, image, [&s](int i, const std::uint8_t* p) {
-            Member::Ref(s, i) = Name18::FromBytes(p);
-        });
+        EachRecord(f, image, [&s](int i, const std::uint8_t* p) { Member::Ref(s, i).Read(p); });
     };
     field.WriteAll = [](const SaveField& f, const SaveData& s, std::uint8_t* image) {
         EachRecord(f, image, [&s](int i, std::uint8_t* p) {

@@ -12,7 +12,7 @@ namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 
 // Index of a lead byte in the decode table, or -1.
-int LeadIndex(std::uint8_t b) {
+constexpr int LeadIndex(std::uint8_t b) {
     if (b >= 0x81 && b <= 0x9F) {
         return b - 0x81;
     }
@@ -23,7 +23,7 @@ int LeadIndex(std::uint8_t b) {
 }
 
 // Index of a trail byte in the decode table, or -1.
-int TrailIndex(std::uint8_t b) {
+constexpr int TrailIndex(std::uint8_t b) {
     if (b >= 0x40 && b <= 0x7E) {
         return b - 0x40;
     }
@@ -33,26 +33,34 @@ int TrailIndex(std::uint8_t b) {
     return -1;
 }
 
-bool IsHalfWidthKatakana(std::uint8_t b) {
+constexpr bool IsHalfWidthKatakana(std::uint8_t b) {
     return b >= 0xA1 && b <= 0xDF;
 }
 
+// LeadIndex and TrailIndex of every byte, for the decoder's one lookup per
+// byte.
+template <int (*Index)(std::uint8_t)> constexpr std::array<std::int16_t, 256> IndexTable() {
+    std::array<std::int16_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        table[static_cast<std::size_t>(b)] =
+            static_cast<std::int16_t>(Index(static_cast<std::uint8_t>(b)));
+    }
+    return table;
+}
+constexpr auto kLeadIndex = IndexTable<LeadIndex>();
+constexpr auto kTrailIndex = IndexTable<TrailIndex>();
+
 } // namespace
 
-QString Decode(const std::uint8_t* bytes, std::size_t size, bool* clean) {
-    // Straight into the text's own buffer: never more characters than bytes.
-    QString out(static_cast<qsizetype>(size), Qt::Uninitialized);
-    char16_t* o = reinterpret_cast<char16_t*>(out.data());
-    char16_t* const begin = o;
+std::size_t DecodeInto(const std::uint8_t* bytes, std::size_t size, char16_t* out, bool* clean) {
+    char16_t* o = out;
     bool ok = true;
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t b = bytes[i];
         if (b < 0x80) {
             *o++ = b;
-        } else if (IsHalfWidthKatakana(b)) {
-            *o++ = static_cast<char16_t>(0xFF61 + (b - 0xA1));
-        } else if (const int lead = LeadIndex(b); lead >= 0 && i + 1 < size) {
-            const int trail = TrailIndex(bytes[i + 1]);
+        } else if (const int lead = kLeadIndex[b]; lead >= 0 && i + 1 < size) {
+            const int trail = kTrailIndex[bytes[i + 1]];
             const char16_t c = trail >= 0 ? kCp932Decode[lead][trail] : 0;
             if (c != 0) {
                 *o++ = c;
@@ -61,15 +69,24 @@ QString Decode(const std::uint8_t* bytes, std::size_t size, bool* clean) {
                 *o++ = kReplacement;
                 ok = false;
             }
+        } else if (IsHalfWidthKatakana(b)) {
+            *o++ = static_cast<char16_t>(0xFF61 + (b - 0xA1));
         } else {
             *o++ = kReplacement;
             ok = false;
         }
     }
-    out.truncate(o - begin);
     if (clean != nullptr) {
         *clean = ok;
     }
+    return static_cast<std::size_t>(o - out);
+}
+
+QString Decode(const std::uint8_t* bytes, std::size_t size, bool* clean) {
+    // Straight into the text's own buffer: never more characters than bytes.
+    QString out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    out.truncate(static_cast<qsizetype>(
+        DecodeInto(bytes, size, reinterpret_cast<char16_t*>(out.data()), clean)));
     return out;
 }
 

@@ -14,6 +14,10 @@ namespace ShiftJis {
 // U+FFFD and makes *clean false (when given).
 QString Decode(const std::uint8_t* bytes, std::size_t size, bool* clean = nullptr);
 QString Decode(const QByteArray& bytes, bool* clean = nullptr);
+// The same into out, room for size characters (never more characters than
+// bytes); the result is the number of characters.
+std::size_t DecodeInto(const std::uint8_t* bytes, std::size_t size, char16_t* out,
+                       bool* clean = nullptr);
 
 // The code page 932 form of one character, or none when it has no such form.
 std::optional<QByteArray> EncodeChar(QChar c);
