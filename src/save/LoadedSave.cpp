@@ -131,19 +131,14 @@ void ReadSave(PendingRecord pending) {
         pending == PendingRecord::Recover ? RecoverInterruptedWrite(path) : std::nullopt;
     BinaryFile file(path, BinaryFile::Mode::Read);
     CheckLength(path, file.Size());
-    // Read and parsed into what the load before left (kept for its buffers:
-    // the image and the names take their bytes and texts without an
-    // allocation), which then moves into LoadedSave; Qt's arrays and texts
-    // move by a swap, so that the buffers LoadedSave held go to the next
-    // load. LoadedSave changes only once the file was read.
-    static SaveData previous;
-    SaveData& data = previous;
+    // Read and parsed into new data, which moves into LoadedSave: LoadedSave
+    // changes only once the file was read.
+    SaveData data;
     file.ReadUpTo(0, static_cast<qint64>(kMinFileSize), data.Known);
     CheckLength(path, data.Known.size()); // the file may have shrunk since its size was taken
     ParseSaveImage(reinterpret_cast<const std::uint8_t*>(data.Known.constData()), data);
     data.SavePath = LoadedSave.SavePath;
     data.RecordCursor = LoadedSave.RecordCursor;
-    data.BackupMade = false;
     data.KnownLength = file.Size();
     data.LoadNotice = notice.value_or(QString());
     LoadedSave = std::move(data);
