@@ -1085,11 +1085,8 @@ TEST(SaveReportExecutable, OutputThatCannotBeWrittenCompletelyEndsInStatus2) {
 } // namespace
 
 TEST(SaveReportCheck, ReportsAPendingRollbackRecordAndLeavesItAndTheFile) {
-    QByteArray torn = PatternImage();
-    const TempSave file(torn);
-    WriteRollbackRecord(file.Path, torn.size(), {{100, torn.mid(100, 4), QByteArray(4, 'x')}});
-    torn.replace(100, 2, QByteArray(2, 'x')); // cut off half-way
-    file.Write(torn);
+    const TempSave file(PatternImage());
+    const QByteArray torn = TearWrite(file, PatternImage(), 100, 4, 'x', 2); // cut off half-way
     const QString record = RecordPath(file.Path);
 
     const Result result = RunCheck(file.Path);

@@ -299,11 +299,7 @@ TEST_F(RollbackRecordTest, AFailedWriteTellsWhetherAnyByteChanged) {
 TEST_F(RollbackRecordTest, ALoadThatCannotPutTheBytesBackKeepsTheRecordForTheNext) {
     const QByteArray original = PatternImage();
     const TempSave file(original);
-    WriteRollbackRecord(file.Path, original.size(),
-                        {{300, original.mid(300, 6), QByteArray(6, 'z')}});
-    QByteArray torn = original;
-    torn.replace(300, 2, QByteArray(2, 'z'));
-    file.Write(torn);
+    const QByteArray torn = TearWrite(file, original, 300, 6, 'z', 2);
 
     for (const FileIo::Operation op : {FileIo::Operation::Write, FileIo::Operation::Flush}) {
         LoadedSave = SaveData{};

@@ -15,11 +15,7 @@ TEST(LoadNotice, TheMenuTellsOfAPutBackWriteBeforeItShows) {
     ScreenTest::Reset();
     const QByteArray original = PatternImage();
     const TempSave save(original);
-    WriteRollbackRecord(save.Path, original.size(),
-                        {{200, original.mid(200, 4), QByteArray(4, 'n')}});
-    QByteArray torn = original;
-    torn.replace(200, 3, QByteArray(3, 'n'));
-    save.Write(torn);
+    TearWrite(save, original, 200, 4, 'n', 3);
 
     LoadedSave = SaveData{};
     LoadedSave.SavePath = save.Path;

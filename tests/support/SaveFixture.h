@@ -4,6 +4,7 @@
 #include "save/Backup.h"
 #include "save/ByteOrder.h"
 #include "save/LoadedSave.h"
+#include "save/RollbackRecord.h"
 #include "save/SaveFields.h"
 #include "save/SaveLayout.h"
 
@@ -115,6 +116,19 @@ public:
     QTemporaryDir Dir;
     QString Path;
 };
+
+// A write into file that was cut off: the rollback record of one stretch of
+// length bytes at offset, about to become fill, and the file (holding image)
+// with only the first written of them changed. The torn image is returned.
+inline QByteArray TearWrite(const TempSave& file, const QByteArray& image, qsizetype offset,
+                            qsizetype length, char fill, qsizetype written) {
+    WriteRollbackRecord(file.Path, image.size(),
+                        {{offset, image.mid(offset, length), QByteArray(length, fill)}});
+    QByteArray torn = image;
+    torn.replace(offset, written, QByteArray(written, fill));
+    file.Write(torn);
+    return torn;
+}
 
 // Points the backups at a fresh folder of the test's own while it lives, and
 // back at the test program's folder afterwards. Reads like a QTemporaryDir.
