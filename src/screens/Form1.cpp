@@ -223,9 +223,7 @@ void Form1::Open(const QString& path) {
     }
     if (!info.isFile()) {
         // A pipe or a device is no save; reading a pipe would wait for ever.
-        Screens::ShowErrorMessage(this, QStringLiteral("「%1」はセーブファイルではありません"
-                                                       "（通常のファイルではありません）。")
-                                            .arg(QDir::toNativeSeparators(path)));
+        Screens::ShowErrorMessage(this, NotRegularFileMessage(path));
         return;
     }
     if (!OpenDirectory(info.absolutePath())) {
