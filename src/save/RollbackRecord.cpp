@@ -233,7 +233,7 @@ void WriteRollbackRecord(const QString& savePath, qint64 length,
     if (Injected(FileIo::Operation::Write, path)) {
         fail(path, QStringLiteral("書き込めませんでした"), kInjectedReason);
     }
-    if (!SystemFile::ReplaceFile(temporary, path, error)) {
+    if (!SystemFile::RenameOver(temporary, path, error)) {
         fail(path, QStringLiteral("書き込めませんでした"), SystemErrorReason(error));
     }
     const bool injected = Injected(FileIo::Operation::Flush, folder);

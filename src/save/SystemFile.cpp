@@ -11,8 +11,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <windows.h>
-// windows.h names ReplaceFileW ReplaceFile; ours is another function.
-#undef ReplaceFile
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,7 +49,7 @@ bool FlushHandle(int handle, SystemError& error) {
     return true;
 }
 
-bool ReplaceFile(const QString& from, const QString& to, SystemError& error) {
+bool RenameOver(const QString& from, const QString& to, SystemError& error) {
     const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
     const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
     if (MoveFileExW(source.c_str(), target.c_str(),
@@ -63,7 +61,7 @@ bool ReplaceFile(const QString& from, const QString& to, SystemError& error) {
 }
 
 bool FlushFolder(const QString&, SystemError&) {
-    // NTFS journals a folder's entries, and ReplaceFile asks for its rename
+    // NTFS journals a folder's entries, and RenameOver asks for its rename
     // to be written through before it returns.
     return true;
 }
@@ -225,7 +223,7 @@ bool FlushHandle(int handle, SystemError& error) {
     return true;
 }
 
-bool ReplaceFile(const QString& from, const QString& to, SystemError& error) {
+bool RenameOver(const QString& from, const QString& to, SystemError& error) {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
         error = Errno();
         return false;
@@ -356,7 +354,7 @@ bool ReplacingFile::Finish(qint64 size, SystemError& error) {
 }
 
 bool ReplacingFile::Commit(SystemError& error) {
-    if (!ReplaceFile(TempPath_, Path_, error)) {
+    if (!RenameOver(TempPath_, Path_, error)) {
         return false;
     }
     TempPath_.clear();

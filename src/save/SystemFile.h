@@ -104,7 +104,7 @@ bool FlushHandle(int handle, SystemError& error);
 
 // Renames the file from to to, replacing a file of that name in one step
 // (Windows: written through to the disk before it returns).
-bool ReplaceFile(const QString& from, const QString& to, SystemError& error);
+bool RenameOver(const QString& from, const QString& to, SystemError& error);
 
 // Makes the entries of the folder (a file created, renamed or removed in it)
 // durable on the disk. Windows has no flush of a folder's entries (NTFS
