@@ -145,6 +145,16 @@ void BinaryFile::Flush() {
     }
 }
 
+void BinaryFile::FlushData() {
+    if (Injected(FileIo::Operation::Flush, Path_)) {
+        Fail(kFlushFailed, kInjectedReason);
+    }
+    SystemError error;
+    if (!File_.SyncData(error)) {
+        Fail(kFlushFailed, error);
+    }
+}
+
 void BinaryFile::Fail(const QString& what, const QString& reason) const {
     throw SaveFileError(FileErrorMessage(Path_, what, reason));
 }
@@ -218,20 +228,24 @@ bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteAr
 
     // The order of flushes, which every write into a save keeps:
     //   1. the rollback record, with the old and the new bytes of every
-    //      stretch, is durable (written, flushed, renamed into place, its
-    //      folder flushed);
+    //      stretch, is durable (written over the save's record file and its
+    //      data flushed; the save's first record makes that file, empty, and
+    //      flushes its folder first);
     //   2. then the stretches are written into the save;
     //   3. then the save is flushed;
-    //   4. only then is the record removed.
+    //   4. only then is the record cleared (not flushed: see Clear).
     // Cut off before 2, the save is untouched; between 2 and 4 the next load
     // finds the record and puts the old bytes back (or keeps the new ones
     // where every stretch holds them); after 4 the save is complete on disk.
+    // Two flushes, 1 and 3, is the least that a write which can be undone
+    // after a power cut needs.
     std::vector<RecordedSpan> recorded;
     for (const ByteSpan& s : stretches) {
         recorded.push_back({s.Begin, bytes(before, s), bytes(after, s)});
     }
+    std::optional<RollbackRecord> record;
     try {
-        WriteRollbackRecord(file.Path(), file.Size(), recorded);
+        record.emplace(file.Path(), file.Size(), recorded);
     } catch (const SaveFileError& error) {
         throw SaveWriteError(error.Message, true, false);
     }
@@ -268,16 +282,16 @@ bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteAr
             }
         }
         if (restored) {
-            RemoveRollbackRecord(file.Path());
+            record->Clear();
         } // else the record stays, and the next load puts the old bytes back
         throw SaveWriteError(error.Message, restored, changed > 0);
     }
-    RemoveRollbackRecord(file.Path());
+    record->Clear();
     return true;
 }
 
-void WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    NewWholeFile file(path, -1);
+void WriteWholeFile(const QString& path, const QByteArray& bytes, int permissions) {
+    NewWholeFile file(path, permissions);
     file.WriteAt(0, bytes.constData(), bytes.size());
     file.Commit(bytes.size());
 }

@@ -55,8 +55,11 @@ public:
     // (its only user) answers to it for the backup.
     qint64 ReadSome(qint64 offset, char* data, qint64 count);
     void Write(qint64 offset, const char* data, qint64 count);
-    // Flushes the file's data to the disk.
+    // Flushes the file's data and metadata to the disk.
     void Flush();
+    // Flushes only the data and what is needed to read it back (see
+    // SystemFile::ExistingFile::SyncData).
+    void FlushData();
 
     const QString& Path() const { return Path_; }
 
@@ -90,7 +93,8 @@ bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteAr
 // temporary file beside it first, which takes the file's place only once it
 // is complete, so a failure leaves no partial file and an existing file as
 // it was. Raises SaveFileError naming the file.
-void WriteWholeFile(const QString& path, const QByteArray& bytes);
+// permissions: as for SystemFile::ReplacingFile.
+void WriteWholeFile(const QString& path, const QByteArray& bytes, int permissions = -1);
 
 // Makes the file at path a copy of source's whole content, read and written
 // in pieces of a fixed size (never more of it in memory; pieces of zeros stay

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
 
 QString RecordFolderOverride;
 
@@ -21,10 +22,14 @@ namespace {
 // the length of the path's UTF-8 form and the path, the save's length, the
 // number of stretches, and per stretch its offset, its size, its old and its
 // new bytes; last the SHA-1 of all that, so that a record cut short or
-// damaged is never taken for a whole one.
+// damaged is never taken for a whole one. The record file is written in
+// place, so an earlier, longer record's last bytes may follow: they are not
+// read. A record file that begins with as many zero bytes as the name has
+// (or is empty) tells of nothing: it was cleared.
 constexpr char kMagic[] = "VORMEL-ROLLBACK1";
 constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
 constexpr qsizetype kHashSize = 20;
+constexpr char kCleared[kMagicSize] = {};
 
 struct Record {
     QString Path;
@@ -82,7 +87,7 @@ public:
         At_ += count;
         return part;
     }
-    bool AtEnd() const { return At_ == Bytes_.size(); }
+    qsizetype At() const { return At_; }
 
 private:
     const QByteArray& Bytes_;
@@ -90,13 +95,11 @@ private:
 };
 
 std::optional<Record> Decode(const QByteArray& bytes) {
-    if (bytes.size() < kMagicSize + kHashSize || !bytes.startsWith(kMagic) ||
-        QCryptographicHash::hash(bytes.chopped(kHashSize), QCryptographicHash::Sha1) !=
-            bytes.right(kHashSize)) {
+    if (!bytes.startsWith(kMagic)) {
         return std::nullopt;
     }
-    const QByteArray body = bytes.chopped(kHashSize).mid(kMagicSize);
-    Reader in(body);
+    Reader in(bytes);
+    in.Take(kMagicSize);
     Record record;
     const auto pathSize = in.Number();
     const auto path = pathSize ? in.Take(*pathSize) : std::nullopt;
@@ -117,17 +120,43 @@ std::optional<Record> Decode(const QByteArray& bytes) {
         }
         record.Spans.push_back({*offset, *old, *now});
     }
-    if (!in.AtEnd()) {
+    const qsizetype end = in.At();
+    if (bytes.size() - end < kHashSize ||
+        QCryptographicHash::hash(QByteArrayView(bytes).first(end), QCryptographicHash::Sha1) !=
+            QByteArrayView(bytes).sliced(end, kHashSize)) {
         return std::nullopt;
     }
     return record;
 }
 
-bool Injected(FileIo::Operation op, const QString& path) {
-    return FileIo::FaultHook && FileIo::FaultHook(op, path);
-}
+// What the save's record file holds.
+enum class RecordState { None, Pending, Unreadable };
 
-const QString kInjectedReason = QStringLiteral("入出力エラー（テストによる）");
+// Reads the record file at path, whole (one read: the open gives its size).
+// None where there is no such file or it was cleared.
+RecordState ReadRecord(const QString& path, QByteArray& bytes) {
+    if (path.isEmpty()) {
+        return RecordState::None;
+    }
+    SystemFile::ExistingFile file;
+    SystemError error;
+    if (!file.Open(path, false, error)) {
+        return error.Code == ENOENT ? RecordState::None : RecordState::Unreadable;
+    }
+    if (!file.IsRegular()) {
+        return RecordState::Unreadable;
+    }
+    bytes.resize(file.Size());
+    const qint64 n = file.ReadAt(0, bytes.data(), bytes.size(), error);
+    if (n < 0) {
+        return RecordState::Unreadable;
+    }
+    bytes.truncate(n);
+    if (bytes.isEmpty() || bytes.startsWith(QByteArrayView(kCleared, kMagicSize))) {
+        return RecordState::None;
+    }
+    return bytes.startsWith(kMagic) ? RecordState::Pending : RecordState::Unreadable;
+}
 
 // Moves the record out of the way, under a name no load looks for, and
 // says why the file was left alone.
@@ -185,84 +214,77 @@ QString RecordPath(const QString& savePath) {
     return record;
 }
 
-void WriteRollbackRecord(const QString& savePath, qint64 length,
-                         const std::vector<RecordedSpan>& spans) {
+RollbackRecord::RollbackRecord(const QString& savePath, qint64 length,
+                               const std::vector<RecordedSpan>& spans) {
     const QString folder = RecordFolder();
     const QString path = RecordPath(savePath);
-    const QString temporary = path + QStringLiteral(".tmp");
-    QFile file(temporary);
-    const auto fail = [&](const QString& failed, const QString& what, const QString& reason) {
-        file.close(); // Windows removes no file that is still open
-        QFile::remove(temporary);
-        throw SaveFileError(QStringLiteral("書き込みを元に戻すための記録を作れなかったので、"
-                                           "書き込みは始めませんでした。\n") +
-                            FileErrorMessage(failed, what, reason));
-    };
+    const QString refused = QStringLiteral("書き込みを元に戻すための記録を作れなかったので、"
+                                           "書き込みは始めませんでした。\n");
     if (folder.isEmpty()) {
-        fail(savePath, QStringLiteral("書き込めませんでした"),
-             QStringLiteral("利用者のデータフォルダーが見つかりません"));
-    }
-    if (!QDir().mkpath(folder)) {
-        fail(folder, QStringLiteral("作れませんでした"), QStringLiteral("フォルダーを作れません"));
+        throw SaveFileError(
+            refused + FileErrorMessage(savePath, QStringLiteral("書き込めませんでした"),
+                                       QStringLiteral("利用者のデータフォルダーが見つかりません")));
     }
     const QByteArray bytes = Encode({AbsolutePath(savePath), length, spans});
-
-    // The record is written under a temporary name and takes its own only
-    // when it is complete on the disk: a record under its name is whole.
-    if (Injected(FileIo::Operation::Open, temporary)) {
-        fail(temporary, QStringLiteral("作れませんでした"), kInjectedReason);
-    }
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        fail(temporary, QStringLiteral("作れませんでした"), file.errorString());
-    }
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner); // it holds the save's bytes
-    if (Injected(FileIo::Operation::Write, temporary)) {
-        fail(temporary, QStringLiteral("書き込めませんでした"), kInjectedReason);
-    }
-    if (file.write(bytes) != bytes.size()) {
-        fail(temporary, QStringLiteral("書き込めませんでした"), file.errorString());
-    }
-    if (Injected(FileIo::Operation::Flush, temporary)) {
-        fail(temporary, QStringLiteral("ディスクへ書き出せませんでした"), kInjectedReason);
-    }
-    SystemError error;
-    if (!SystemFile::FlushHandle(file.handle(), error)) {
-        fail(temporary, QStringLiteral("ディスクへ書き出せませんでした"), SystemErrorReason(error));
-    }
-    file.close();
-    if (Injected(FileIo::Operation::Write, path)) {
-        fail(path, QStringLiteral("書き込めませんでした"), kInjectedReason);
-    }
-    if (!SystemFile::RenameOver(temporary, path, error)) {
-        fail(path, QStringLiteral("書き込めませんでした"), SystemErrorReason(error));
-    }
-    const bool injected = Injected(FileIo::Operation::Flush, folder);
-    if (injected || !SystemFile::FlushFolder(folder, error)) {
-        const QString reason = injected ? kInjectedReason : SystemErrorReason(error);
-        QFile::remove(path);
-        fail(folder, QStringLiteral("ディスクへ書き出せませんでした"), reason);
+    try {
+        if (RegularFileSize(path) < 0) {
+            // The save's first record: its file, empty, takes its name only
+            // once it is on the disk, and the folder is flushed after.
+            SystemError error;
+            if (!SystemFile::MakePrivateFolder(folder, error)) {
+                throw SaveFileError(FileErrorMessage(folder, QStringLiteral("作れませんでした"),
+                                                     SystemErrorReason(error)));
+            }
+            WriteWholeFile(path, QByteArray(), 0600); // it will hold the save's bytes
+        }
+        File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::ReadWrite);
+        try {
+            File_->Write(0, bytes.constData(), bytes.size());
+            File_->FlushData();
+        } catch (const SaveFileError&) {
+            Clear(); // written, perhaps, but not known to be on the disk
+            throw;
+        }
+    } catch (const SaveFileError& error) {
+        throw SaveFileError(refused + error.Message);
     }
 }
 
-void RemoveRollbackRecord(const QString& savePath) {
-    // A record that cannot be removed does no harm: the next load finds the
-    // new bytes in every stretch it names, keeps them and removes it then.
-    const QString path = RecordPath(savePath);
-    if (!path.isEmpty() && QFile::remove(path)) {
-        SystemError ignored;
-        SystemFile::FlushFolder(RecordFolder(), ignored);
+RollbackRecord::~RollbackRecord() = default;
+
+void RollbackRecord::Clear() {
+    // Not flushed: a clear that a power cut takes away leaves the whole
+    // record, whose stretches all hold the bytes the write left there, and
+    // the next load clears it then.
+    try {
+        File_->Write(0, kCleared, kMagicSize);
+    } catch (const SaveFileError&) {
     }
 }
+
+namespace {
+
+void ClearRollbackRecord(const QString& savePath) {
+    try {
+        BinaryFile file(RecordPath(savePath), BinaryFile::Mode::ReadWrite);
+        file.Write(0, kCleared, kMagicSize);
+    } catch (const SaveFileError&) {
+        // It tells of a write that is complete, or wholly undone: the next
+        // load clears it.
+    }
+}
+
+} // namespace
 
 std::optional<QString> RecoverInterruptedWrite(const QString& savePath) {
     const QString path = RecordPath(savePath);
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
+    QByteArray bytes;
+    const RecordState state = ReadRecord(path, bytes);
+    if (state == RecordState::None) {
         return std::nullopt;
     }
-    QFile recordFile(path);
     const std::optional<Record> record =
-        recordFile.open(QIODevice::ReadOnly) ? Decode(recordFile.readAll()) : std::nullopt;
-    recordFile.close();
+        state == RecordState::Pending ? Decode(bytes) : std::nullopt;
     if (!record || record->Path != AbsolutePath(savePath)) {
         return SetAside(path, QStringLiteral("その記録が読めない"));
     }
@@ -293,7 +315,7 @@ std::optional<QString> RecoverInterruptedWrite(const QString& savePath) {
     }
     if (allNew) {
         // The write was complete: only its record was left.
-        RemoveRollbackRecord(savePath);
+        ClearRollbackRecord(savePath);
         return std::nullopt;
     }
     if (std::find(toPutBack.begin(), toPutBack.end(), true) != toPutBack.end()) {
@@ -315,13 +337,14 @@ std::optional<QString> RecoverInterruptedWrite(const QString& savePath) {
                     .arg(ShownPath(path)));
         }
     }
-    RemoveRollbackRecord(savePath);
+    ClearRollbackRecord(savePath);
     return kRolledBackNotice.toString();
 }
 
 std::optional<QString> PendingRollbackRecord(const QString& savePath) {
     const QString path = RecordPath(savePath);
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
+    QByteArray bytes;
+    if (ReadRecord(path, bytes) == RecordState::None) {
         return std::nullopt;
     }
     return path;

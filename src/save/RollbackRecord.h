@@ -2,14 +2,17 @@
 // a save or a scenario change reaches the file, the file's full path, its
 // length and, for each stretch about to be written, the bytes on disk and the
 // bytes to come go into a record file in the editor's data folder; the record
-// goes once the save is written and flushed. A record found when the save is
+// is cleared once the save is written and flushed. A record found when the save is
 // next loaded tells of a write that was cut off (the program killed, the
 // power gone), and holds what is needed to put the file back.
 #pragma once
 
+#include "save/BinaryFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,16 +33,34 @@ struct RecordedSpan {
     QByteArray New;
 };
 
-// Writes the record of a write into the save file at savePath, a file of
-// length bytes, and makes it durable before it returns. Its writes go
-// through the fault seam. Raises SaveFileError naming the record when it
-// cannot; no record is left then.
-void WriteRollbackRecord(const QString& savePath, qint64 length,
-                         const std::vector<RecordedSpan>& spans);
+// The record of one write into the save file at savePath, a file of length
+// bytes: made durable before the write's first byte, cleared once the write
+// is complete on the disk or wholly put back. A record that is never cleared
+// (the program killed, the power gone) is found by the next load.
+//
+// Each save keeps one record file, written in place: once it is there, a
+// record costs one write and one flush of its data, where a new file would
+// cost flushes of its folder as well. The first record of a save creates the
+// file empty and flushes its folder first.
+class RollbackRecord {
+public:
+    // Writes the record and makes it durable before it returns. Its writes go
+    // through the fault seam. Raises SaveFileError naming the record when it
+    // cannot; the record then tells of nothing.
+    RollbackRecord(const QString& savePath, qint64 length, const std::vector<RecordedSpan>& spans);
+    RollbackRecord(const RollbackRecord&) = delete;
+    RollbackRecord& operator=(const RollbackRecord&) = delete;
+    ~RollbackRecord();
 
-// Removes the save's record, once its write is complete on the disk (or
-// wholly put back).
-void RemoveRollbackRecord(const QString& savePath);
+    // The write is complete on the disk (or wholly put back): the record
+    // tells of nothing any more. Never fails: a record left as it was tells
+    // of a write whose stretches all hold their new bytes (or all their old
+    // ones), which the next load clears.
+    void Clear();
+
+private:
+    std::unique_ptr<BinaryFile> File_;
+};
 
 // Before the save file at savePath is loaded: when a record of it is
 // pending, puts the recorded old bytes back where the write was cut off
@@ -52,8 +73,8 @@ void RemoveRollbackRecord(const QString& savePath);
 // be put back; the record then stays for the next load.
 std::optional<QString> RecoverInterruptedWrite(const QString& savePath);
 
-// The path of the save's pending record, or nothing: for tools that report
-// the record and leave it.
+// The path of the save's record where it tells of a write (or cannot be
+// read), or nothing: for tools that report the record and leave it.
 std::optional<QString> PendingRollbackRecord(const QString& savePath);
 
 // The notice after a write that was cut off was undone.

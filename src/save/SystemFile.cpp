@@ -131,6 +131,10 @@ bool ExistingFile::Sync(SystemError& error) {
     return Commit(File_, error);
 }
 
+bool ExistingFile::SyncData(SystemError& error) {
+    return Sync(error);
+}
+
 ReplacingFile::~ReplacingFile() = default; // QSaveFile drops an uncommitted file
 
 bool ReplacingFile::Open(const QString& path, int, SystemError& error) {
@@ -287,6 +291,16 @@ qint64 ExistingFile::WriteAt(qint64 offset, const char* data, qint64 count, Syst
 
 bool ExistingFile::Sync(SystemError& error) {
     return FlushHandle(Fd_, error);
+}
+
+bool ExistingFile::SyncData(SystemError& error) {
+    while (::fdatasync(Fd_) != 0) {
+        if (errno != EINTR) {
+            error = Errno();
+            return false;
+        }
+    }
+    return true;
 }
 
 ReplacingFile::~ReplacingFile() {

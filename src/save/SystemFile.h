@@ -53,8 +53,13 @@ public:
     qint64 ReadAt(qint64 offset, char* data, qint64 count, SystemError& error);
     // Writes count bytes at offset: the number written or -1 with error set.
     qint64 WriteAt(qint64 offset, const char* data, qint64 count, SystemError& error);
-    // Flushes the file's data to the disk.
+    // Flushes the file's data and its metadata (times included) to the disk.
     bool Sync(SystemError& error);
+    // Flushes the file's data to the disk, with only the metadata needed to
+    // read it back (its length where that grew), not its times: POSIX
+    // fdatasync, which is cheaper wherever the length stays. Windows flushes
+    // the same as Sync.
+    bool SyncData(SystemError& error);
 
 private:
     bool Regular_ = false;

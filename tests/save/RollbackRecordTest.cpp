@@ -1,5 +1,5 @@
 // The rollback record of a save: written before the save's first byte and
-// removed after its flush; a save cut off at any write comes back whole at
+// cleared after its flush; a save cut off at any write comes back whole at
 // the next load; a record that no longer fits the file is set aside; the
 // record's own writes fail like any other.
 #include "save/RollbackRecord.h"
@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <string>
@@ -39,11 +40,17 @@ protected:
         RecordFolderOverride = ProgramRecords;
     }
 
-    // The records' folder holds nothing (a temporary name left by a record
-    // that never took its own does not count).
+    // The records that tell of a write, and those set aside. Not counted: a
+    // cleared record (empty, or its first 16 bytes zero), which the save's
+    // next write reuses, and a temporary name left by a record file that
+    // never took its own.
     QStringList Records() const {
         QStringList names = FolderEntries(RecordFolder());
-        names.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".tmp")); });
+        names.removeIf([](const QString& name) {
+            const QByteArray head = ReadFile(QDir(RecordFolder()).filePath(name)).left(16);
+            return name.endsWith(QLatin1String(".tmp")) ||
+                   (name.endsWith(QLatin1String(".rollback")) && head.count('\0') == head.size());
+        });
         return names;
     }
     // Loads the file as the editor does; the notice of the load.
@@ -79,44 +86,55 @@ TEST_F(RollbackRecordTest, ASaveCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
     LoadImage(file);
     EditSomeFields();
     const SaveData edited = LoadedSave;
-    const auto save = [] { WriteSave(); };
-    const int writes = WritesOf(save);
-    const QByteArray saved = file.Read();
-    ASSERT_NE(saved, original);
-    ASSERT_GE(writes, 4); // the backup, the record and its rename, the save's stretches
     SaveData loaded;
     QByteArray image = original;
     ParseSaveImage(Bytes(image), loaded);
     const QByteArray asLoaded = EditableImage(loaded);
+    const auto save = [] { WriteSave(); };
 
-    // Cut off before the last write: the next load finds the file as before.
-    bool tornSeen = false;
-    for (int n = 0; n < writes; ++n) {
-        file.Write(original);
-        LoadedSave = edited;
-        ASSERT_TRUE(EndsAfterWrite(n, save)) << "write " << n;
-        const bool pending = PendingRollbackRecord(file.Path).has_value();
-        const bool torn = file.Read() != original;
-        EXPECT_TRUE(pending || !torn) << "a torn save without a record, write " << n;
-        tornSeen = tornSeen || torn;
-        const QString notice = Load(file);
-        EXPECT_EQ(file.Read(), original) << "after write " << n;
-        EXPECT_EQ(notice, pending ? kRolledBack : QString()) << "after write " << n;
-        EXPECT_EQ(Records(), QStringList()) << "after write " << n;
-        EXPECT_EQ(EditableImage(LoadedSave), asLoaded) << "after write " << n;
+    // The save's first record, which makes the record file, and a later one.
+    for (const bool recordFileThere : {false, true}) {
+        const std::string what = recordFileThere ? "a later record" : "the first record";
+        const auto startOver = [&] {
+            file.Write(original);
+            LoadedSave = edited;
+            if (!recordFileThere) {
+                QDir(RecordFolder()).removeRecursively();
+            }
+        };
+        startOver();
+        const int writes = WritesOf(save) - 1; // the last one clears the record
+        const QByteArray saved = file.Read();
+        ASSERT_NE(saved, original);
+        ASSERT_GE(writes, 3) << what; // the backup, the record, the save's stretches
+
+        // Cut off before the last write: the next load finds the file as
+        // before.
+        bool tornSeen = false;
+        for (int n = 0; n < writes; ++n) {
+            startOver();
+            ASSERT_TRUE(EndsAfterWrite(n, save)) << what << ", write " << n;
+            const bool pending = PendingRollbackRecord(file.Path).has_value();
+            const bool torn = file.Read() != original;
+            EXPECT_TRUE(pending || !torn) << what << ": a torn save without a record, write " << n;
+            tornSeen = tornSeen || torn;
+            const QString notice = Load(file);
+            EXPECT_EQ(file.Read(), original) << what << ", after write " << n;
+            EXPECT_EQ(notice, pending ? kRolledBack : QString()) << what << ", after write " << n;
+            EXPECT_EQ(Records(), QStringList()) << what << ", after write " << n;
+            EXPECT_EQ(EditableImage(LoadedSave), asLoaded) << what << ", after write " << n;
+        }
+        EXPECT_TRUE(tornSeen) << what << ": no round ended between two writes of the save";
+
+        // Cut off after the save's last write, before the record is cleared:
+        // the new bytes are all there, and stay.
+        startOver();
+        ASSERT_TRUE(EndsAfterWrite(writes, save)) << what;
+        EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value()) << what;
+        EXPECT_EQ(Load(file), QString()) << what;
+        EXPECT_EQ(file.Read(), saved) << what;
+        EXPECT_EQ(Records(), QStringList()) << what;
     }
-
-    EXPECT_TRUE(tornSeen) << "no round ended between two writes of the save";
-
-    // Cut off after the last write, before the record goes: the new bytes
-    // are all there, and stay.
-    file.Write(original);
-    LoadedSave = edited;
-    ASSERT_TRUE(EndsAfterWrite(writes, save));
-    EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value());
-    EXPECT_EQ(Load(file), QString());
-    EXPECT_EQ(file.Read(), saved);
-    EXPECT_EQ(Records(), QStringList());
 #endif
 }
 
@@ -158,7 +176,7 @@ TEST_F(RollbackRecordTest, ALoadPutsBackATornWriteAndSetsAsideARecordThatNoLonge
     };
     for (const Case& c : cases) {
         const TempSave file(original);
-        WriteRollbackRecord(
+        const RollbackRecord pending(
             file.Path, original.size(),
             {{at1, original.mid(at1, 4), new1}, {at2, original.mid(at2, 18), new2}});
         QByteArray now = original;
@@ -195,8 +213,8 @@ TEST_F(RollbackRecordTest, ADamagedRecordIsSetAsideAndTheFileLeftAlone) {
     const QByteArray original = PatternImage();
     for (const int cut : {1, 40}) {
         const TempSave file(original);
-        WriteRollbackRecord(file.Path, original.size(),
-                            {{100, original.mid(100, 8), QByteArray(8, 'x')}});
+        const RollbackRecord pending(file.Path, original.size(),
+                                     {{100, original.mid(100, 8), QByteArray(8, 'x')}});
         const QString record = *PendingRollbackRecord(file.Path);
         const QByteArray bytes = ReadFile(record);
         ASSERT_TRUE(WriteFile(record, bytes.left(bytes.size() - cut)));
@@ -214,47 +232,105 @@ TEST_F(RollbackRecordTest, ADamagedRecordIsSetAsideAndTheFileLeftAlone) {
 }
 
 TEST_F(RollbackRecordTest, EveryFileOperationOfTheRecordMayFail) {
+    // The save's first record makes the record file (empty, under a
+    // temporary name first), then every record is written over it in place.
+    // A failure before the save's first byte refuses the save and leaves the
+    // file as it was; the clear after the save's flush cannot fail it.
+    struct Case {
+        const char* What;
+        bool RecordFileThere;
+        std::size_t Calls;
+    };
+    const Case cases[] = {
+        {"the save's first record", false, 7}, // created, written, flushed; opened,
+                                               // written, flushed; cleared
+        {"a later record", true, 4},           // opened, written, flushed; cleared
+    };
+    for (const Case& c : cases) {
+        const QByteArray original = PatternImage(27000);
+        const TempSave file(original);
+        const auto startOver = [&] {
+            file.Write(original);
+            LoadImage(file);
+            QDir(RecordFolder()).removeRecursively();
+            if (c.RecordFileThere) {
+                RenamePlatoon(1, QStringLiteral("前の名前"));
+                WriteSave();
+                file.Write(original);
+                LoadImage(file);
+            }
+            EditSomeFields();
+        };
+        startOver();
+        std::vector<FileIo::Operation> calls;
+        {
+            FaultPlan count(0, false, Files::Records);
+            WriteSave();
+            calls = count.Calls;
+        }
+        const QByteArray saved = file.Read();
+        ASSERT_EQ(calls.size(), c.Calls) << c.What;
+
+        for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
+            const std::string where = std::string(c.What) + ", record call " + std::to_string(n) +
+                                      " (" + OpName(calls[n - 1]) + ") fails";
+            startOver();
+            const SaveData edited = LoadedSave;
+            const bool clear = n == static_cast<int>(calls.size());
+            QString message;
+            QString failedFile;
+            {
+                FaultPlan fault(n, false, Files::Records);
+                try {
+                    WriteSave();
+                    EXPECT_TRUE(clear) << where << ": no error";
+                } catch (const SaveFileError& e) {
+                    message = e.Message;
+                    EXPECT_FALSE(clear) << where << ": " << message.toStdString();
+                }
+                failedFile = fault.Paths[n - 1];
+            }
+            if (clear) {
+                // Saved, with the record left whole: the next load keeps the
+                // new bytes and clears it.
+                EXPECT_EQ(file.Read(), saved) << where;
+                EXPECT_EQ(Load(file), QString()) << where;
+                EXPECT_EQ(file.Read(), saved) << where;
+                EXPECT_EQ(Records(), QStringList()) << where;
+                continue;
+            }
+            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(failedFile)) &&
+                        message.contains(QStringLiteral("保存前の状態のまま")))
+                << where << ": " << message.toStdString();
+            EXPECT_EQ(file.Read(), original) << where;
+            EXPECT_EQ(Records(), QStringList()) << where << ": a record was left";
+            EXPECT_EQ(EditableImage(LoadedSave), EditableImage(edited)) << where;
+            ASSERT_NO_THROW(WriteSave()) << where << ": the retry failed";
+            EXPECT_EQ(file.Read(), saved) << where;
+        }
+    }
+}
+
+TEST_F(RollbackRecordTest, ARecordWrittenOverALongerOneIsReadAsItself) {
+    // A save of many fields leaves a long record file; a later, short record
+    // written over it is followed by the long one's last bytes, which a load
+    // must not read as part of it.
     const QByteArray original = PatternImage(27000);
     const TempSave file(original);
     LoadImage(file);
     EditSomeFields();
-    const SaveData edited = LoadedSave;
-    std::vector<FileIo::Operation> calls;
-    {
-        FaultPlan count(0, false, Files::Records);
-        WriteSave();
-        calls = count.Calls;
-    }
-    const QByteArray saved = file.Read();
-    // Created, written, flushed, renamed into place, its folder flushed.
-    ASSERT_EQ(calls.size(), 5u);
+    WriteSave();
+    const QString record = RecordPath(file.Path);
+    const qint64 longRecord = ReadFile(record).size();
+    file.Write(original);
 
-    for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
-        const std::string where =
-            "record call " + std::to_string(n) + " (" + OpName(calls[n - 1]) + ") fails";
-        file.Write(original);
-        LoadedSave = edited;
-        QString message;
-        QString failedFile;
-        {
-            FaultPlan fault(n, false, Files::Records);
-            try {
-                WriteSave();
-                ADD_FAILURE() << where << ": no error";
-            } catch (const SaveFileError& e) {
-                message = e.Message;
-            }
-            failedFile = fault.Paths[n - 1];
-        }
-        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(failedFile)) &&
-                    message.contains(QStringLiteral("保存前の状態のまま")))
-            << where << ": " << message.toStdString();
-        EXPECT_EQ(file.Read(), original) << where;
-        EXPECT_EQ(FolderEntries(RecordFolder()), QStringList()) << where << ": a record was left";
-        EXPECT_EQ(EditableImage(LoadedSave), EditableImage(edited)) << where;
-        ASSERT_NO_THROW(WriteSave()) << where << ": the retry failed";
-        EXPECT_EQ(file.Read(), saved) << where;
-    }
+    const QByteArray torn = TearWrite(file, original, 300, 6, 'z', 2);
+    ASSERT_EQ(ReadFile(record).size(), longRecord); // written in place, not cut
+    EXPECT_EQ(Load(file), kRolledBack);
+    EXPECT_EQ(file.Read(), original);
+    EXPECT_NE(torn, original);
+    EXPECT_EQ(Records(), QStringList());
+    EXPECT_EQ(FolderEntries(RecordFolder()), QStringList{QFileInfo(record).fileName()});
 }
 
 TEST_F(RollbackRecordTest, AFailedWriteTellsWhetherAnyByteChanged) {

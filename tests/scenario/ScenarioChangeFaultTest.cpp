@@ -374,8 +374,10 @@ TEST_F(ScenarioChangeFaultTest, AChangeCutOffAtAnyWriteComesBackAsBeforeOrAsAfte
     GTEST_SKIP() << "needs fork()";
 #else
     // Cut off after its nth write, a change leaves the save as the next load
-    // finds it: as before the change for every write but the last, and with
-    // every new byte after the last one (before its record went).
+    // finds it: as before the change for every write into the save but the
+    // last, and with every new byte after the last one (before its record
+    // was cleared). The save's record file is there from an earlier write, as
+    // it is after the first.
     for (const std::uint8_t code : kCodes) {
         const QByteArray original = PatternImage();
         const TempSave save(original);
@@ -383,7 +385,10 @@ TEST_F(ScenarioChangeFaultTest, AChangeCutOffAtAnyWriteComesBackAsBeforeOrAsAfte
         const SaveData loaded = LoadedSave;
         PutSnapshot(QDir(Snapshots.path()), code);
         const auto change = [&] { ChangeScenario(Entry(code), QDir(Snapshots.path())); };
-        const int writes = WritesOf(change);
+        WritesOf(change);
+        save.Write(original);
+        LoadedSave = loaded;
+        const int writes = WritesOf(change) - 1; // the last one clears the record
         const QByteArray changed = save.Read();
         ASSERT_NE(changed, original);
 

@@ -122,8 +122,8 @@ public:
 // with only the first written of them changed. The torn image is returned.
 inline QByteArray TearWrite(const TempSave& file, const QByteArray& image, qsizetype offset,
                             qsizetype length, char fill, qsizetype written) {
-    WriteRollbackRecord(file.Path, image.size(),
-                        {{offset, image.mid(offset, length), QByteArray(length, fill)}});
+    const RollbackRecord pending(file.Path, image.size(),
+                                 {{offset, image.mid(offset, length), QByteArray(length, fill)}});
     QByteArray torn = image;
     torn.replace(offset, written, QByteArray(written, fill));
     file.Write(torn);
