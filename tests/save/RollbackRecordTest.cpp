@@ -176,9 +176,8 @@ TEST_F(RollbackRecordTest, ALoadPutsBackATornWriteAndSetsAsideARecordThatNoLonge
     };
     for (const Case& c : cases) {
         const TempSave file(original);
-        const RollbackRecord pending(
-            file.Path, original.size(),
-            {{at1, original.mid(at1, 4), new1}, {at2, original.mid(at2, 18), new2}});
+        LeaveRecord(file.Path, original.size(),
+                    {{at1, original.mid(at1, 4), new1}, {at2, original.mid(at2, 18), new2}});
         QByteArray now = original;
         c.Change(now, at1, at2);
         file.Write(now);
@@ -213,8 +212,7 @@ TEST_F(RollbackRecordTest, ADamagedRecordIsSetAsideAndTheFileLeftAlone) {
     const QByteArray original = PatternImage();
     for (const int cut : {1, 40}) {
         const TempSave file(original);
-        const RollbackRecord pending(file.Path, original.size(),
-                                     {{100, original.mid(100, 8), QByteArray(8, 'x')}});
+        LeaveRecord(file.Path, original.size(), {{100, original.mid(100, 8), QByteArray(8, 'x')}});
         const QString record = *PendingRollbackRecord(file.Path);
         const QByteArray bytes = ReadFile(record);
         ASSERT_TRUE(WriteFile(record, bytes.left(bytes.size() - cut)));

@@ -117,13 +117,21 @@ public:
     QString Path;
 };
 
+// The rollback record of a write into the save at savePath that was cut off
+// before its record was cleared. The record file is closed again (Windows
+// renames no open file).
+inline void LeaveRecord(const QString& savePath, qint64 length,
+                        const std::vector<RecordedSpan>& spans) {
+    const RollbackRecord pending(savePath, length, spans);
+}
+
 // A write into file that was cut off: the rollback record of one stretch of
 // length bytes at offset, about to become fill, and the file (holding image)
 // with only the first written of them changed. The torn image is returned.
 inline QByteArray TearWrite(const TempSave& file, const QByteArray& image, qsizetype offset,
                             qsizetype length, char fill, qsizetype written) {
-    const RollbackRecord pending(file.Path, image.size(),
-                                 {{offset, image.mid(offset, length), QByteArray(length, fill)}});
+    LeaveRecord(file.Path, image.size(),
+                {{offset, image.mid(offset, length), QByteArray(length, fill)}});
     QByteArray torn = image;
     torn.replace(offset, written, QByteArray(written, fill));
     file.Write(torn);
