@@ -132,29 +132,33 @@ std::optional<Record> Decode(const QByteArray& bytes) {
 // What the save's record file holds.
 enum class RecordState { None, Pending, Unreadable };
 
-// Reads the record file at path, whole (one read: the open gives its size).
-// None where there is no such file or it was cleared.
+// Reads the record file at path: none where there is no such file or it was
+// cleared, which costs a load one or three system calls (open, read of the
+// first bytes, close); bytes holds the whole record where it tells of a
+// write.
 RecordState ReadRecord(const QString& path, QByteArray& bytes) {
     if (path.isEmpty()) {
         return RecordState::None;
     }
-    SystemFile::ExistingFile file;
+    char start[kMagicSize];
     SystemError error;
-    if (!file.Open(path, false, error)) {
+    const qint64 n = SystemFile::ReadStart(path, start, kMagicSize, error);
+    if (n < 0) {
         return error.Code == ENOENT ? RecordState::None : RecordState::Unreadable;
     }
-    if (!file.IsRegular()) {
+    if (n == 0 || QByteArrayView(start, n) == QByteArrayView(kCleared, kMagicSize)) {
+        return RecordState::None;
+    }
+    if (QByteArrayView(start, n) != QByteArrayView(kMagic, kMagicSize)) {
+        return RecordState::Unreadable;
+    }
+    SystemFile::ExistingFile file;
+    if (!file.Open(path, false, error) || !file.IsRegular()) {
         return RecordState::Unreadable;
     }
     bytes.resize(file.Size());
-    const qint64 n = file.ReadAt(0, bytes.data(), bytes.size(), error);
-    if (n < 0) {
-        return RecordState::Unreadable;
-    }
-    bytes.truncate(n);
-    if (bytes.isEmpty() || bytes.startsWith(QByteArrayView(kCleared, kMagicSize))) {
-        return RecordState::None;
-    }
+    const qint64 read = file.ReadAt(0, bytes.data(), bytes.size(), error);
+    bytes.truncate(std::max<qint64>(read, 0));
     return bytes.startsWith(kMagic) ? RecordState::Pending : RecordState::Unreadable;
 }
 

@@ -68,6 +68,19 @@ bool FlushFolder(const QString&, SystemError&) {
 
 ExistingFile::~ExistingFile() = default;
 
+qint64 ReadStart(const QString& path, char* data, qint64 count, SystemError& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered | QIODevice::ExistingOnly)) {
+        error = QtError(file);
+        return -1;
+    }
+    const qint64 n = file.read(data, count);
+    if (n < 0) {
+        error = QtError(file);
+    }
+    return n;
+}
+
 bool ExistingFile::Open(const QString& path, bool write, SystemError& error) {
     File_.setFileName(path);
     QIODevice::OpenMode flags = QIODevice::Unbuffered | QIODevice::ExistingOnly;
@@ -251,6 +264,23 @@ ExistingFile::~ExistingFile() {
     if (Fd_ >= 0) {
         ::close(Fd_);
     }
+}
+
+qint64 ReadStart(const QString& path, char* data, qint64 count, SystemError& error) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = Errno();
+        return -1;
+    }
+    ssize_t n = 0;
+    while ((n = ::read(fd, data, static_cast<size_t>(count))) < 0 && errno == EINTR) {
+    }
+    if (n < 0) {
+        error = Errno();
+    }
+    ::close(fd);
+    return n;
 }
 
 bool ExistingFile::Open(const QString& path, bool write, SystemError& error) {

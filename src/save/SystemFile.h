@@ -72,6 +72,12 @@ private:
 #endif
 };
 
+// Reads up to count bytes from the start of the file at path into data, the
+// file opened for that one read and closed again, without waiting (as
+// ExistingFile::Open; what is no regular file reads as nothing or fails):
+// the number read, or -1 with error set (ENOENT: there is no such file).
+qint64 ReadStart(const QString& path, char* data, qint64 count, SystemError& error);
+
 // A file that takes the place of the file at path only once it is complete:
 // written into a temporary file beside it, flushed to the disk, renamed over
 // path, and the folder flushed after the rename. Until then path is untouched,
