@@ -8,6 +8,7 @@
 #include "save/ShiftJis.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 using namespace SaveLayout;
@@ -26,8 +27,8 @@ void DecodeNameText(const std::uint8_t* bytes, QString& text, bool* clean) {
         text.resize(static_cast<qsizetype>(kNameSize));
     }
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    const std::size_t n = ShiftJis::DecodeInto(bytes, kNameSize, out, clean);
-    std::fill(out + n, out + kNameSize, u' ');
+    std::fill_n(out, kNameSize, u' '); // the fill, where the decoded text ends sooner
+    ShiftJis::DecodeInto(bytes, kNameSize, out, clean);
 }
 
 QString DecodeNameText(const std::uint8_t* bytes, bool* clean) {
@@ -58,7 +59,7 @@ Name18 Name18::FromBytes(const std::uint8_t* bytes) {
 }
 
 void Name18::Read(const std::uint8_t* bytes) {
-    std::copy_n(bytes, kNameSize, Stored.begin());
+    std::memcpy(Stored.data(), bytes, kNameSize);
     DecodeNameText(bytes, Text, nullptr);
 }
 
