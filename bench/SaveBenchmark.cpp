@@ -1,7 +1,8 @@
 // Time of the save operations on the demo save, in a temporary folder:
-// ReadSave, WriteSave with no change, one changed name and every field
-// changed (and the first save after a load, which also backs the file up),
-// and scenario changes with and without a start position.
+// ReadSave (and its parse of the fields alone), WriteSave with no change,
+// one changed name and every field changed (and the first save after a
+// load, which also backs the file up), and scenario changes with and without
+// a start position.
 //
 // Beside them, the BM_Floor* cases do the same jobs on the same files with
 // nothing but the system calls they need (bench/floor, in C): the ratio of an
@@ -97,6 +98,17 @@ void BM_ReadSave(benchmark::State& state) {
     const DemoFolder demo;
     for (auto _ : state) {
         ReadSave();
+    }
+}
+
+// The part of the load that is not the file's: the demo save's fields parsed
+// into the loaded save, as ReadSave does once the file is read.
+void BM_ParseSaveImage(benchmark::State& state) {
+    const DemoFolder demo;
+    const QByteArray image = demo.Layout();
+    for (auto _ : state) {
+        ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), LoadedSave);
+        benchmark::ClobberMemory();
     }
 }
 
@@ -256,6 +268,7 @@ void BM_FloorChangeScenario(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ReadSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ParseSaveImage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_WriteSaveNoChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_WriteSaveOneName)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_WriteSaveEveryField)->Unit(benchmark::kMicrosecond)->UseRealTime();

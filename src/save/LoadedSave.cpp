@@ -8,6 +8,7 @@
 #include "save/ShiftJis.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 using namespace SaveLayout;
@@ -26,8 +27,8 @@ void DecodeNameText(const std::uint8_t* bytes, QString& text, bool* clean) {
         text.resize(static_cast<qsizetype>(kNameSize));
     }
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    const std::size_t n = ShiftJis::DecodeInto(bytes, kNameSize, out, clean);
-    std::fill(out + n, out + kNameSize, u' ');
+    std::fill_n(out, kNameSize, u' '); // the fill, where the decoded text ends sooner
+    ShiftJis::DecodeInto(bytes, kNameSize, out, clean);
 }
 
 QString DecodeNameText(const std::uint8_t* bytes, bool* clean) {
@@ -58,7 +59,7 @@ Name18 Name18::FromBytes(const std::uint8_t* bytes) {
 }
 
 void Name18::Read(const std::uint8_t* bytes) {
-    std::copy_n(bytes, kNameSize, Stored.begin());
+    std::memcpy(Stored.data(), bytes, kNameSize);
     DecodeNameText(bytes, Text, nullptr);
 }
 
@@ -131,17 +132,17 @@ void ReadSave(PendingRecord pending) {
         pending == PendingRecord::Recover ? RecoverInterruptedWrite(path) : std::nullopt;
     BinaryFile file(path, BinaryFile::Mode::Read);
     CheckLength(path, file.Size());
-    // Read and parsed into new data, which moves into LoadedSave: LoadedSave
-    // changes only once the file was read.
-    SaveData data;
-    file.ReadUpTo(0, static_cast<qint64>(kMinFileSize), data.Known);
-    CheckLength(path, data.Known.size()); // the file may have shrunk since its size was taken
-    ParseSaveImage(reinterpret_cast<const std::uint8_t*>(data.Known.constData()), data);
-    data.SavePath = LoadedSave.SavePath;
-    data.RecordCursor = LoadedSave.RecordCursor;
-    data.KnownLength = file.Size();
-    data.LoadNotice = notice.value_or(QString());
-    LoadedSave = std::move(data);
+    QByteArray image;
+    file.ReadUpTo(0, static_cast<qint64>(kMinFileSize), image);
+    CheckLength(path, image.size()); // the file may have shrunk since its size was taken
+    // The file was read and checked, and nothing after this fails: only now
+    // does LoadedSave change. Its fields take the file's values in place, each
+    // name in its text's own buffer; what the last load knew goes.
+    ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), LoadedSave);
+    LoadedSave.Known.swap(image);
+    LoadedSave.KnownLength = file.Size();
+    LoadedSave.BackupMade = false;
+    LoadedSave.LoadNotice = notice.value_or(QString());
 }
 
 namespace {

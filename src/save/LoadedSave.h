@@ -128,6 +128,9 @@ struct SaveData {
     // What the last load has to tell the user before the main menu shows
     // (a write that had been cut off and was undone); empty when nothing.
     QString LoadNotice;
+
+    // Equal in every member.
+    bool operator==(const SaveData&) const = default;
 };
 
 extern SaveData LoadedSave;
@@ -139,8 +142,9 @@ enum class PendingRecord { Recover, Leave };
 
 // Fills LoadedSave from the file named by SavePath, with one read of the file,
 // after recovering from a write that was cut off (LoadNotice then says what
-// was done). Raises SaveFileError (LoadedSave unchanged) when the file cannot
-// be read or is shorter than the save layout.
+// was done). Every member but SavePath and RecordCursor takes a new value.
+// Raises SaveFileError (LoadedSave unchanged) when the file cannot be read or
+// is shorter than the save layout.
 void ReadSave(PendingRecord pending = PendingRecord::Recover);
 
 // Asked, before a write, whether to go ahead although the file changed since
@@ -181,8 +185,10 @@ void KnowWritten(const QByteArray& layout, qint64 length, const std::vector<Byte
 // platoon and fleet names.
 const std::vector<ByteSpan>& EditableFieldSpans();
 
-// Parses the fields of a save image of at least kMinFileSize bytes into data
-// (every member but SavePath and RecordCursor).
+// Parses the fields of a save image of at least kMinFileSize bytes into data:
+// the members that hold the file's fields, names decoded in their texts' own
+// buffers where they have them. SavePath, RecordCursor, BackupMade and what
+// the load knew (Known, KnownLength, LoadNotice) stay as they are.
 void ParseSaveImage(const std::uint8_t* image, SaveData& data);
 
 // Puts the fields that a save writes into a save image of at least

@@ -38,15 +38,26 @@ constexpr TablePlace PlaceOf(SaveTable table) {
     return {};
 }
 
-// The member of SaveData that holds a field: record i of a member array of
-// one of SaveData's tables, of one of SaveData's own arrays, or one of
-// SaveData's own values.
+// The table of SaveData's own tables, by their types.
+template <typename Table> constexpr SaveTable kTableOf = SaveTable::Header; // no such table
+template <> constexpr SaveTable kTableOf<PlatoonTable> = SaveTable::Platoon;
+template <> constexpr SaveTable kTableOf<FleetTable> = SaveTable::Fleet;
+template <> constexpr SaveTable kTableOf<MsTable> = SaveTable::Ms;
+template <> constexpr SaveTable kTableOf<BattleshipTable> = SaveTable::Battleship;
+
+// The member of SaveData that holds a field, and so the table of the field:
+// record i of a member array of one of SaveData's tables, of one of
+// SaveData's own arrays (the item counts), or one of SaveData's own values
+// (the header).
 template <auto Table, auto Member> struct InTable {
     template <typename Data> static auto& Ref(Data& s, int i) {
         return ((s.*Table).*Member)[static_cast<std::size_t>(i)];
     }
     static constexpr std::size_t Size =
         std::tuple_size_v<std::remove_cvref_t<decltype(std::declval<SaveData>().*Table.*Member)>>;
+    static constexpr SaveTable Of =
+        kTableOf<std::remove_cvref_t<decltype(std::declval<SaveData>().*Table)>>;
+    static_assert(Of != SaveTable::Header, "a member of one of SaveData's tables");
 };
 
 template <auto Member> struct InArray {
@@ -55,25 +66,24 @@ template <auto Member> struct InArray {
     }
     static constexpr std::size_t Size =
         std::tuple_size_v<std::remove_cvref_t<decltype(std::declval<SaveData>().*Member)>>;
+    static constexpr SaveTable Of = SaveTable::Items;
 };
 
 template <auto Member> struct InHeader {
     template <typename Data> static auto& Ref(Data& s, int) { return s.*Member; }
     static constexpr std::size_t Size = 1;
+    static constexpr SaveTable Of = SaveTable::Header;
 };
 
-// A field held by Member, where the table's records sit. A member that does
-// not hold one value per record stops the build (a throw while the constant
-// table is evaluated).
-template <typename Member>
-constexpr SaveField Placed(std::string_view name, SaveTable table, std::size_t inRecord) {
-    const TablePlace place = PlaceOf(table);
-    if (static_cast<std::size_t>(place.Count) != Member::Size) {
-        throw "the member does not hold one value per record";
-    }
+// A field held by Member, where the member's table has its records. A member
+// that does not hold one value per record stops the build.
+template <typename Member> constexpr SaveField Placed(std::string_view name, std::size_t inRecord) {
+    constexpr TablePlace place = PlaceOf(Member::Of);
+    static_assert(static_cast<std::size_t>(place.Count) == Member::Size,
+                  "the member does not hold one value per record");
     SaveField field{};
     field.Name = name;
-    field.Table = table;
+    field.Table = Member::Of;
     field.Base = place.Base;
     field.Stride = place.Stride;
     field.Count = place.Count;
@@ -82,13 +92,13 @@ constexpr SaveField Placed(std::string_view name, SaveTable table, std::size_t i
 }
 
 // Calls visit(i, p) for every record i of the field, p its first byte in
-// image.
-template <typename Byte, typename Visit>
+// image. Where the records sit is the member's table's, known to the
+// compiler.
+template <typename Member, typename Byte, typename Visit>
 void EachRecord(const SaveField& field, Byte* image, const Visit& visit) {
-    Byte* p = image + field.At(0);
-    const std::size_t stride = field.Stride;
-    const int count = field.Count;
-    for (int i = 0; i < count; ++i, p += stride) {
+    constexpr TablePlace place = PlaceOf(Member::Of);
+    Byte* p = image + place.Base + field.InRecord;
+    for (int i = 0; i < place.Count; ++i, p += place.Stride) {
         visit(i, p);
     }
 }
@@ -98,12 +108,12 @@ using ValueOf = std::remove_cvref_t<decltype(Member::Ref(std::declval<SaveData&>
 
 // A number field: its width and sign are those of its member.
 template <typename Member>
-constexpr SaveField Number(std::string_view name, SaveTable table, std::size_t inRecord, bool owned,
+constexpr SaveField Number(std::string_view name, std::size_t inRecord, bool owned,
                            ScenarioWrite byScenario = ScenarioWrite::Never) {
     using Value = ValueOf<Member>;
     static_assert(std::is_same_v<Value, std::uint8_t> || std::is_same_v<Value, std::int16_t>,
                   "a save holds bytes and signed 16-bit numbers");
-    SaveField field = Placed<Member>(name, table, inRecord);
+    SaveField field = Placed<Member>(name, inRecord);
     field.Width = sizeof(Value);
     field.Signed = std::is_signed_v<Value>;
     field.Owned = owned;
@@ -113,7 +123,7 @@ constexpr SaveField Number(std::string_view name, SaveTable table, std::size_t i
         Member::Ref(s, i) = static_cast<Value>(value);
     };
     field.ReadAll = [](const SaveField& f, const std::uint8_t* image, SaveData& s) {
-        EachRecord(f, image, [&s](int i, const std::uint8_t* p) {
+        EachRecord<Member>(f, image, [&s](int i, const std::uint8_t* p) {
             if constexpr (std::is_signed_v<Value>) {
                 Member::Ref(s, i) = ReadS16Le(p);
             } else {
@@ -122,7 +132,7 @@ constexpr SaveField Number(std::string_view name, SaveTable table, std::size_t i
         });
     };
     field.WriteAll = [](const SaveField& f, const SaveData& s, std::uint8_t* image) {
-        EachRecord(f, image, [&s](int i, std::uint8_t* p) {
+        EachRecord<Member>(f, image, [&s](int i, std::uint8_t* p) {
             if constexpr (std::is_signed_v<Value>) {
                 WriteS16Le(p, Member::Ref(s, i));
             } else {
@@ -134,19 +144,19 @@ constexpr SaveField Number(std::string_view name, SaveTable table, std::size_t i
 }
 
 // A name field: a save writes every name.
-template <typename Member>
-constexpr SaveField Name(std::string_view name, SaveTable table, std::size_t inRecord) {
+template <typename Member> constexpr SaveField Name(std::string_view name, std::size_t inRecord) {
     static_assert(std::is_same_v<ValueOf<Member>, Name18>);
-    SaveField field = Placed<Member>(name, table, inRecord);
+    SaveField field = Placed<Member>(name, inRecord);
     field.Width = kNameSize;
     field.Owned = true;
     field.GetName = [](const SaveData& s, int i) -> const Name18& { return Member::Ref(s, i); };
     field.NameAt = [](SaveData& s, int i) -> Name18& { return Member::Ref(s, i); };
     field.ReadAll = [](const SaveField& f, const std::uint8_t* image, SaveData& s) {
-        EachRecord(f, image, [&s](int i, const std::uint8_t* p) { Member::Ref(s, i).Read(p); });
+        EachRecord<Member>(f, image,
+                           [&s](int i, const std::uint8_t* p) { Member::Ref(s, i).Read(p); });
     };
     field.WriteAll = [](const SaveField& f, const SaveData& s, std::uint8_t* image) {
-        EachRecord(f, image, [&s](int i, std::uint8_t* p) {
+        EachRecord<Member>(f, image, [&s](int i, std::uint8_t* p) {
             const auto bytes = Member::Ref(s, i).Bytes();
             std::copy(bytes.begin(), bytes.end(), p);
         });
@@ -159,56 +169,50 @@ constexpr bool kNoSave = false;
 constexpr ScenarioWrite kAlways = ScenarioWrite::Always;
 constexpr ScenarioWrite kPlacing = ScenarioWrite::Placing;
 
-using enum SaveTable;
 using S = SaveData;
 
 constexpr std::array kFields = {
-    Number<InHeader<&S::ScenarioCode>>("ScenarioCode", Header, kScenarioCode, kNoSave, kAlways),
-    Number<InHeader<&S::TurnsElapsed>>("TurnsElapsed", Header, kTurnsElapsed, kNoSave, kAlways),
-    Number<InHeader<&S::Year>>("Year", Header, kYear, kNoSave),
-    Number<InHeader<&S::Month>>("Month", Header, kMonth, kNoSave),
-    Number<InHeader<&S::Day>>("Day", Header, kDay, kNoSave),
-    Number<InHeader<&S::Score>>("Score", Header, kScore, kNoSave),
+    Number<InHeader<&S::ScenarioCode>>("ScenarioCode", kScenarioCode, kNoSave, kAlways),
+    Number<InHeader<&S::TurnsElapsed>>("TurnsElapsed", kTurnsElapsed, kNoSave, kAlways),
+    Number<InHeader<&S::Year>>("Year", kYear, kNoSave),
+    Number<InHeader<&S::Month>>("Month", kMonth, kNoSave),
+    Number<InHeader<&S::Day>>("Day", kDay, kNoSave),
+    Number<InHeader<&S::Score>>("Score", kScore, kNoSave),
 
-    Number<InTable<&S::Platoon, &PlatoonTable::PlatoonNo>>("PlatoonNo", Platoon, kPlatoonPlatoonNo,
-                                                           kNoSave),
-    Number<InTable<&S::Platoon, &PlatoonTable::X>>("X", Platoon, kPlatoonX, kNoSave, kPlacing),
-    Number<InTable<&S::Platoon, &PlatoonTable::Y>>("Y", Platoon, kPlatoonY, kNoSave, kPlacing),
-    Number<InTable<&S::Platoon, &PlatoonTable::BoardedShip>>(
-        "BoardedShip", Platoon, kPlatoonBoardedShip, kNoSave, kPlacing),
-    Number<InTable<&S::Platoon, &PlatoonTable::HomeShip>>("HomeShip", Platoon, kPlatoonHomeShip,
-                                                          kNoSave),
-    Number<InTable<&S::Platoon, &PlatoonTable::Ms1>>("Ms1", Platoon, kPlatoonMs1, kNoSave),
-    Number<InTable<&S::Platoon, &PlatoonTable::Ms2>>("Ms2", Platoon, kPlatoonMs2, kNoSave),
-    Number<InTable<&S::Platoon, &PlatoonTable::Ms3>>("Ms3", Platoon, kPlatoonMs3, kNoSave),
-    Number<InTable<&S::Platoon, &PlatoonTable::Status>>("Status", Platoon, kPlatoonStatus, kNoSave),
-    Name<InTable<&S::Platoon, &PlatoonTable::Name>>("Name", Platoon, kPlatoonName),
+    Number<InTable<&S::Platoon, &PlatoonTable::PlatoonNo>>("PlatoonNo", kPlatoonPlatoonNo, kNoSave),
+    Number<InTable<&S::Platoon, &PlatoonTable::X>>("X", kPlatoonX, kNoSave, kPlacing),
+    Number<InTable<&S::Platoon, &PlatoonTable::Y>>("Y", kPlatoonY, kNoSave, kPlacing),
+    Number<InTable<&S::Platoon, &PlatoonTable::BoardedShip>>("BoardedShip", kPlatoonBoardedShip,
+                                                             kNoSave, kPlacing),
+    Number<InTable<&S::Platoon, &PlatoonTable::HomeShip>>("HomeShip", kPlatoonHomeShip, kNoSave),
+    Number<InTable<&S::Platoon, &PlatoonTable::Ms1>>("Ms1", kPlatoonMs1, kNoSave),
+    Number<InTable<&S::Platoon, &PlatoonTable::Ms2>>("Ms2", kPlatoonMs2, kNoSave),
+    Number<InTable<&S::Platoon, &PlatoonTable::Ms3>>("Ms3", kPlatoonMs3, kNoSave),
+    Number<InTable<&S::Platoon, &PlatoonTable::Status>>("Status", kPlatoonStatus, kNoSave),
+    Name<InTable<&S::Platoon, &PlatoonTable::Name>>("Name", kPlatoonName),
 
-    Number<InTable<&S::Fleet, &FleetTable::ShipNo>>("ShipNo", Fleet, kFleetShipNo, kNoSave),
-    Number<InTable<&S::Fleet, &FleetTable::X>>("X", Fleet, kFleetX, kNoSave, kPlacing),
-    Number<InTable<&S::Fleet, &FleetTable::Y>>("Y", Fleet, kFleetY, kNoSave, kPlacing),
-    Number<InTable<&S::Fleet, &FleetTable::Platoon1>>("Platoon1", Fleet, kFleetPlatoon1, kNoSave),
-    Number<InTable<&S::Fleet, &FleetTable::Platoon2>>("Platoon2", Fleet, kFleetPlatoon2, kNoSave),
-    Number<InTable<&S::Fleet, &FleetTable::Platoon3>>("Platoon3", Fleet, kFleetPlatoon3, kNoSave),
-    Number<InTable<&S::Fleet, &FleetTable::Status>>("Status", Fleet, kFleetStatus, kNoSave,
-                                                    kPlacing),
-    Name<InTable<&S::Fleet, &FleetTable::Name>>("Name", Fleet, kFleetName),
+    Number<InTable<&S::Fleet, &FleetTable::ShipNo>>("ShipNo", kFleetShipNo, kNoSave),
+    Number<InTable<&S::Fleet, &FleetTable::X>>("X", kFleetX, kNoSave, kPlacing),
+    Number<InTable<&S::Fleet, &FleetTable::Y>>("Y", kFleetY, kNoSave, kPlacing),
+    Number<InTable<&S::Fleet, &FleetTable::Platoon1>>("Platoon1", kFleetPlatoon1, kNoSave),
+    Number<InTable<&S::Fleet, &FleetTable::Platoon2>>("Platoon2", kFleetPlatoon2, kNoSave),
+    Number<InTable<&S::Fleet, &FleetTable::Platoon3>>("Platoon3", kFleetPlatoon3, kNoSave),
+    Number<InTable<&S::Fleet, &FleetTable::Status>>("Status", kFleetStatus, kNoSave, kPlacing),
+    Name<InTable<&S::Fleet, &FleetTable::Name>>("Name", kFleetName),
 
-    Number<InTable<&S::Ms, &MsTable::PlatoonNo>>("PlatoonNo", Ms, kMsPlatoonNo, kSave),
-    Number<InTable<&S::Ms, &MsTable::RegNo>>("RegNo", Ms, kMsRegNo, kSave),
-    Number<InTable<&S::Ms, &MsTable::UnitType>>("UnitType", Ms, kMsUnitType, kSave),
-    Number<InTable<&S::Ms, &MsTable::Ap>>("Ap", Ms, kMsAp, kSave),
-    Number<InTable<&S::Ms, &MsTable::Exp>>("Exp", Ms, kMsExp, kSave),
+    Number<InTable<&S::Ms, &MsTable::PlatoonNo>>("PlatoonNo", kMsPlatoonNo, kSave),
+    Number<InTable<&S::Ms, &MsTable::RegNo>>("RegNo", kMsRegNo, kSave),
+    Number<InTable<&S::Ms, &MsTable::UnitType>>("UnitType", kMsUnitType, kSave),
+    Number<InTable<&S::Ms, &MsTable::Ap>>("Ap", kMsAp, kSave),
+    Number<InTable<&S::Ms, &MsTable::Exp>>("Exp", kMsExp, kSave),
 
-    Number<InTable<&S::Battleship, &BattleshipTable::RegNo>>("RegNo", Battleship, kBattleshipRegNo,
-                                                             kSave),
-    Number<InTable<&S::Battleship, &BattleshipTable::ShipType>>("ShipType", Battleship,
-                                                                kBattleshipShipType, kSave),
-    Number<InTable<&S::Battleship, &BattleshipTable::Ap>>("Ap", Battleship, kBattleshipAp, kSave),
-    Number<InTable<&S::Battleship, &BattleshipTable::Exp>>("Exp", Battleship, kBattleshipExp,
-                                                           kSave),
+    Number<InTable<&S::Battleship, &BattleshipTable::RegNo>>("RegNo", kBattleshipRegNo, kSave),
+    Number<InTable<&S::Battleship, &BattleshipTable::ShipType>>("ShipType", kBattleshipShipType,
+                                                                kSave),
+    Number<InTable<&S::Battleship, &BattleshipTable::Ap>>("Ap", kBattleshipAp, kSave),
+    Number<InTable<&S::Battleship, &BattleshipTable::Exp>>("Exp", kBattleshipExp, kSave),
 
-    Number<InArray<&S::ItemCounts>>("ItemCounts", Items, 0, kSave),
+    Number<InArray<&S::ItemCounts>>("ItemCounts", 0, kSave),
 };
 
 // Every field lies inside its record and inside the save layout, and the

@@ -389,24 +389,34 @@ TEST_F(LoadedSaveTest, ALongPathIsKeptWhole) {
 
 TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
     const TempSave shortFile(BlankImage(SaveLayout::kMinFileSize - 1));
-    const TempSave good(BlankImage());
+    const TempSave good(PatternImage(27000));
     QDir(good.FolderPath()).mkdir(QStringLiteral("Save02.fts"));
+    // A load of good with an edit, a backup made and a notice, its path then
+    // set to the one to load: a failed load leaves all of it as it was.
+    const auto loadedAndEdited = [&](const QString& path) {
+        LoadImage(good);
+        EXPECT_EQ(RenamePlatoon(3, QStringLiteral("改名小隊")), std::nullopt);
+        LoadedSave.ItemCounts[0] = 77;
+        LoadedSave.BackupMade = true;
+        LoadedSave.LoadNotice = QStringLiteral("notice");
+        LoadedSave.RecordCursor = 5;
+        LoadedSave.SavePath = path;
+        return LoadedSave;
+    };
     const QString cases[] = {
         good.FolderPath() + QStringLiteral("/missing.fts"),
         good.FolderPath() + QStringLiteral("/Save02.fts"), // a folder
         shortFile.Path,
     };
     for (const QString& path : cases) {
-        LoadedSave = SaveData{};
-        LoadedSave.SavePath = path;
-        LoadedSave.ItemCounts[0] = 77;
+        const SaveData before = loadedAndEdited(path);
         try {
             ReadSave();
             ADD_FAILURE() << "no error for " << path.toStdString();
         } catch (const SaveFileError& e) {
             EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(path))) << e.what();
         }
-        EXPECT_EQ(LoadedSave.ItemCounts[0], 77);
+        EXPECT_TRUE(LoadedSave == before) << path.toStdString();
     }
     LoadedSave.SavePath = shortFile.Path;
     try {
@@ -417,9 +427,7 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
 
     // The file cut short between the check of its size and the read.
     for (const qint64 length : {qint64(0), qint64(SaveLayout::kMinFileSize - 1)}) {
-        LoadedSave = SaveData{};
-        LoadedSave.SavePath = good.Path;
-        LoadedSave.ItemCounts[0] = 77;
+        const SaveData before = loadedAndEdited(good.Path);
         FileIo::ShortReadHook = [&](const QString&) { return std::optional<qint64>(length); };
         try {
             ReadSave();
@@ -428,8 +436,52 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
             EXPECT_TRUE(e.Message.contains(QStringLiteral("短すぎます"))) << e.what();
         }
         FileIo::ShortReadHook = nullptr;
-        EXPECT_EQ(LoadedSave.ItemCounts[0], 77);
+        EXPECT_TRUE(LoadedSave == before) << length;
     }
+
+    // The open or the read failing as the system would.
+    for (const FileIo::Operation op : {FileIo::Operation::Open, FileIo::Operation::Read}) {
+        const SaveData before = loadedAndEdited(good.Path);
+        FileIo::FaultHook = [&](FileIo::Operation now, const QString&) { return now == op; };
+        EXPECT_THROW(ReadSave(), SaveFileError);
+        FileIo::FaultHook = nullptr;
+        EXPECT_TRUE(LoadedSave == before) << static_cast<int>(op);
+    }
+}
+
+// A load over an earlier one, whose names are in the texts' own buffers,
+// gives what a first load of the file gives, but for the path and the cursor.
+TEST_F(LoadedSaveTest, ALoadOverAnotherTakesEveryMemberFromItsFile) {
+    using namespace SaveLayout;
+    QByteArray first = PatternImage(27000);
+    QByteArray second = BlankImage(26900, '\x11');
+    PutName(first, PlatoonField(0, kPlatoonName), QStringLiteral("第一小隊"));
+    PutName(second, PlatoonField(0, kPlatoonName), QStringLiteral("Alpha Team"));
+    PutName(first, FleetField(4, kFleetName), QStringLiteral("Short"));
+    PutName(second, FleetField(4, kFleetName), QStringLiteral("南天星系哨戒艦隊群"));
+    second.replace(static_cast<qsizetype>(PlatoonField(1, kPlatoonName)), 4,
+                   QByteArray::fromHex("80A0FDFE")); // no characters
+    const TempSave a(first);
+    const TempSave b(second, QStringLiteral("Save02.fts"));
+    LoadImage(b);
+    SaveData expected = LoadedSave;
+
+    LoadImage(a);
+    ASSERT_EQ(RenamePlatoon(2, QStringLiteral("改名小隊")), std::nullopt);
+    LoadedSave.BackupMade = true;
+    LoadedSave.LoadNotice = QStringLiteral("notice");
+    LoadedSave.RecordCursor = 7;
+    const QString held = LoadedSave.Platoon.Name[0].Text; // as a screen may keep it
+    LoadedSave.SavePath = b.Path;
+    ReadSave();
+
+    expected.RecordCursor = 7;
+    EXPECT_TRUE(LoadedSave == expected);
+    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text, FitText(QStringLiteral("Alpha Team"), 18));
+    EXPECT_EQ(LoadedSave.KnownLength, 26900);
+    EXPECT_FALSE(LoadedSave.BackupMade);
+    EXPECT_TRUE(LoadedSave.LoadNotice.isEmpty());
+    EXPECT_EQ(held, FitText(QStringLiteral("第一小隊"), 18));
 }
 
 TEST_F(LoadedSaveTest, SaveRefusesAFileThatChangedUnderIt) {

@@ -1,6 +1,8 @@
 #include "save/ShiftJis.h"
 
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <iterator>
 
 TEST(ShiftJis, DecodesSingleAndDoubleByteCharacters) {
     const QByteArray bytes("\x41\xB1\x82\xA0\x88\x9F", 6); // A, half-width ｱ, あ, 亜
@@ -71,4 +73,43 @@ TEST(ShiftJis, EncodesInputMethodCharactersAsTheGamesPlatformDoes) {
         EXPECT_EQ(ShiftJis::Decode(c.Bytes), QString(QChar(c.ReadBack)));
         EXPECT_EQ(ShiftJis::Encode(QString(QChar(c.ReadBack))), c.Bytes);
     }
+}
+
+// Every pair of bytes: a pair that is a character decodes to it alone, any
+// other pair as its two bytes one by one; a single byte is ASCII, a
+// half-width katakana or no character. Clean exactly when nothing was
+// replaced.
+TEST(ShiftJis, DecodesEveryPairOfBytesAsACharacterOrAsTwoBytes) {
+    const auto decode = [](std::initializer_list<std::uint8_t> bytes, bool& clean) {
+        return ShiftJis::Decode(std::data(bytes), bytes.size(), &clean);
+    };
+    QString single[256];
+    for (int a = 0; a < 256; ++a) {
+        bool clean = false;
+        single[a] = decode({static_cast<std::uint8_t>(a)}, clean);
+        const char16_t expected = a < 0x80                 ? char16_t(a)
+                                  : a >= 0xA1 && a <= 0xDF ? char16_t(0xFF61 + (a - 0xA1))
+                                                           : char16_t(0xFFFD);
+        ASSERT_EQ(single[a], QString(QChar(expected))) << a;
+        EXPECT_EQ(clean, expected != 0xFFFD) << a;
+    }
+    int characters = 0;
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            bool clean = false;
+            const QString text =
+                decode({static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)}, clean);
+            const bool pair = text.size() == 1;
+            characters += pair ? 1 : 0;
+            if (pair) {
+                EXPECT_TRUE(ShiftJis::IsLeadByte(static_cast<std::uint8_t>(a))) << a << ' ' << b;
+                EXPECT_NE(text[0], QChar(0xFFFD)) << a << ' ' << b;
+                EXPECT_TRUE(ShiftJis::EncodeChar(text[0]).has_value()) << a << ' ' << b;
+            } else {
+                ASSERT_EQ(text, single[a] + single[b]) << a << ' ' << b;
+            }
+            EXPECT_EQ(clean, !text.contains(QChar(0xFFFD))) << a << ' ' << b;
+        }
+    }
+    EXPECT_EQ(characters, 9604); // the double-byte characters of the table, user-defined ones too
 }
