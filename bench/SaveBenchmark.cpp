@@ -94,8 +94,15 @@ private:
     QTemporaryDir Dir;
 };
 
+// record:0 a save the editor never wrote, record:1 one it did: the load then
+// finds the save's rollback record file, cleared, and reads its first bytes.
 void BM_ReadSave(benchmark::State& state) {
     const DemoFolder demo;
+    if (state.range(0) == 1) {
+        RenamePlatoon(0, QStringLiteral("前衛"));
+        WriteSave();
+        ReadSave();
+    }
     for (auto _ : state) {
         ReadSave();
     }
@@ -267,7 +274,12 @@ void BM_FloorChangeScenario(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ReadSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ReadSave)
+    ->ArgName("record")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(BM_ParseSaveImage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_WriteSaveNoChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_WriteSaveOneName)->Unit(benchmark::kMicrosecond)->UseRealTime();

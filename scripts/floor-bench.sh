@@ -149,8 +149,11 @@ def us(v):
     return f"{v / 1e3:.2f} ms" if v >= 1000 else f"{v:.1f} µs"
 
 rows = [
-    ("load of the demo save", us(t("BM_ReadSave")), us(t("BM_FloorLoad")),
-     t("BM_ReadSave") / t("BM_FloorLoad"), "≤ 1.5"),
+    ("load of the demo save", us(t("BM_ReadSave/record:0")), us(t("BM_FloorLoad")),
+     t("BM_ReadSave/record:0") / t("BM_FloorLoad"), "≤ 1.5"),
+    ("  the same, once the editor wrote it (its record file there)",
+     us(t("BM_ReadSave/record:1")), us(t("BM_FloorLoad")),
+     t("BM_ReadSave/record:1") / t("BM_FloorLoad"), ""),
     ("save of every field", us(t("BM_WriteSaveEveryField")), us(t("BM_FloorWriteEveryField")),
      t("BM_WriteSaveEveryField") / t("BM_FloorWriteEveryField"), "≤ 2"),
     ("scenario change with a start position", us(t("BM_ChangeScenario/start:1")),
