@@ -277,8 +277,9 @@ void CheckName(const char* table, int index, const Name18& name, QStringList& fi
     }
 }
 
-int Failed(QTextStream& err, const QString& message) {
-    err << "vormel-save: " << message << Qt::endl;
+int Failed(TextOutput& err, const QString& message) {
+    err << "vormel-save: " << message << '\n';
+    err.Flush();
     return kFailed;
 }
 
@@ -456,7 +457,7 @@ namespace {
 // Writes the runs of bytes outside the fields that differ in the part the two
 // files have in common, reading them piece by piece. Returns whether there
 // was one.
-bool WriteStrayRuns(InputFile& a, InputFile& b, QTextStream& out) {
+bool WriteStrayRuns(InputFile& a, InputFile& b, TextOutput& out) {
     const qint64 common = std::min(a.Size(), b.Size());
     std::vector<char> pieceA(static_cast<std::size_t>(kDiffPieceSize));
     std::vector<char> pieceB(pieceA.size());
@@ -465,7 +466,7 @@ bool WriteStrayRuns(InputFile& a, InputFile& b, QTextStream& out) {
     const auto endRun = [&](qint64 end) {
         if (runStart >= 0) {
             any = true;
-            out << QStringLiteral("bytes %1..%2 differ\n").arg(runStart).arg(end - 1);
+            out << "bytes " << runStart << ".." << end - 1 << " differ\n";
             runStart = -1;
         }
     };
@@ -497,22 +498,22 @@ int Worse(int a, int b) {
 
 // Ends an unreadable file's report: its message on err, after what out holds
 // so far, so that both read in order on a terminal.
-int Failed(QTextStream& out, QTextStream& err, const SaveFileError& error) {
-    out.flush();
+int Failed(TextOutput& out, TextOutput& err, const SaveFileError& error) {
+    out.Flush();
     return Failed(err, error.Message);
 }
 
-int DumpOne(const FileName& name, const QString& table, QTextStream& out, QTextStream& err) {
+int DumpOne(const FileName& name, const QString& table, TextOutput& out, TextOutput& err) {
     try {
         InputFile file(name);
-        out << QString::fromUtf8(DumpJson(ReadFields(file), table));
+        out << DumpJson(ReadFields(file), table);
         return kNothingFound;
     } catch (const SaveFileError& error) {
         return Failed(out, err, error);
     }
 }
 
-int CheckOne(const FileName& name, const QString& prefix, QTextStream& out, QTextStream& err) {
+int CheckOne(const FileName& name, const QString& prefix, TextOutput& out, TextOutput& err) {
     try {
         InputFile file(name);
         const QStringList findings =
@@ -528,14 +529,14 @@ int CheckOne(const FileName& name, const QString& prefix, QTextStream& out, QTex
 
 // Whether writing the report has failed already, so that the files left are
 // not read for nothing.
-bool OutputFailed(const QTextStream& out) {
-    return out.status() != QTextStream::Ok;
+bool OutputFailed(const TextOutput& out) {
+    return !out.Ok();
 }
 
 } // namespace
 
-int Dump(const std::vector<FileName>& files, const QString& table, QTextStream& out,
-         QTextStream& err) {
+int Dump(const std::vector<FileName>& files, const QString& table, TextOutput& out,
+         TextOutput& err) {
     if (!table.isEmpty() && !TableNames().contains(table)) {
         return Failed(err, QStringLiteral("unknown table '%1' (one of: %2)")
                                .arg(table, TableNames().join(QStringLiteral(", "))));
@@ -547,11 +548,11 @@ int Dump(const std::vector<FileName>& files, const QString& table, QTextStream& 
             break;
         }
     }
-    out.flush();
+    out.Flush();
     return status;
 }
 
-int Check(const std::vector<FileName>& files, QTextStream& out, QTextStream& err) {
+int Check(const std::vector<FileName>& files, TextOutput& out, TextOutput& err) {
     int status = kNothingFound;
     for (const FileName& name : files) {
         const QString prefix = files.size() > 1 ? name.Shown + QStringLiteral(": ") : QString();
@@ -560,11 +561,11 @@ int Check(const std::vector<FileName>& files, QTextStream& out, QTextStream& err
             break;
         }
     }
-    out.flush();
+    out.Flush();
     return status;
 }
 
-int Diff(const FileName& nameA, const FileName& nameB, QTextStream& out, QTextStream& err) {
+int Diff(const FileName& nameA, const FileName& nameB, TextOutput& out, TextOutput& err) {
     try {
         InputFile a(nameA);
         const SaveData fieldsA = ReadFields(a);
@@ -577,9 +578,9 @@ int Diff(const FileName& nameA, const FileName& nameB, QTextStream& out, QTextSt
         const bool strayBytes = WriteStrayRuns(a, b, out);
         const bool lengths = a.Size() != b.Size();
         if (lengths) {
-            out << QStringLiteral("length %1 -> %2\n").arg(a.Size()).arg(b.Size());
+            out << "length " << a.Size() << " -> " << b.Size() << '\n';
         }
-        out.flush();
+        out.Flush();
         return lines.isEmpty() && !strayBytes && !lengths ? kNothingFound : kFound;
     } catch (const SaveFileError& error) {
         return Failed(out, err, error);
