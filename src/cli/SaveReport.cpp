@@ -224,30 +224,39 @@ QString Quoted(const QString& text) {
     return out + u'"';
 }
 
-QString Shown(const Field& field) {
-    if (field.Name == kName) {
-        return Quoted(field.Value.toString());
-    }
-    if (field.Value.isString()) {
-        return field.Value.toString();
-    }
-    return QString::number(field.Value.toInteger());
+// A line of the diff: the table and record (index -1: "-"), the field, its
+// values in A and in B.
+QString DiffLine(const char* table, int index, const QString& field, const QString& a,
+                 const QString& b) {
+    const QString where = index < 0 ? QStringLiteral("-") : QString::number(index);
+    return QLatin1String(table) + u' ' + where + u' ' + field + QLatin1String(": ") + a +
+           QLatin1String(" -> ") + b;
 }
 
-// Lines for the fields of one record that differ. A name whose text differs
-// is shown as text; its bytes are shown only when the texts are equal.
-void DiffRows(const QString& where, const Row& a, const Row& b, QStringList& lines) {
-    bool nameDiffers = false;
-    for (std::size_t f = 0; f < a.size(); ++f) {
-        if (a[f].Value == b[f].Value) {
+// Lines for the fields of record i of a table that differ, in file order,
+// compared as they are stored (no row of texts is built for the records that
+// are equal). A name whose text differs is shown as text; its bytes are shown
+// only when the texts are equal. The header's one record shows as "-".
+void DiffRecord(const char* word, SaveTable table, int i, const SaveData& a, const SaveData& b,
+                QStringList& lines) {
+    const int shownIndex = table == SaveTable::Header ? -1 : i;
+    for (const SaveField& field : SaveFields()) {
+        if (field.Table != table) {
             continue;
         }
-        if (a[f].Name == kName) {
-            nameDiffers = true;
-        } else if (a[f].Name == kNameBytes && nameDiffers) {
-            continue;
+        if (field.IsName()) {
+            const Name18& nameA = field.GetName(a, i);
+            const Name18& nameB = field.GetName(b, i);
+            if (nameA.Text != nameB.Text) {
+                lines << DiffLine(word, shownIndex, kName, Quoted(nameA.Text), Quoted(nameB.Text));
+            } else if (nameA.Stored != nameB.Stored) {
+                lines << DiffLine(word, shownIndex, kNameBytes, Hex(nameA.Stored),
+                                  Hex(nameB.Stored));
+            }
+        } else if (field.Get(a, i) != field.Get(b, i)) {
+            lines << DiffLine(word, shownIndex, ShownName(field), QString::number(field.Get(a, i)),
+                              QString::number(field.Get(b, i)));
         }
-        lines << QStringLiteral("%1 %2: %3 -> %4").arg(where, a[f].Name, Shown(a[f]), Shown(b[f]));
     }
 }
 
@@ -438,15 +447,13 @@ bool IsFieldByte(std::size_t offset) {
 
 QStringList FieldDiffLines(const SaveData& a, const SaveData& b) {
     QStringList lines;
-    DiffRows(QStringLiteral("header -"), HeaderRow(a), HeaderRow(b), lines);
+    DiffRecord("header", SaveTable::Header, 0, a, b, lines);
     for (int i = 0; i < kItemCountCount; ++i) {
-        DiffRows(QStringLiteral("items %1").arg(i), RowOf(a, SaveTable::Items, i),
-                 RowOf(b, SaveTable::Items, i), lines);
+        DiffRecord("items", SaveTable::Items, i, a, b, lines);
     }
     for (const TableView& table : kTables) {
         for (int i = 0; i < table.Count; ++i) {
-            DiffRows(QStringLiteral("%1 %2").arg(QLatin1String(table.Name)).arg(i),
-                     RowOf(a, table.Table, i), RowOf(b, table.Table, i), lines);
+            DiffRecord(table.Name, table.Table, i, a, b, lines);
         }
     }
     return lines;
