@@ -45,7 +45,7 @@ bool IsFieldByte(std::size_t offset);
 
 // diff compares the bytes of two files in pieces of this many bytes, so that
 // it holds no more than two pieces of them at a time, however long they are.
-inline constexpr qint64 kDiffPieceSize = 64 * 1024;
+inline constexpr qint64 kDiffPieceSize = 32 * 1024;
 
 // The commands. They read their files through InputFile, write their report
 // to out and any error to err, and return their exit status. dump writes one
