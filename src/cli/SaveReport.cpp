@@ -228,7 +228,7 @@ QString Quoted(const QString& text) {
 // values in A and in B.
 QString DiffLine(const char* table, int index, const QString& field, const QString& a,
                  const QString& b) {
-    const QString where = index < 0 ? QStringLiteral("-") : QString::number(index);
+    const QString where = index < 0 ? QStringLiteral("-") : Decimal(index);
     return QLatin1String(table) + u' ' + where + u' ' + field + QLatin1String(": ") + a +
            QLatin1String(" -> ") + b;
 }
@@ -254,8 +254,8 @@ void DiffRecord(const char* word, SaveTable table, int i, const SaveData& a, con
                                   Hex(nameB.Stored));
             }
         } else if (field.Get(a, i) != field.Get(b, i)) {
-            lines << DiffLine(word, shownIndex, ShownName(field), QString::number(field.Get(a, i)),
-                              QString::number(field.Get(b, i)));
+            lines << DiffLine(word, shownIndex, ShownName(field), Decimal(field.Get(a, i)),
+                              Decimal(field.Get(b, i)));
         }
     }
 }
@@ -301,14 +301,18 @@ void CheckLength(const InputFile& file) {
 }
 
 // Reads the fields of a save the way the editor does: the layout's bytes, in
-// one read.
-SaveData ReadFields(InputFile& file) {
+// one read, into image (kMinFileSize bytes or more).
+SaveData ReadFields(InputFile& file, std::vector<char>& image) {
     CheckLength(file);
-    QByteArray image(static_cast<qsizetype>(kMinFileSize), Qt::Uninitialized);
-    file.Read(0, image.data(), image.size());
+    file.Read(0, image.data(), static_cast<qint64>(kMinFileSize));
     SaveData save;
-    ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), save);
+    ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.data()), save);
     return save;
+}
+
+SaveData ReadFields(InputFile& file) {
+    std::vector<char> image(kMinFileSize);
+    return ReadFields(file, image);
 }
 
 // The editor's rollback record of a write into the save that was cut off:
@@ -462,12 +466,11 @@ QStringList FieldDiffLines(const SaveData& a, const SaveData& b) {
 namespace {
 
 // Writes the runs of bytes outside the fields that differ in the part the two
-// files have in common, reading them piece by piece. Returns whether there
-// was one.
-bool WriteStrayRuns(InputFile& a, InputFile& b, TextOutput& out) {
+// files have in common, reading them piece by piece into pieceA and pieceB.
+// Returns whether there was one.
+bool WriteStrayRuns(InputFile& a, InputFile& b, std::vector<char>& pieceA,
+                    std::vector<char>& pieceB, TextOutput& out) {
     const qint64 common = std::min(a.Size(), b.Size());
-    std::vector<char> pieceA(static_cast<std::size_t>(kDiffPieceSize));
-    std::vector<char> pieceB(pieceA.size());
     qint64 runStart = -1;
     bool any = false;
     const auto endRun = [&](qint64 end) {
@@ -574,15 +577,19 @@ int Check(const std::vector<FileName>& files, TextOutput& out, TextOutput& err) 
 
 int Diff(const FileName& nameA, const FileName& nameB, TextOutput& out, TextOutput& err) {
     try {
+        // The layout of each file is read into the buffer of its pieces.
+        static_assert(kDiffPieceSize >= static_cast<qint64>(kMinFileSize));
+        std::vector<char> pieceA(static_cast<std::size_t>(kDiffPieceSize));
+        std::vector<char> pieceB(pieceA.size());
         InputFile a(nameA);
-        const SaveData fieldsA = ReadFields(a);
+        const SaveData fieldsA = ReadFields(a, pieceA);
         InputFile b(nameB);
-        const SaveData fieldsB = ReadFields(b);
+        const SaveData fieldsB = ReadFields(b, pieceB);
         const QStringList lines = FieldDiffLines(fieldsA, fieldsB);
         for (const QString& line : lines) {
             out << line << '\n';
         }
-        const bool strayBytes = WriteStrayRuns(a, b, out);
+        const bool strayBytes = WriteStrayRuns(a, b, pieceA, pieceB, out);
         const bool lengths = a.Size() != b.Size();
         if (lengths) {
             out << "length " << a.Size() << " -> " << b.Size() << '\n';

@@ -72,9 +72,7 @@ TextOutput& TextOutput::operator<<(char c) {
 }
 
 TextOutput& TextOutput::operator<<(qint64 number) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    return *this << QByteArray(digits, end - digits);
+    return *this << Decimal(number);
 }
 
 void TextOutput::Put(const char* utf8, qsizetype size) {
@@ -121,4 +119,10 @@ void TextOutput::Write(const char* data, qsizetype size) {
 
 QString TextOutput::ErrorText() const {
     return QString::fromLocal8Bit(std::strerror(Error_));
+}
+
+QString Decimal(qint64 number) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    return QString::fromLatin1(digits, end - digits);
 }

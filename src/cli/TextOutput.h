@@ -49,3 +49,7 @@ private:
     QByteArray Held_;
     int Error_ = 0;
 };
+
+// A number in plain decimal, as QString::number writes it, but without
+// QLocale's data (whose pages a short run would map for a single digit).
+QString Decimal(qint64 number);
