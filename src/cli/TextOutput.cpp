@@ -75,13 +75,18 @@ TextOutput& TextOutput::operator<<(qint64 number) {
     return *this << Decimal(number);
 }
 
+// Holds short texts; a text that would fill the held bytes goes out after
+// them, in a write of its own (a dump's document is not copied first).
 void TextOutput::Put(const char* utf8, qsizetype size) {
     if (!Ok()) {
         return;
     }
-    Held_.append(utf8, size);
-    if (Held_.size() >= kHeldSize) {
-        Flush();
+    if (Held_.size() + size < kHeldSize) {
+        Held_.append(utf8, size);
+        return;
+    }
+    if (Flush()) {
+        Write(utf8, size);
     }
 }
 
