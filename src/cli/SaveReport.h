@@ -45,6 +45,7 @@ bool IsFieldByte(std::size_t offset);
 
 // diff compares the bytes of two files in pieces of this many bytes, so that
 // it holds no more than two pieces of them at a time, however long they are.
+// Each file's layout is read into its piece first, so a piece holds it.
 inline constexpr qint64 kDiffPieceSize = 32 * 1024;
 
 // The commands. They read their files through InputFile, write their report
