@@ -112,7 +112,9 @@ FileName FileNameOf(const QString& argument) {
         }
     }
     bytes += argument.mid(text).toUtf8();
-    return {bytes, ShownPath(QString::fromUtf8(bytes))};
+    // A POSIX path is in the system's separators already, as ShownPath would
+    // give it back; not calling it spares diff the pages of QDir.
+    return {bytes, QString::fromUtf8(bytes)};
 }
 
 void HoldClosedStandardStreams() {

@@ -224,30 +224,39 @@ QString Quoted(const QString& text) {
     return out + u'"';
 }
 
-QString Shown(const Field& field) {
-    if (field.Name == kName) {
-        return Quoted(field.Value.toString());
-    }
-    if (field.Value.isString()) {
-        return field.Value.toString();
-    }
-    return QString::number(field.Value.toInteger());
+// A line of the diff: the table and record (index -1: "-"), the field, its
+// values in A and in B.
+QString DiffLine(const char* table, int index, const QString& field, const QString& a,
+                 const QString& b) {
+    const QString where = index < 0 ? QStringLiteral("-") : Decimal(index);
+    return QLatin1String(table) + u' ' + where + u' ' + field + QLatin1String(": ") + a +
+           QLatin1String(" -> ") + b;
 }
 
-// Lines for the fields of one record that differ. A name whose text differs
-// is shown as text; its bytes are shown only when the texts are equal.
-void DiffRows(const QString& where, const Row& a, const Row& b, QStringList& lines) {
-    bool nameDiffers = false;
-    for (std::size_t f = 0; f < a.size(); ++f) {
-        if (a[f].Value == b[f].Value) {
+// Lines for the fields of record i of a table that differ, in file order,
+// compared as they are stored (no row of texts is built for the records that
+// are equal). A name whose text differs is shown as text; its bytes are shown
+// only when the texts are equal. The header's one record shows as "-".
+void DiffRecord(const char* word, SaveTable table, int i, const SaveData& a, const SaveData& b,
+                QStringList& lines) {
+    const int shownIndex = table == SaveTable::Header ? -1 : i;
+    for (const SaveField& field : SaveFields()) {
+        if (field.Table != table) {
             continue;
         }
-        if (a[f].Name == kName) {
-            nameDiffers = true;
-        } else if (a[f].Name == kNameBytes && nameDiffers) {
-            continue;
+        if (field.IsName()) {
+            const Name18& nameA = field.GetName(a, i);
+            const Name18& nameB = field.GetName(b, i);
+            if (nameA.Text != nameB.Text) {
+                lines << DiffLine(word, shownIndex, kName, Quoted(nameA.Text), Quoted(nameB.Text));
+            } else if (nameA.Stored != nameB.Stored) {
+                lines << DiffLine(word, shownIndex, kNameBytes, Hex(nameA.Stored),
+                                  Hex(nameB.Stored));
+            }
+        } else if (field.Get(a, i) != field.Get(b, i)) {
+            lines << DiffLine(word, shownIndex, ShownName(field), Decimal(field.Get(a, i)),
+                              Decimal(field.Get(b, i)));
         }
-        lines << QStringLiteral("%1 %2: %3 -> %4").arg(where, a[f].Name, Shown(a[f]), Shown(b[f]));
     }
 }
 
@@ -277,8 +286,9 @@ void CheckName(const char* table, int index, const Name18& name, QStringList& fi
     }
 }
 
-int Failed(QTextStream& err, const QString& message) {
-    err << "vormel-save: " << message << Qt::endl;
+int Failed(TextOutput& err, const QString& message) {
+    err << "vormel-save: " << message << '\n';
+    err.Flush();
     return kFailed;
 }
 
@@ -291,14 +301,18 @@ void CheckLength(const InputFile& file) {
 }
 
 // Reads the fields of a save the way the editor does: the layout's bytes, in
-// one read.
-SaveData ReadFields(InputFile& file) {
+// one read, into image (kMinFileSize bytes or more).
+SaveData ReadFields(InputFile& file, std::vector<char>& image) {
     CheckLength(file);
-    QByteArray image(static_cast<qsizetype>(kMinFileSize), Qt::Uninitialized);
-    file.Read(0, image.data(), image.size());
+    file.Read(0, image.data(), static_cast<qint64>(kMinFileSize));
     SaveData save;
-    ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), save);
+    ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.data()), save);
     return save;
+}
+
+SaveData ReadFields(InputFile& file) {
+    std::vector<char> image(kMinFileSize);
+    return ReadFields(file, image);
 }
 
 // The editor's rollback record of a write into the save that was cut off:
@@ -437,15 +451,13 @@ bool IsFieldByte(std::size_t offset) {
 
 QStringList FieldDiffLines(const SaveData& a, const SaveData& b) {
     QStringList lines;
-    DiffRows(QStringLiteral("header -"), HeaderRow(a), HeaderRow(b), lines);
+    DiffRecord("header", SaveTable::Header, 0, a, b, lines);
     for (int i = 0; i < kItemCountCount; ++i) {
-        DiffRows(QStringLiteral("items %1").arg(i), RowOf(a, SaveTable::Items, i),
-                 RowOf(b, SaveTable::Items, i), lines);
+        DiffRecord("items", SaveTable::Items, i, a, b, lines);
     }
     for (const TableView& table : kTables) {
         for (int i = 0; i < table.Count; ++i) {
-            DiffRows(QStringLiteral("%1 %2").arg(QLatin1String(table.Name)).arg(i),
-                     RowOf(a, table.Table, i), RowOf(b, table.Table, i), lines);
+            DiffRecord(table.Name, table.Table, i, a, b, lines);
         }
     }
     return lines;
@@ -454,18 +466,17 @@ QStringList FieldDiffLines(const SaveData& a, const SaveData& b) {
 namespace {
 
 // Writes the runs of bytes outside the fields that differ in the part the two
-// files have in common, reading them piece by piece. Returns whether there
-// was one.
-bool WriteStrayRuns(InputFile& a, InputFile& b, QTextStream& out) {
+// files have in common, reading them piece by piece into pieceA and pieceB.
+// Returns whether there was one.
+bool WriteStrayRuns(InputFile& a, InputFile& b, std::vector<char>& pieceA,
+                    std::vector<char>& pieceB, TextOutput& out) {
     const qint64 common = std::min(a.Size(), b.Size());
-    std::vector<char> pieceA(static_cast<std::size_t>(kDiffPieceSize));
-    std::vector<char> pieceB(pieceA.size());
     qint64 runStart = -1;
     bool any = false;
     const auto endRun = [&](qint64 end) {
         if (runStart >= 0) {
             any = true;
-            out << QStringLiteral("bytes %1..%2 differ\n").arg(runStart).arg(end - 1);
+            out << "bytes " << runStart << ".." << end - 1 << " differ\n";
             runStart = -1;
         }
     };
@@ -497,22 +508,22 @@ int Worse(int a, int b) {
 
 // Ends an unreadable file's report: its message on err, after what out holds
 // so far, so that both read in order on a terminal.
-int Failed(QTextStream& out, QTextStream& err, const SaveFileError& error) {
-    out.flush();
+int Failed(TextOutput& out, TextOutput& err, const SaveFileError& error) {
+    out.Flush();
     return Failed(err, error.Message);
 }
 
-int DumpOne(const FileName& name, const QString& table, QTextStream& out, QTextStream& err) {
+int DumpOne(const FileName& name, const QString& table, TextOutput& out, TextOutput& err) {
     try {
         InputFile file(name);
-        out << QString::fromUtf8(DumpJson(ReadFields(file), table));
+        out << DumpJson(ReadFields(file), table);
         return kNothingFound;
     } catch (const SaveFileError& error) {
         return Failed(out, err, error);
     }
 }
 
-int CheckOne(const FileName& name, const QString& prefix, QTextStream& out, QTextStream& err) {
+int CheckOne(const FileName& name, const QString& prefix, TextOutput& out, TextOutput& err) {
     try {
         InputFile file(name);
         const QStringList findings =
@@ -528,14 +539,14 @@ int CheckOne(const FileName& name, const QString& prefix, QTextStream& out, QTex
 
 // Whether writing the report has failed already, so that the files left are
 // not read for nothing.
-bool OutputFailed(const QTextStream& out) {
-    return out.status() != QTextStream::Ok;
+bool OutputFailed(const TextOutput& out) {
+    return !out.Ok();
 }
 
 } // namespace
 
-int Dump(const std::vector<FileName>& files, const QString& table, QTextStream& out,
-         QTextStream& err) {
+int Dump(const std::vector<FileName>& files, const QString& table, TextOutput& out,
+         TextOutput& err) {
     if (!table.isEmpty() && !TableNames().contains(table)) {
         return Failed(err, QStringLiteral("unknown table '%1' (one of: %2)")
                                .arg(table, TableNames().join(QStringLiteral(", "))));
@@ -547,11 +558,11 @@ int Dump(const std::vector<FileName>& files, const QString& table, QTextStream& 
             break;
         }
     }
-    out.flush();
+    out.Flush();
     return status;
 }
 
-int Check(const std::vector<FileName>& files, QTextStream& out, QTextStream& err) {
+int Check(const std::vector<FileName>& files, TextOutput& out, TextOutput& err) {
     int status = kNothingFound;
     for (const FileName& name : files) {
         const QString prefix = files.size() > 1 ? name.Shown + QStringLiteral(": ") : QString();
@@ -560,26 +571,30 @@ int Check(const std::vector<FileName>& files, QTextStream& out, QTextStream& err
             break;
         }
     }
-    out.flush();
+    out.Flush();
     return status;
 }
 
-int Diff(const FileName& nameA, const FileName& nameB, QTextStream& out, QTextStream& err) {
+int Diff(const FileName& nameA, const FileName& nameB, TextOutput& out, TextOutput& err) {
     try {
+        // The layout of each file is read into the buffer of its pieces.
+        static_assert(kDiffPieceSize >= static_cast<qint64>(kMinFileSize));
+        std::vector<char> pieceA(static_cast<std::size_t>(kDiffPieceSize));
+        std::vector<char> pieceB(pieceA.size());
         InputFile a(nameA);
-        const SaveData fieldsA = ReadFields(a);
+        const SaveData fieldsA = ReadFields(a, pieceA);
         InputFile b(nameB);
-        const SaveData fieldsB = ReadFields(b);
+        const SaveData fieldsB = ReadFields(b, pieceB);
         const QStringList lines = FieldDiffLines(fieldsA, fieldsB);
         for (const QString& line : lines) {
             out << line << '\n';
         }
-        const bool strayBytes = WriteStrayRuns(a, b, out);
+        const bool strayBytes = WriteStrayRuns(a, b, pieceA, pieceB, out);
         const bool lengths = a.Size() != b.Size();
         if (lengths) {
-            out << QStringLiteral("length %1 -> %2\n").arg(a.Size()).arg(b.Size());
+            out << "length " << a.Size() << " -> " << b.Size() << '\n';
         }
-        out.flush();
+        out.Flush();
         return lines.isEmpty() && !strayBytes && !lengths ? kNothingFound : kFound;
     } catch (const SaveFileError& error) {
         return Failed(out, err, error);

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "cli/InputFile.h"
+#include "cli/TextOutput.h"
 #include "save/LoadedSave.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QTextStream>
 #include <vector>
 
 namespace SaveReport {
@@ -45,7 +45,8 @@ bool IsFieldByte(std::size_t offset);
 
 // diff compares the bytes of two files in pieces of this many bytes, so that
 // it holds no more than two pieces of them at a time, however long they are.
-inline constexpr qint64 kDiffPieceSize = 64 * 1024;
+// Each file's layout is read into its piece first, so a piece holds it.
+inline constexpr qint64 kDiffPieceSize = 32 * 1024;
 
 // The commands. They read their files through InputFile, write their report
 // to out and any error to err, and return their exit status. dump writes one
@@ -53,12 +54,12 @@ inline constexpr qint64 kDiffPieceSize = 64 * 1024;
 // after the file's name and ": " when there are several; a file that cannot
 // be read gives its message on err, and the other files are still reported.
 // The status is the worst of the files' statuses.
-int Dump(const std::vector<FileName>& files, const QString& table, QTextStream& out,
-         QTextStream& err);
-int Check(const std::vector<FileName>& files, QTextStream& out, QTextStream& err);
+int Dump(const std::vector<FileName>& files, const QString& table, TextOutput& out,
+         TextOutput& err);
+int Check(const std::vector<FileName>& files, TextOutput& out, TextOutput& err);
 // The fields that differ (FieldDiffLines), then the byte ranges outside the
 // fields that differ, as "bytes <first>..<last> differ", then
 // "length <a> -> <b>" when the lengths differ.
-int Diff(const FileName& a, const FileName& b, QTextStream& out, QTextStream& err);
+int Diff(const FileName& a, const FileName& b, TextOutput& out, TextOutput& err);
 
 } // namespace SaveReport

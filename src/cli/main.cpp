@@ -2,15 +2,14 @@
 // reads them exactly as the editor does and never writes a file.
 
 #include "cli/SaveReport.h"
+#include "cli/TextOutput.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QStringList>
-#include <QTextStream>
-#include <cstdio>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #ifdef Q_OS_WIN
@@ -63,14 +62,36 @@ const char* const kDescription =
     "differ, 2 a file cannot be read, the output cannot be written completely, or\n"
     "the command line is wrong. With several files, the worst of their statuses.";
 
-int UsageError(QTextStream& err, const QString& message) {
+int UsageError(TextOutput& err, const QString& message) {
     err << "vormel-save: " << message << "\n"
-        << "Try 'vormel-save --help'." << Qt::endl;
+        << "Try 'vormel-save --help'.\n";
+    err.Flush();
     return SaveReport::kFailed;
 }
 
-// Runs the command line and writes its report to out.
-int Run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+// What a command line asks for: the command with its files, and the table of
+// --table.
+struct Request {
+    QStringList Args;
+    std::optional<QString> Table;
+};
+
+// Whether an argument after the program's name looks like an option. A
+// command line without one is its command and files as they stand, and needs
+// no parser.
+bool HasOptions(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].startsWith(u'-')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Parses a command line with options into request. Returns the exit status
+// when the command line is done with here: help, the version, or an error.
+std::optional<int> ParseOptions(int& argc, char** argv, const QStringList& arguments,
+                                Request& request, TextOutput& out, TextOutput& err) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     const QCommandLineOption helpOption = parser.addHelpOption();
@@ -94,16 +115,37 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     // write of them shows too.
     // --help-all is the parser's own; this program has no Qt options to add.
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        // The usage line names the program as the application has it.
+        std::optional<QCoreApplication> application;
+        if (QCoreApplication::instance() == nullptr) {
+            application.emplace(argc, argv);
+        }
         out << parser.helpText();
         return 0;
     }
     if (parser.isSet(versionOption)) {
-        out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()
-            << '\n';
+        out << "vormel-save " PROJECT_VERSION "\n";
         return 0;
     }
+    request.Args = parser.positionalArguments();
+    if (parser.isSet(tableOption)) {
+        request.Table = parser.value(tableOption);
+    }
+    return std::nullopt;
+}
 
-    const QStringList args = parser.positionalArguments();
+// Runs the command line (argc and argv as main() has them, arguments as
+// CommandLineArguments gives them) and writes its report to out.
+int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, TextOutput& err) {
+    Request request;
+    if (!HasOptions(arguments)) {
+        request.Args = arguments.mid(1);
+    } else if (const std::optional<int> status =
+                   ParseOptions(argc, argv, arguments, request, out, err)) {
+        return *status;
+    }
+
+    const QStringList& args = request.Args;
     if (args.isEmpty()) {
         return UsageError(err, QStringLiteral("no command given (dump, check or diff)"));
     }
@@ -122,13 +164,13 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     if (files.empty()) {
         return UsageError(err, QStringLiteral("%1 takes one file or more").arg(command));
     }
-    if (parser.isSet(tableOption) && command != QLatin1String("dump")) {
+    if (request.Table && command != QLatin1String("dump")) {
         return UsageError(err, QStringLiteral("--table is an option of dump only"));
     }
 
     if (command == QLatin1String("dump")) {
-        const QString table = parser.value(tableOption);
-        if (parser.isSet(tableOption) && !SaveReport::TableNames().contains(table)) {
+        const QString table = request.Table.value_or(QString());
+        if (request.Table && !SaveReport::TableNames().contains(table)) {
             return UsageError(err,
                               QStringLiteral("unknown table '%1' (one of: %2)")
                                   .arg(table, SaveReport::TableNames().join(QStringLiteral(", "))));
@@ -144,23 +186,13 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
 // Runs the command line with its report on standard output. A report that
 // cannot be written completely (a full disk, a closed or broken output) ends
 // in status 2 with the reason on standard error, whatever the command found.
-int RunToStandardOutput(const QStringList& arguments) {
-    QTextStream err(stderr);
-    QFile output;
-    if (!output.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        err << "vormel-save: cannot write to standard output: " << output.errorString() << Qt::endl;
-        return SaveReport::kFailed;
-    }
-    QTextStream out(&output);
-    const int status = Run(arguments, out, err);
-    out.flush();
-    const bool written = out.status() == QTextStream::Ok && output.flush() &&
-                         output.error() == QFileDevice::NoError && std::ferror(stdout) == 0;
-    if (!written) {
-        err << "vormel-save: the output could not be written completely: "
-            << (output.error() == QFileDevice::NoError ? QStringLiteral("write error")
-                                                       : output.errorString())
-            << Qt::endl;
+int RunToStandardOutput(int& argc, char** argv) {
+    TextOutput err(TextOutput::kStandardError);
+    TextOutput out(TextOutput::kStandardOutput);
+    const int status = Run(argc, argv, CommandLineArguments(argc, argv), out, err);
+    if (!out.Flush()) {
+        err << "vormel-save: the output could not be written completely: " << out.ErrorText()
+            << '\n';
         return SaveReport::kFailed;
     }
     return status;
@@ -176,14 +208,17 @@ int main(int argc, char* argv[]) {
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
     HoldClosedStandardStreams();
+#ifdef Q_OS_WIN
+    // The wide arguments, which name every file, come from the application.
+    // Elsewhere the bytes of argv are the names, and the program runs without
+    // one: its set-up would cost more memory than a diff of two long saves.
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("vormel-save"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+#endif
     try {
-        return RunToStandardOutput(CommandLineArguments(argc, argv));
+        return RunToStandardOutput(argc, argv);
     } catch (const std::exception& error) {
-        QTextStream err(stderr);
-        err << "vormel-save: unexpected error: " << error.what() << Qt::endl;
+        TextOutput err(TextOutput::kStandardError);
+        err << "vormel-save: unexpected error: " << error.what() << '\n';
         return SaveReport::kFailed;
     }
 }

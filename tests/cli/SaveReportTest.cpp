@@ -72,28 +72,28 @@ struct Result {
     QString Err;
 };
 
-Result Capture(const std::function<int(QTextStream&, QTextStream&)>& command) {
+Result Capture(const std::function<int(TextOutput&, TextOutput&)>& command) {
     Result result;
-    QTextStream out(&result.Out);
-    QTextStream err(&result.Err);
+    TextOutput out(&result.Out);
+    TextOutput err(&result.Err);
     result.Status = command(out, err);
     return result;
 }
 
 Result RunDump(const QString& path, const QString& table = QString()) {
-    return Capture([&](QTextStream& out, QTextStream& err) {
+    return Capture([&](TextOutput& out, TextOutput& err) {
         return SaveReport::Dump({FileNameOf(path)}, table, out, err);
     });
 }
 
 Result RunCheck(const QString& path) {
-    return Capture([&](QTextStream& out, QTextStream& err) {
+    return Capture([&](TextOutput& out, TextOutput& err) {
         return SaveReport::Check({FileNameOf(path)}, out, err);
     });
 }
 
 Result RunDiff(const QString& a, const QString& b) {
-    return Capture([&](QTextStream& out, QTextStream& err) {
+    return Capture([&](TextOutput& out, TextOutput& err) {
         return SaveReport::Diff(FileNameOf(a), FileNameOf(b), out, err);
     });
 }
@@ -770,7 +770,7 @@ TEST(SaveReportSeveralFiles, DumpWritesOneDocumentPerFileInTheirOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        const Result result = Capture([&](QTextStream& out, QTextStream& err) {
+        const Result result = Capture([&](TextOutput& out, TextOutput& err) {
             return SaveReport::Dump(Names(c.Files), QString(), out, err);
         });
         std::vector<qint64> codes;
@@ -786,7 +786,7 @@ TEST(SaveReportSeveralFiles, DumpWritesOneDocumentPerFileInTheirOrder) {
                                                            EditorMessage(c.Unreadable) + u'\n');
     }
 
-    const Result fleets = Capture([&](QTextStream& out, QTextStream& err) {
+    const Result fleets = Capture([&](TextOutput& out, TextOutput& err) {
         return SaveReport::Dump(Names({s.Clean.Path, s.Odd.Path}), QStringLiteral("fleet"), out,
                                 err);
     });
@@ -827,7 +827,7 @@ TEST(SaveReportSeveralFiles, CheckNamesEachFileAndEndsWithTheWorstStatus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        const Result result = Capture([&](QTextStream& out, QTextStream& err) {
+        const Result result = Capture([&](TextOutput& out, TextOutput& err) {
             return SaveReport::Check(Names(c.Files), out, err);
         });
         EXPECT_EQ(result.Out.split(u'\n', Qt::SkipEmptyParts), c.Lines);
