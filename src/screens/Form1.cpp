@@ -393,7 +393,7 @@ void Form1::LoadClicked() {
     if (Screens::ProgramEnding()) {
         return; // the load met a scenario code the editor does not know
     }
-    menu.release()->show();
+    Screens::ShowForm(menu.release());
     hide();
 }
 
