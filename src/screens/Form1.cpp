@@ -412,6 +412,18 @@ void Form1::LoadClicked() {
     if (Screens::ProgramEnding()) {
         return; // the load met a scenario code the editor does not know
     }
+    // While it is hidden the chooser keeps its controls but gives back its
+    // window and the image it is painted into, once the event that pressed
+    // "読み込む" has been handled and before the menu is first painted;
+    // showing the chooser again makes them afresh.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isHidden()) {
+                destroy();
+            }
+        },
+        Qt::QueuedConnection);
     Screens::ShowForm(menu.release());
     hide();
 }
