@@ -376,6 +376,7 @@ TEST_F(Form1Test, HiddenChooserGivesBackItsWindowUntilShownAgain) {
     ASSERT_TRUE(form.OpenDirectory(save.FolderPath()));
     Select(form, QStringLiteral("Save01.fts"));
     const QString shown = Label(form, "Label2");
+    const QPoint place = form.pos();
 
     Button(form, "Command1")->click();
     ASSERT_NE(Form2::Loaded(), nullptr);
@@ -387,6 +388,7 @@ TEST_F(Form1Test, HiddenChooserGivesBackItsWindowUntilShownAgain) {
     EXPECT_TRUE(form.isVisible());
     ASSERT_NE(form.windowHandle(), nullptr);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.pos(), place);
     EXPECT_EQ(Label(form, "Label2"), shown);
     EXPECT_TRUE(Button(form, "Command1")->isVisible());
     EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(save.FolderPath()));
