@@ -6,30 +6,35 @@
 # hyperfine, peak memory (maximum resident set size) from /usr/bin/time -v;
 # the script prints both for each program and the ratios editor / floor.
 #
-# Usage: scripts/startup-bench.sh [--runs N] [--bin DIR]
-#   --runs N   timed runs of each program (default 100), taken in 5 rounds
-#              that alternate the two programs, so that a change in the
-#              machine's load meets both alike; memory is the median of a
-#              quarter as many runs (at least 5)
-#   --bin DIR  use the two programs already built in DIR, build nothing
+# Usage: scripts/startup-bench.sh [--runs N] [--bin DIR] [--instructions]
+#   --runs N        timed runs of each program (default 100), taken in 5
+#                   rounds that alternate the two programs, so that a change
+#                   in the machine's load meets both alike; memory is the
+#                   median of a quarter as many runs (at least 5)
+#   --bin DIR       use the two programs already built in DIR, build nothing
+#   --instructions  also counts the instructions of one run of each program
+#                   on the offscreen platform (valgrind's callgrind): a
+#                   figure that the machine's load does not move
 # Runs on the offscreen platform, and again on an X server (Xvfb) when
 # xvfb-run is installed. Exits with status 1 when the wall-time or the
-# peak-memory ratio is over the target of 1.3.
+# peak-memory ratio is over the target of 1.1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-target=1.3
+target=1.1
 runs=100
 rounds=5
 bin=""
 only=""
+instructions=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --runs) runs="$2"; shift 2 ;;
         --bin) bin="$2"; shift 2 ;;
+        --instructions) instructions=1; shift ;;
         # Internal: measure once on the platform the environment selects.
         --only) only="$2"; shift 2 ;;
-        *) echo "usage: $0 [--runs N] [--bin DIR]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--runs N] [--bin DIR] [--instructions]" >&2; exit 2 ;;
     esac
 done
 per_round=$(( runs / rounds < 2 ? 2 : runs / rounds ))
@@ -39,6 +44,9 @@ memory_runs=$(( runs / 4 < 5 ? 5 : runs / 4 ))
 missing=()
 command -v hyperfine >/dev/null || missing+=(hyperfine)
 [ -x /usr/bin/time ] || missing+=(time)
+if ((instructions)); then
+    command -v valgrind >/dev/null || missing+=(valgrind)
+fi
 if [ ${#missing[@]} -gt 0 ]; then
     scripts/apt-install.sh "${missing[@]}"
 fi
@@ -177,9 +185,22 @@ if [ -n "$only" ]; then
     exit $failed
 fi
 
+# The instructions (millions) of one run of a command, from callgrind.
+instruction_count() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+        awk '/Collected :/ { printf "%.1f", $NF / 1e6 }'
+}
+
 echo "editor: $editor"
 echo "floor:  $floor"
 QT_QPA_PLATFORM=offscreen measure offscreen
+if ((instructions)); then
+    editor_instructions=$(QT_QPA_PLATFORM=offscreen instruction_count "$editor" "$demo")
+    floor_instructions=$(QT_QPA_PLATFORM=offscreen instruction_count "$floor")
+    printf "%-22s %10s %10s %7s\n" "instructions (M)" "$editor_instructions" \
+        "$floor_instructions" \
+        "$(awk -v a="$editor_instructions" -v b="$floor_instructions" 'BEGIN { printf "%.2f", a / b }')"
+fi
 
 if command -v xvfb-run >/dev/null; then
     # The verdict comes back through a file: xvfb-run's own status also

@@ -95,11 +95,31 @@ QString DriveText(const Drive& drive) {
     return drive.Name.isEmpty() ? shown : QStringLiteral("%1 [%2]").arg(shown, drive.Name);
 }
 
-// The root of the drive that holds the directory; the root of the file
-// system where the mount table does not say.
-QString DriveRoot(const QString& dir) {
-    const QString root = QStorageInfo(dir).rootPath();
-    return root.isEmpty() ? QDir::rootPath() : root;
+// The entry of Drive1 for the drive that holds the directory: the drive
+// whose root is the longest leading part of the directory's real path (links
+// followed), or -1. The drives are those read at start: opening a directory
+// reads the mount table no second time.
+int DriveIndexOf(const QComboBox* drives, const QString& dir) {
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity kCase = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity kCase = Qt::CaseSensitive;
+#endif
+    const QString real = QFileInfo(dir).canonicalFilePath();
+    const QString& path = real.isEmpty() ? dir : real;
+    int found = -1;
+    qsizetype foundLength = -1;
+    for (int i = 0; i < drives->count(); ++i) {
+        const QString root = drives->itemData(i).toString();
+        const bool holds = path.startsWith(root, kCase) &&
+                           (path.size() == root.size() || root.endsWith(QLatin1Char('/')) ||
+                            path.at(root.size()) == QLatin1Char('/'));
+        if (holds && root.size() > foundLength) {
+            found = i;
+            foundLength = root.size();
+        }
+    }
+    return found;
 }
 
 // A folder picture of Dir1, open (the shown directory and those above it)
@@ -269,12 +289,11 @@ bool Form1::OpenDirectory(const QString& path) {
     if (!ShowDirectory(dir)) {
         return false;
     }
-    const QString root = DriveRoot(dir);
-    const int index = ui->Drive1->findData(root);
+    const int index = DriveIndexOf(ui->Drive1, dir);
     if (index >= 0) {
         DriveIndex_ = index;
         ui->Drive1->setCurrentIndex(index);
-        LastDirOnDrive_.insert(root, dir);
+        LastDirOnDrive_.insert(ui->Drive1->itemData(index).toString(), dir);
     }
     return true;
 }
@@ -307,7 +326,7 @@ void Form1::DirectoryActivated(QListWidgetItem* item) {
     if (dir == DirPath_ || !ShowDirectory(dir)) {
         return;
     }
-    const int index = ui->Drive1->findData(DriveRoot(dir));
+    const int index = DriveIndexOf(ui->Drive1, dir);
     if (index >= 0) {
         LastDirOnDrive_.insert(ui->Drive1->itemData(index).toString(), dir);
     }
@@ -393,7 +412,19 @@ void Form1::LoadClicked() {
     if (Screens::ProgramEnding()) {
         return; // the load met a scenario code the editor does not know
     }
-    menu.release()->show();
+    // While it is hidden the chooser keeps its controls but gives back its
+    // window and the image it is painted into, once the event that pressed
+    // "読み込む" has been handled and before the menu is first painted;
+    // showing the chooser again makes them afresh.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isHidden()) {
+                destroy();
+            }
+        },
+        Qt::QueuedConnection);
+    Screens::ShowForm(menu.release());
     hide();
 }
 

@@ -102,7 +102,7 @@ void Form2::OpenEditor(QDialog& editor) {
     hide();
     editor.exec();
     if (!Screens::ProgramEnding()) {
-        show();
+        Screens::ShowForm(this);
     }
 }
 
@@ -128,7 +128,7 @@ void Form2::SaveClicked() {
 // Unsaved edits stay in LoadedSave until the next load reads the file again.
 void Form2::BackClicked() {
     if (QWidget* chooser = FileChooser()) {
-        chooser->show();
+        Screens::ShowForm(chooser);
     }
     hide();
     deleteLater();

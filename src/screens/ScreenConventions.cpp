@@ -289,6 +289,11 @@ void CentreOnScreen(QWidget* form) {
     }
 }
 
+void ShowForm(QWidget* form) {
+    form->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
 void ShowUnexpectedError(QWidget* parent) {
     // A hidden form (a menu during its load, or while an editor is open)
     // cannot own a window on screen; the active window then does.

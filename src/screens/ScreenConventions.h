@@ -54,6 +54,13 @@ QFont FormFont(double pointSize);
 // first in its load.
 void CentreOnScreen(QWidget* form);
 
+// Shows a form that is loaded and hidden, as a screen hands over to it, so
+// that its first paint is its only one: the requests for a paint that
+// showing posts for each control are taken at once, before the window's
+// first paint, instead of after it, when they would paint the whole form a
+// second time.
+void ShowForm(QWidget* form);
+
 // Shows the unexpected-error form (Form5) modally. Its only button ends the
 // program.
 void ShowUnexpectedError(QWidget* parent);

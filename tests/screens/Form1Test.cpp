@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 #include <functional>
 #include <vector>
 
@@ -362,6 +364,34 @@ TEST_F(Form1Test, ChangingDirectoryKeepsTheChoiceAndLoadOpensTheFileFirstChosen)
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
     EXPECT_EQ(LoadedSave.SavePath, QDir::fromNativeSeparators(ScreenTest::ChooserShownPath(first)));
     EXPECT_NE(Form2::Loaded(), nullptr);
+}
+
+// While the main menu is open the hidden chooser holds no window, nor the
+// image it is painted into; "戻る" shows it again as the user left it.
+TEST_F(Form1Test, HiddenChooserGivesBackItsWindowUntilShownAgain) {
+    const Fixture::TempSave save(Fixture::BlankImage());
+    Form1 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(form.OpenDirectory(save.FolderPath()));
+    Select(form, QStringLiteral("Save01.fts"));
+    const QString shown = Label(form, "Label2");
+    const QPoint place = form.pos();
+
+    Button(form, "Command1")->click();
+    ASSERT_NE(Form2::Loaded(), nullptr);
+    QCoreApplication::sendPostedEvents(&form, QEvent::MetaCall);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.windowHandle(), nullptr);
+
+    ScreenTest::Find<QPushButton>(Form2::Loaded(), "Command8")->click(); // "戻る"
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_NE(form.windowHandle(), nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.pos(), place);
+    EXPECT_EQ(Label(form, "Label2"), shown);
+    EXPECT_TRUE(Button(form, "Command1")->isVisible());
+    EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(save.FolderPath()));
 }
 
 TEST_F(Form1Test, DirectoryThatCannotBeReadIsNamedAndTheListsStay) {
