@@ -27,9 +27,11 @@ inline void PutOwnedBytes(unsigned char* image, const unsigned char*, void* cont
 
 // A save of the save file at path that puts the owned bytes of the layout
 // image: it writes what differs, and with no difference it only reads.
-inline floor_job SaveJob(const QByteArray& path, const QByteArray& image) {
-    return {path.constData(), SaveLayout::kMinFileSize,       nullptr, 0,
-            PutOwnedBytes,    const_cast<QByteArray*>(&image)};
+// With a record path, the write can be undone (see floor_write).
+inline floor_job SaveJob(const QByteArray& path, const QByteArray& image,
+                         const char* record = nullptr) {
+    return {path.constData(), SaveLayout::kMinFileSize,        nullptr, 0,
+            PutOwnedBytes,    const_cast<QByteArray*>(&image), record};
 }
 
 // A scenario change into the image: both regions from the snapshot, code and
@@ -61,13 +63,14 @@ inline void PutScenario(unsigned char* image, const unsigned char* snapshot, voi
 // The change of the save at savePath to the entry's scenario, from the
 // snapshot file at snapshotPath.
 inline floor_job ScenarioJob(const QByteArray& savePath, const QByteArray& snapshotPath,
-                             const ScenarioEntry& entry) {
+                             const ScenarioEntry& entry, const char* record = nullptr) {
     return {savePath.constData(),
             SaveLayout::kMinFileSize,
             snapshotPath.constData(),
             kSnapshotSize,
             PutScenario,
-            const_cast<ScenarioEntry*>(&entry)};
+            const_cast<ScenarioEntry*>(&entry),
+            record};
 }
 
 } // namespace FloorJobs

@@ -73,6 +73,11 @@ public:
         return QFile::encodeName(Dir.filePath(name));
     }
     QByteArray SavePath() const { return NativePath(QStringLiteral("Save01.fts")); }
+    // A record file for the undoable floors, made once, as the editor's is.
+    QByteArray RecordFile() const {
+        Write(QStringLiteral("floor.rollback"), QByteArray(64 * 1024, '\0'));
+        return NativePath(QStringLiteral("floor.rollback"));
+    }
 
     // The save's layout bytes as they are on disk now.
     QByteArray Layout() const {
@@ -84,7 +89,7 @@ public:
     }
 
 private:
-    void Write(const QString& name, const QByteArray& bytes) {
+    void Write(const QString& name, const QByteArray& bytes) const {
         QFile f(Dir.filePath(name));
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
             throw SaveFileError(QStringLiteral("cannot write ") + f.fileName());
@@ -218,7 +223,7 @@ void BM_FloorLoad(benchmark::State& state) {
 void RunFloor(benchmark::State& state, const std::vector<floor_job>& jobs) {
     std::size_t scratchSize = 0;
     for (const floor_job& job : jobs) {
-        scratchSize = std::max(scratchSize, 2 * job.layout_size + job.snapshot_size);
+        scratchSize = std::max(scratchSize, FLOOR_SCRATCH(job.layout_size, job.snapshot_size));
     }
     std::vector<unsigned char> scratch(scratchSize);
     std::size_t turn = 0;
@@ -246,6 +251,21 @@ void BM_FloorWriteEveryField(benchmark::State& state) {
     RunFloor(state, {SaveJob(path, changed), SaveJob(path, loaded)});
 }
 
+// The same, undoable as the editor's writes are: a rollback record written
+// and flushed before the save, cleared after (see floor_write). The least
+// that such a write costs.
+void BM_FloorUndoableWriteEveryField(benchmark::State& state) {
+    const DemoFolder demo;
+    const QByteArray loaded = demo.Layout();
+    QByteArray changed = loaded;
+    Fixture::EditEveryField();
+    PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(changed.data()));
+    const QByteArray path = demo.SavePath();
+    const QByteArray record = demo.RecordFile();
+    RunFloor(state, {SaveJob(path, changed, record.constData()),
+                     SaveJob(path, loaded, record.constData())});
+}
+
 // The floor of a save that finds nothing to write: open, read the layout,
 // close, on the demo save or on one of 100 MiB.
 void BM_FloorNoChange(benchmark::State& state) {
@@ -270,6 +290,18 @@ void BM_FloorChangeScenario(benchmark::State& state) {
     RunFloor(state, {ScenarioJob(save, snapshots[0], *entries[0]),
                      ScenarioJob(save, snapshots[1], *entries[1])});
     state.SetLabel(start ? "with a start position" : "without a start position");
+}
+
+// BM_FloorChangeScenario/start:1 undoable, as BM_FloorUndoableWriteEveryField.
+void BM_FloorUndoableChangeScenario(benchmark::State& state) {
+    const DemoFolder demo;
+    const ScenarioEntry* entries[] = {ScenarioByCode(1), ScenarioByCode(40)};
+    const QByteArray save = demo.SavePath();
+    const QByteArray snapshots[] = {demo.NativePath(entries[0]->SnapshotFile.toString()),
+                                    demo.NativePath(entries[1]->SnapshotFile.toString())};
+    const QByteArray record = demo.RecordFile();
+    RunFloor(state, {ScenarioJob(save, snapshots[0], *entries[0], record.constData()),
+                     ScenarioJob(save, snapshots[1], *entries[1], record.constData())});
 }
 
 } // namespace
@@ -300,6 +332,8 @@ BENCHMARK(BM_WriteSaveNoChangeFirstAfterLoad)
     ->UseRealTime();
 BENCHMARK(BM_FloorLoad)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorWriteEveryField)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FloorUndoableWriteEveryField)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FloorUndoableChangeScenario)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorNoChange)
     ->ArgName("MiB")
     ->Arg(0)

@@ -41,7 +41,7 @@ namespace {
 
 // Runs a floor job between the markers.
 int MeasureFloor(const floor_job& job) {
-    std::vector<unsigned char> scratch(2 * job.layout_size + job.snapshot_size);
+    std::vector<unsigned char> scratch(FLOOR_SCRATCH(job.layout_size, job.snapshot_size));
     return Measure([&] {
         if (floor_write(&job, scratch.data()) < 0) {
             throw SaveFileError(QStringLiteral("floor_write failed"));

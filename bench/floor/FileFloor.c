@@ -93,33 +93,54 @@ static size_t next_difference(const unsigned char* before, const unsigned char* 
     return i;
 }
 
-/* Writes the runs where after differs from before; the number of writes,
- * or -1. A run ends at a changed byte that the next one follows by
- * FLOOR_MERGE_GAP bytes or more. */
-static int write_runs(int fd, const unsigned char* before, const unsigned char* after,
-                      size_t size) {
-    int writes = 0;
+/* The runs where after differs from before, into begins and ends (room for
+ * at most max): a run ends at a changed byte that the next one follows by
+ * FLOOR_MERGE_GAP bytes or more. Returns their number. */
+enum { kMaxRuns = 1024 };
+static size_t find_runs(const unsigned char* before, const unsigned char* after, size_t size,
+                        size_t* begins, size_t* ends) {
+    size_t count = 0;
     size_t begin = next_difference(before, after, 0, size);
-    while (begin < size) {
+    while (begin < size && count < kMaxRuns) {
         size_t end = begin + 1;
         size_t next = next_difference(before, after, end, size);
         while (next < size && next - end < FLOOR_MERGE_GAP) {
             end = next + 1;
             next = next_difference(before, after, end, size);
         }
-        if (write_all(fd, after + begin, end - begin, (off_t)begin) != 0) {
-            return -1;
-        }
-        ++writes;
+        begins[count] = begin;
+        ends[count] = end;
+        ++count;
         begin = next;
     }
-    return writes;
+    return count;
+}
+
+/* The record of the runs: per run its offset and length (8 bytes each), its
+ * old and its new bytes, written and flushed at the record file's start. */
+static int write_record(int record, const unsigned char* before, const unsigned char* after,
+                        const size_t* begins, const size_t* ends, size_t count,
+                        unsigned char* buffer) {
+    size_t n = 0;
+    for (size_t r = 0; r < count; ++r) {
+        const unsigned long long head[2] = {begins[r], ends[r] - begins[r]};
+        memcpy(buffer + n, head, sizeof(head));
+        n += sizeof(head);
+        memcpy(buffer + n, before + begins[r], ends[r] - begins[r]);
+        n += ends[r] - begins[r];
+        memcpy(buffer + n, after + begins[r], ends[r] - begins[r]);
+        n += ends[r] - begins[r];
+    }
+    return write_all(record, buffer, n, 0) != 0 || fdatasync(record) != 0 ? -1 : 0;
 }
 
 int floor_write(const struct floor_job* job, unsigned char* scratch) {
     unsigned char* before = scratch;
     unsigned char* after = scratch + job->layout_size;
     unsigned char* snapshot = after + job->layout_size;
+    unsigned char* record_bytes = snapshot + job->snapshot_size;
+    static size_t begins[kMaxRuns];
+    static size_t ends[kMaxRuns];
     const int fd = open(job->save, O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         return -1;
@@ -138,11 +159,38 @@ int floor_write(const struct floor_job* job, unsigned char* scratch) {
     }
     memcpy(after, before, job->layout_size);
     job->build(after, snapshot, job->context);
-    const int writes = write_runs(fd, before, after, job->layout_size);
-    if (writes > 0 && fsync(fd) != 0) {
-        return close_keeping_errno(fd, -1);
+    const size_t count = find_runs(before, after, job->layout_size, begins, ends);
+    if (count == 0) {
+        return close_keeping_errno(fd, 0);
     }
-    return close_keeping_errno(fd, writes);
+    int record = -1;
+    if (job->record != NULL) {
+        record = open(job->record, O_RDWR | O_CLOEXEC);
+        if (record < 0 || write_record(record, before, after, begins, ends, count,
+                                       record_bytes) != 0) {
+            if (record >= 0) {
+                close_keeping_errno(record, -1);
+            }
+            return close_keeping_errno(fd, -1);
+        }
+    }
+    int result = (int)count;
+    for (size_t r = 0; r < count && result > 0; ++r) {
+        if (write_all(fd, after + begins[r], ends[r] - begins[r], (off_t)begins[r]) != 0) {
+            result = -1;
+        }
+    }
+    if (result > 0 && fsync(fd) != 0) {
+        result = -1;
+    }
+    if (record >= 0) {
+        static const unsigned char cleared[16];
+        if (result > 0 && write_all(record, cleared, sizeof(cleared), 0) != 0) {
+            result = -1;
+        }
+        result = close_keeping_errno(record, result);
+    }
+    return close_keeping_errno(fd, result);
 }
 
 /* "Save*.fts" in any letter case. */

@@ -27,8 +27,16 @@ int floor_load(const char* path, unsigned char* image, size_t size);
  * job's new bytes into a copy of it (build writes only the bytes the job
  * owns), pwrite each run where the copy differs, runs less than
  * FLOOR_MERGE_GAP apart as one write, fsync when anything was written, close.
- * scratch holds 2 * layout_size + snapshot_size bytes. Returns the number of
- * writes. */
+ *
+ * With a record file (not NULL), the write can be undone after a crash or a
+ * power cut, as the editor's are, with the least that needs: before the
+ * save's first byte, the offset, length, old and new bytes of every run go
+ * into the record file (which is there already) in one pwrite at its start,
+ * flushed with fdatasync; after the save's fsync its first 16 bytes are
+ * zeroed (not flushed). No checksum, no check of the record.
+ *
+ * scratch holds FLOOR_SCRATCH(layout_size, snapshot_size) bytes. Returns the
+ * number of writes into the save. */
 struct floor_job {
     const char* save;
     size_t layout_size;
@@ -36,7 +44,9 @@ struct floor_job {
     size_t snapshot_size;
     void (*build)(unsigned char* image, const unsigned char* snapshot, void* context);
     void* context;
+    const char* record;
 };
+#define FLOOR_SCRATCH(layout_size, snapshot_size) (5 * (layout_size) + (snapshot_size))
 int floor_write(const struct floor_job* job, unsigned char* scratch);
 
 /* One pass over a folder with readdir: counts the subfolders (".", ".."

@@ -37,6 +37,11 @@ inline constexpr std::uint64_t ReadU64Le(const std::uint8_t* p) {
     }
     return value;
 }
+inline constexpr void WriteU32Le(std::uint8_t* p, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+    }
+}
 inline constexpr void WriteU64Le(std::uint8_t* p, std::uint64_t value) {
     for (int i = 0; i < 8; ++i) {
         p[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);

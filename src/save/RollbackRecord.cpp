@@ -12,24 +12,57 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 QString RecordFolderOverride;
 
 namespace {
 
-// A record: "VORMEL-ROLLBACK1", then little-endian 64-bit numbers and bytes:
+// A record: "VORMEL-ROLLBACK2", then little-endian 64-bit numbers and bytes:
 // the length of the path's UTF-8 form and the path, the save's length, the
 // number of stretches, and per stretch its offset, its size, its old and its
-// new bytes; last the SHA-1 of all that, so that a record cut short or
-// damaged is never taken for a whole one. The record file is written in
-// place, so an earlier, longer record's last bytes may follow: they are not
-// read. A record file that begins with as many zero bytes as the name has
-// (or is empty) tells of nothing: it was cleared.
-constexpr char kMagic[] = "VORMEL-ROLLBACK1";
+// new bytes; last the CRC-32 (as zip and PNG have it, little-endian) of all
+// that, so that a record cut short or damaged is never taken for a whole
+// one. Records of earlier versions ("VORMEL-ROLLBACK1") end in the SHA-1
+// instead, which cost a save of many fields more than its own writes; they
+// are still read. The record file is written in place, so an earlier, longer
+// record's last bytes may follow: they are not read. A record file that
+// begins with as many zero bytes as the name has (or is empty) tells of
+// nothing: it was cleared.
+constexpr char kMagic[] = "VORMEL-ROLLBACK2";
+constexpr char kMagicSha1[] = "VORMEL-ROLLBACK1";
 constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
-constexpr qsizetype kHashSize = 20;
+constexpr qsizetype kCrcSize = 4;
+constexpr qsizetype kSha1Size = 20;
 constexpr char kCleared[kMagicSize] = {};
+
+constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        table[n] = c;
+    }
+    return table;
+}();
+
+QByteArray Crc32(QByteArrayView bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char b : bytes) {
+        c = kCrcTable[(c ^ static_cast<std::uint8_t>(b)) & 0xFFu] ^ (c >> 8);
+    }
+    std::uint8_t out[kCrcSize];
+    WriteU32Le(out, c ^ 0xFFFFFFFFu);
+    return QByteArray(reinterpret_cast<const char*>(out), kCrcSize);
+}
+
+bool StartsARecord(QByteArrayView start) {
+    return start.startsWith(QByteArrayView(kMagic, kMagicSize)) ||
+           start.startsWith(QByteArrayView(kMagicSha1, kMagicSize));
+}
 
 struct Record {
     QString Path;
@@ -62,7 +95,7 @@ QByteArray Encode(const Record& record) {
         out.append(span.Old);
         out.append(span.New);
     }
-    out.append(QCryptographicHash::hash(out, QCryptographicHash::Sha1));
+    out.append(Crc32(out));
     return out;
 }
 
@@ -95,7 +128,7 @@ private:
 };
 
 std::optional<Record> Decode(const QByteArray& bytes) {
-    if (!bytes.startsWith(kMagic)) {
+    if (!StartsARecord(bytes)) {
         return std::nullopt;
     }
     Reader in(bytes);
@@ -121,9 +154,15 @@ std::optional<Record> Decode(const QByteArray& bytes) {
         record.Spans.push_back({*offset, *old, *now});
     }
     const qsizetype end = in.At();
-    if (bytes.size() - end < kHashSize ||
-        QCryptographicHash::hash(QByteArrayView(bytes).first(end), QCryptographicHash::Sha1) !=
-            QByteArrayView(bytes).sliced(end, kHashSize)) {
+    const bool sha1 = bytes.startsWith(kMagicSha1);
+    const qsizetype sumSize = sha1 ? kSha1Size : kCrcSize;
+    if (bytes.size() - end < sumSize) {
+        return std::nullopt;
+    }
+    const QByteArrayView body = QByteArrayView(bytes).first(end);
+    const QByteArray sum =
+        sha1 ? QCryptographicHash::hash(body, QCryptographicHash::Sha1) : Crc32(body);
+    if (sum != QByteArrayView(bytes).sliced(end, sumSize)) {
         return std::nullopt;
     }
     return record;
@@ -149,7 +188,7 @@ RecordState ReadRecord(const QString& path, QByteArray& bytes) {
     if (n == 0 || QByteArrayView(start, n) == QByteArrayView(kCleared, kMagicSize)) {
         return RecordState::None;
     }
-    if (QByteArrayView(start, n) != QByteArrayView(kMagic, kMagicSize)) {
+    if (!StartsARecord(QByteArrayView(start, n))) {
         return RecordState::Unreadable;
     }
     SystemFile::ExistingFile file;
@@ -159,7 +198,7 @@ RecordState ReadRecord(const QString& path, QByteArray& bytes) {
     bytes.resize(file.Size());
     const qint64 read = file.ReadAt(0, bytes.data(), bytes.size(), error);
     bytes.truncate(std::max<qint64>(read, 0));
-    return bytes.startsWith(kMagic) ? RecordState::Pending : RecordState::Unreadable;
+    return StartsARecord(bytes) ? RecordState::Pending : RecordState::Unreadable;
 }
 
 // Moves the record out of the way, under a name no load looks for, and

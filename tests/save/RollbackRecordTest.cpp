@@ -10,6 +10,7 @@
 #include "save/LoadedSave.h"
 #include "save/SaveError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -210,23 +211,64 @@ TEST_F(RollbackRecordTest, ALoadPutsBackATornWriteAndSetsAsideARecordThatNoLonge
 
 TEST_F(RollbackRecordTest, ADamagedRecordIsSetAsideAndTheFileLeftAlone) {
     const QByteArray original = PatternImage();
-    for (const int cut : {1, 40}) {
+    // The record cut short by 1 or 40 bytes, or one byte of its old bytes
+    // changed (its checksum no longer fits).
+    struct Case {
+        int Cut;
+        bool Flip;
+    };
+    for (const Case c : {Case{1, false}, Case{40, false}, Case{0, true}}) {
         const TempSave file(original);
         LeaveRecord(file.Path, original.size(), {{100, original.mid(100, 8), QByteArray(8, 'x')}});
         const QString record = *PendingRollbackRecord(file.Path);
-        const QByteArray bytes = ReadFile(record);
-        ASSERT_TRUE(WriteFile(record, bytes.left(bytes.size() - cut)));
+        QByteArray bytes = ReadFile(record);
+        bytes.chop(c.Cut);
+        if (c.Flip) {
+            const qsizetype at = bytes.indexOf(original.mid(100, 8));
+            ASSERT_GT(at, 0);
+            bytes[at] = static_cast<char>(bytes[at] ^ 1);
+        }
+        ASSERT_TRUE(WriteFile(record, bytes));
         QByteArray torn = original;
         torn.replace(100, 4, QByteArray(4, 'x'));
         file.Write(torn);
 
         const QString notice = Load(file);
-        EXPECT_EQ(file.Read(), torn) << cut;
+        EXPECT_EQ(file.Read(), torn) << c.Cut;
         const QStringList left = Records();
-        ASSERT_EQ(left.size(), 1) << cut;
-        EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(left.front()))) << cut;
+        ASSERT_EQ(left.size(), 1) << c.Cut;
+        EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(left.front()))) << c.Cut;
         QFile::remove(QDir(RecordFolder()).filePath(left.front()));
     }
+}
+
+TEST_F(RollbackRecordTest, ARecordOfTheEarlierFormatIsStillRead) {
+    // Earlier versions ended a record in the SHA-1 of the rest, under
+    // "VORMEL-ROLLBACK1": one left by a write of theirs that was cut off is
+    // put back as well.
+    const QByteArray original = PatternImage();
+    const TempSave file(original);
+    const auto number = [](qint64 v) {
+        QByteArray out(8, '\0');
+        for (int i = 0; i < 8; ++i) {
+            out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
+        return out;
+    };
+    const QByteArray path = QFileInfo(file.Path).absoluteFilePath().toUtf8();
+    QByteArray record = QByteArray("VORMEL-ROLLBACK1") + number(path.size()) + path +
+                        number(original.size()) + number(1) + number(300) + number(6) +
+                        original.mid(300, 6) + QByteArray(6, 'z');
+    record += QCryptographicHash::hash(record, QCryptographicHash::Sha1);
+    ASSERT_TRUE(QDir().mkpath(RecordFolder()));
+    ASSERT_TRUE(WriteFile(RecordPath(file.Path), record));
+    QByteArray torn = original;
+    torn.replace(300, 2, "zz");
+    file.Write(torn);
+
+    EXPECT_EQ(Load(file), kRolledBack);
+    EXPECT_EQ(file.Read(), original);
+    EXPECT_EQ(Records(), QStringList());
 }
 
 TEST_F(RollbackRecordTest, EveryFileOperationOfTheRecordMayFail) {
