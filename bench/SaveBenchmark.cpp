@@ -240,30 +240,25 @@ void RunFloor(benchmark::State& state, const std::vector<floor_job>& jobs) {
 }
 
 // The floor of BM_WriteSaveEveryField: every field, alternating between the
-// loaded values and changed ones.
-void BM_FloorWriteEveryField(benchmark::State& state) {
+// loaded values and changed ones. Undoable, it is done as the editor's writes
+// are: a rollback record written and flushed before the save, cleared after
+// (see floor_write), the least that such a write costs.
+void FloorEveryField(benchmark::State& state, bool undoable) {
     const DemoFolder demo;
     const QByteArray loaded = demo.Layout();
     QByteArray changed = loaded;
     Fixture::EditEveryField();
     PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(changed.data()));
     const QByteArray path = demo.SavePath();
-    RunFloor(state, {SaveJob(path, changed), SaveJob(path, loaded)});
+    const QByteArray record = undoable ? demo.RecordFile() : QByteArray();
+    const char* recordPath = undoable ? record.constData() : nullptr;
+    RunFloor(state, {SaveJob(path, changed, recordPath), SaveJob(path, loaded, recordPath)});
 }
-
-// The same, undoable as the editor's writes are: a rollback record written
-// and flushed before the save, cleared after (see floor_write). The least
-// that such a write costs.
+void BM_FloorWriteEveryField(benchmark::State& state) {
+    FloorEveryField(state, false);
+}
 void BM_FloorUndoableWriteEveryField(benchmark::State& state) {
-    const DemoFolder demo;
-    const QByteArray loaded = demo.Layout();
-    QByteArray changed = loaded;
-    Fixture::EditEveryField();
-    PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(changed.data()));
-    const QByteArray path = demo.SavePath();
-    const QByteArray record = demo.RecordFile();
-    RunFloor(state, {SaveJob(path, changed, record.constData()),
-                     SaveJob(path, loaded, record.constData())});
+    FloorEveryField(state, true);
 }
 
 // The floor of a save that finds nothing to write: open, read the layout,
@@ -278,30 +273,26 @@ void BM_FloorNoChange(benchmark::State& state) {
     }
 }
 
-// The floor of BM_ChangeScenario, alternating between the same two codes.
-void BM_FloorChangeScenario(benchmark::State& state) {
+// The floor of BM_ChangeScenario, alternating between the same two codes;
+// undoable as FloorEveryField.
+void FloorChangeScenario(benchmark::State& state, bool start, bool undoable) {
     const DemoFolder demo;
-    const bool start = state.range(0) != 0;
     const ScenarioEntry* entries[] = {ScenarioByCode(start ? 1 : 2),
                                       ScenarioByCode(start ? 40 : 3)};
     const QByteArray save = demo.SavePath();
     const QByteArray snapshots[] = {demo.NativePath(entries[0]->SnapshotFile.toString()),
                                     demo.NativePath(entries[1]->SnapshotFile.toString())};
-    RunFloor(state, {ScenarioJob(save, snapshots[0], *entries[0]),
-                     ScenarioJob(save, snapshots[1], *entries[1])});
+    const QByteArray record = undoable ? demo.RecordFile() : QByteArray();
+    const char* recordPath = undoable ? record.constData() : nullptr;
+    RunFloor(state, {ScenarioJob(save, snapshots[0], *entries[0], recordPath),
+                     ScenarioJob(save, snapshots[1], *entries[1], recordPath)});
     state.SetLabel(start ? "with a start position" : "without a start position");
 }
-
-// BM_FloorChangeScenario/start:1 undoable, as BM_FloorUndoableWriteEveryField.
+void BM_FloorChangeScenario(benchmark::State& state) {
+    FloorChangeScenario(state, state.range(0) != 0, false);
+}
 void BM_FloorUndoableChangeScenario(benchmark::State& state) {
-    const DemoFolder demo;
-    const ScenarioEntry* entries[] = {ScenarioByCode(1), ScenarioByCode(40)};
-    const QByteArray save = demo.SavePath();
-    const QByteArray snapshots[] = {demo.NativePath(entries[0]->SnapshotFile.toString()),
-                                    demo.NativePath(entries[1]->SnapshotFile.toString())};
-    const QByteArray record = demo.RecordFile();
-    RunFloor(state, {ScenarioJob(save, snapshots[0], *entries[0], record.constData()),
-                     ScenarioJob(save, snapshots[1], *entries[1], record.constData())});
+    FloorChangeScenario(state, true, true);
 }
 
 } // namespace
