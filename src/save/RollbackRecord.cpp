@@ -2,6 +2,7 @@
 
 #include "save/BinaryFile.h"
 #include "save/ByteOrder.h"
+#include "save/Checksum.h"
 #include "save/SaveError.h"
 #include "save/SystemFile.h"
 
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
-#include <array>
 #include <cerrno>
 
 QString RecordFolderOverride;
@@ -37,25 +37,9 @@ constexpr qsizetype kCrcSize = 4;
 constexpr qsizetype kSha1Size = 20;
 constexpr char kCleared[kMagicSize] = {};
 
-constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) {
-            c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        }
-        table[n] = c;
-    }
-    return table;
-}();
-
-QByteArray Crc32(QByteArrayView bytes) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const char b : bytes) {
-        c = kCrcTable[(c ^ static_cast<std::uint8_t>(b)) & 0xFFu] ^ (c >> 8);
-    }
+QByteArray Crc32Bytes(QByteArrayView bytes) {
     std::uint8_t out[kCrcSize];
-    WriteU32Le(out, c ^ 0xFFFFFFFFu);
+    WriteU32Le(out, Crc32(bytes));
     return QByteArray(reinterpret_cast<const char*>(out), kCrcSize);
 }
 
@@ -95,7 +79,7 @@ QByteArray Encode(const Record& record) {
         out.append(span.Old);
         out.append(span.New);
     }
-    out.append(Crc32(out));
+    out.append(Crc32Bytes(out));
     return out;
 }
 
@@ -161,7 +145,7 @@ std::optional<Record> Decode(const QByteArray& bytes) {
     }
     const QByteArrayView body = QByteArrayView(bytes).first(end);
     const QByteArray sum =
-        sha1 ? QCryptographicHash::hash(body, QCryptographicHash::Sha1) : Crc32(body);
+        sha1 ? QCryptographicHash::hash(body, QCryptographicHash::Sha1) : Crc32Bytes(body);
     if (sum != QByteArrayView(bytes).sliced(end, sumSize)) {
         return std::nullopt;
     }
