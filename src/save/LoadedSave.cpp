@@ -169,18 +169,18 @@ std::vector<ByteSpan> ChangedFields(const QByteArray& known, const QByteArray& i
 // After a save that wrote layout: the fields the user did not change take
 // the file's values (a changed field holds the same value in both).
 void FollowSavedFile(const QByteArray& layout, const std::vector<ByteSpan>& changed) {
-    SaveData file;
-    ParseSaveImage(reinterpret_cast<const std::uint8_t*>(layout.constData()), file);
+    const auto* image = reinterpret_cast<const std::uint8_t*>(layout.constData());
+    const auto byBegin = [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; };
     for (const SaveField& field : SaveFields()) {
         for (int i = 0; field.Owned && i < field.Count; ++i) {
-            // A changed name keeps the text the user gave it.
+            // A changed name keeps the text the user gave it (changed is in
+            // file order).
             const ByteSpan span = FieldSpan(field, i);
             if (field.IsName() &&
-                std::any_of(changed.begin(), changed.end(),
-                            [&](const ByteSpan& c) { return c.Begin == span.Begin; })) {
+                std::binary_search(changed.begin(), changed.end(), span, byBegin)) {
                 continue;
             }
-            CopyField(field, i, file, LoadedSave);
+            ReadFieldRecord(field, i, image, LoadedSave);
         }
     }
 }

@@ -251,6 +251,15 @@ void WriteField(const SaveField& field, const SaveData& data, std::uint8_t* imag
     field.WriteAll(field, data, image);
 }
 
+void ReadFieldRecord(const SaveField& field, int i, const std::uint8_t* image, SaveData& data) {
+    const std::uint8_t* p = image + field.At(i);
+    if (field.IsName()) {
+        field.NameAt(data, i).Read(p);
+    } else {
+        field.Set(data, i, field.Signed ? ReadS16Le(p) : ReadU8(p));
+    }
+}
+
 void CopyField(const SaveField& field, int i, const SaveData& from, SaveData& to) {
     if (field.IsName()) {
         field.NameAt(to, i) = field.GetName(from, i);

@@ -71,6 +71,10 @@ void ReadField(const SaveField& field, const std::uint8_t* image, SaveData& data
 // byte changes.
 void WriteField(const SaveField& field, const SaveData& data, std::uint8_t* image);
 
+// Reads record i of the field from a save image into data, a name in its
+// text's own buffer; nothing else of data changes.
+void ReadFieldRecord(const SaveField& field, int i, const std::uint8_t* image, SaveData& data);
+
 // Gives to record i of the field the value it has in from.
 void CopyField(const SaveField& field, int i, const SaveData& from, SaveData& to);
 

@@ -113,8 +113,6 @@ const std::vector<ByteSpan>& ChangedFieldSpans(bool placed) {
 // platoon Status is the fleet's). Every other field, edits not yet saved
 // included, stays as it is.
 void FollowChange(const std::uint8_t* image, const std::vector<ByteSpan>& written) {
-    SaveData parsed;
-    ParseSaveImage(image, parsed);
     for (const SaveField& field : SaveFields()) {
         for (int i = 0; i < field.Count; ++i) {
             // written is sorted and its spans do not overlap: only the last
@@ -124,7 +122,7 @@ void FollowChange(const std::uint8_t* image, const std::vector<ByteSpan>& writte
                 std::upper_bound(written.begin(), written.end(), span.End - 1,
                                  [](qint64 offset, const ByteSpan& w) { return offset < w.Begin; });
             if (after != written.begin() && std::prev(after)->End > span.Begin) {
-                CopyField(field, i, parsed, LoadedSave);
+                ReadFieldRecord(field, i, image, LoadedSave);
             }
         }
     }
