@@ -40,7 +40,12 @@ QString DecodeNameText(const std::uint8_t* bytes, bool* clean) {
 } // namespace
 
 std::array<std::uint8_t, kNameSize> Name18::Bytes() const {
-    if (Text == DecodeNameText(Stored.data(), nullptr)) {
+    // The stored bytes as text, as Read decodes them (on the stack: a save
+    // asks this of every name).
+    std::array<char16_t, kNameSize> stored;
+    stored.fill(u' ');
+    ShiftJis::DecodeInto(Stored.data(), kNameSize, stored.data());
+    if (Text == QStringView(stored.data(), static_cast<qsizetype>(kNameSize))) {
         return Stored;
     }
     return EncodeName18(Text);

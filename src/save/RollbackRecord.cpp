@@ -67,8 +67,14 @@ void PutNumber(QByteArray& out, qint64 value) {
 }
 
 QByteArray Encode(const Record& record) {
-    QByteArray out(kMagic, kMagicSize);
     const QByteArray path = record.Path.toUtf8();
+    qsizetype size = kMagicSize + 8 + path.size() + 16 + kCrcSize;
+    for (const RecordedSpan& span : record.Spans) {
+        size += 16 + span.Old.size() + span.New.size();
+    }
+    QByteArray out;
+    out.reserve(size);
+    out.append(kMagic, kMagicSize);
     PutNumber(out, path.size());
     out.append(path);
     PutNumber(out, record.Length);
