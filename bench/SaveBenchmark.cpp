@@ -154,8 +154,11 @@ void BM_WriteSaveEveryField(benchmark::State& state) {
     Fixture::EditEveryField();
     WriteSave();
     for (auto _ : state) {
+        state.PauseTiming(); // the editor's Known is its own, not shared
         std::swap(LoadedSave, other);
         LoadedSave.Known = other.Known;
+        LoadedSave.Known.detach();
+        state.ResumeTiming();
         WriteSave();
     }
 }

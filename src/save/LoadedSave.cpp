@@ -208,11 +208,17 @@ void KnowWritten(const QByteArray& layout, qint64 length, const std::vector<Byte
     if (known.size() != static_cast<qsizetype>(kMinFileSize)) {
         known = layout;
     }
-    for (const ByteSpan& span : spans) {
-        std::copy(layout.constData() + span.Begin, layout.constData() + span.End,
-                  known.data() + span.Begin);
+    // spans is in file order: each run of spans that touch is one copy.
+    char* to = known.data();
+    for (std::size_t k = 0; k < spans.size();) {
+        const qint64 begin = spans[k].Begin;
+        qint64 end = spans[k].End;
+        for (++k; k < spans.size() && spans[k].Begin <= end; ++k) {
+            end = std::max(end, spans[k].End);
+        }
+        std::copy(layout.constData() + begin, layout.constData() + end, to + begin);
     }
-    std::copy_n(layout.constData(), kHeaderSpan.End, known.data());
+    std::copy_n(layout.constData(), kHeaderSpan.End, to);
     LoadedSave.KnownLength = length;
 }
 
@@ -234,7 +240,7 @@ std::optional<QString> WriteSave(const ConfirmChangedFile& confirm) {
 
     // The user's changes: the fields where LoadedSave differs from what the
     // editor last knew of the file.
-    const QByteArray known =
+    const QByteArray& known =
         LoadedSave.Known.size() == static_cast<qsizetype>(kMinFileSize) ? LoadedSave.Known : before;
     QByteArray mine = known;
     PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(mine.data()));
