@@ -136,21 +136,19 @@ void BinaryFile::Write(qint64 offset, const char* data, qint64 count) {
 }
 
 void BinaryFile::Flush() {
-    if (Injected(FileIo::Operation::Flush, Path_)) {
-        Fail(kFlushFailed, kInjectedReason);
-    }
-    SystemError error;
-    if (!File_.Sync(error)) {
-        Fail(kFlushFailed, error);
-    }
+    Sync(&SystemFile::ExistingFile::Sync);
 }
 
 void BinaryFile::FlushData() {
+    Sync(&SystemFile::ExistingFile::SyncData);
+}
+
+void BinaryFile::Sync(bool (SystemFile::ExistingFile::*sync)(SystemError&)) {
     if (Injected(FileIo::Operation::Flush, Path_)) {
         Fail(kFlushFailed, kInjectedReason);
     }
     SystemError error;
-    if (!File_.SyncData(error)) {
+    if (!(File_.*sync)(error)) {
         Fail(kFlushFailed, error);
     }
 }

@@ -64,6 +64,8 @@ public:
     const QString& Path() const { return Path_; }
 
 private:
+    // Flush and FlushData, through the seam: sync is the system's flush.
+    void Sync(bool (SystemFile::ExistingFile::*sync)(SystemError&));
     [[noreturn]] void Fail(const QString& what, const QString& reason) const;
     [[noreturn]] void Fail(const QString& what, const SystemError& error) const;
 

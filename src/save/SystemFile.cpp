@@ -228,16 +228,22 @@ qint64 Transfer(int fd, qint64 offset, char* in, const char* out, qint64 count,
     return done;
 }
 
-} // namespace
-
-bool FlushHandle(int handle, SystemError& error) {
-    while (::fsync(handle) != 0) {
+// Flushes the file with sync (fsync or fdatasync), again where a signal
+// broke in.
+bool SyncDescriptor(int fd, int (*sync)(int), SystemError& error) {
+    while (sync(fd) != 0) {
         if (errno != EINTR) {
             error = Errno();
             return false;
         }
     }
     return true;
+}
+
+} // namespace
+
+bool FlushHandle(int handle, SystemError& error) {
+    return SyncDescriptor(handle, ::fsync, error);
 }
 
 bool RenameOver(const QString& from, const QString& to, SystemError& error) {
@@ -324,13 +330,7 @@ bool ExistingFile::Sync(SystemError& error) {
 }
 
 bool ExistingFile::SyncData(SystemError& error) {
-    while (::fdatasync(Fd_) != 0) {
-        if (errno != EINTR) {
-            error = Errno();
-            return false;
-        }
-    }
-    return true;
+    return SyncDescriptor(Fd_, ::fdatasync, error);
 }
 
 ReplacingFile::~ReplacingFile() {
