@@ -161,6 +161,23 @@ void BinaryFile::Fail(const QString& what, const SystemError& error) const {
     Fail(what, SystemErrorReason(error));
 }
 
+std::vector<ByteSpan> JoinedSpans(std::vector<ByteSpan> spans) {
+    // The callers' lists are sorted once, where they are built.
+    const auto byBegin = [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; };
+    if (!std::is_sorted(spans.begin(), spans.end(), byBegin)) {
+        std::sort(spans.begin(), spans.end(), byBegin);
+    }
+    std::vector<ByteSpan> joined;
+    for (const ByteSpan& span : spans) {
+        if (!joined.empty() && span.Begin <= joined.back().End) {
+            joined.back().End = std::max(joined.back().End, span.End);
+        } else {
+            joined.push_back(span);
+        }
+    }
+    return joined;
+}
+
 namespace {
 
 constexpr qint64 kMergeGap = 64;
@@ -169,22 +186,9 @@ constexpr qint64 kMergeGap = 64;
 // first and last changed byte, and neighbours merged across a small gap.
 std::vector<ByteSpan> ChangedStretches(const QByteArray& before, const QByteArray& after,
                                        std::vector<ByteSpan> owned) {
-    // The callers' lists are sorted once, where they are built.
-    const auto byBegin = [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; };
-    if (!std::is_sorted(owned.begin(), owned.end(), byBegin)) {
-        std::sort(owned.begin(), owned.end(), byBegin);
-    }
-    std::vector<ByteSpan> merged;
-    for (const ByteSpan& span : owned) {
-        if (!merged.empty() && span.Begin <= merged.back().End) {
-            merged.back().End = std::max(merged.back().End, span.End);
-        } else {
-            merged.push_back(span);
-        }
-    }
     const qint64 size = std::min(before.size(), after.size());
     std::vector<ByteSpan> stretches;
-    for (const ByteSpan& span : merged) {
+    for (const ByteSpan& span : JoinedSpans(std::move(owned))) {
         qint64 first = span.Begin;
         qint64 last = std::min(span.End, size);
         while (first < last && before[first] == after[first]) {

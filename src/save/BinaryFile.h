@@ -79,6 +79,9 @@ struct ByteSpan {
     qint64 End;
 };
 
+// The spans in file order, those that touch or overlap joined into one.
+std::vector<ByteSpan> JoinedSpans(std::vector<ByteSpan> spans);
+
 // Writes what changed between before (the file's first bytes as they are on
 // disk) and after, within the spans the operation owns: for each run of
 // adjacent spans, one write from its first to its last changed byte. Nothing

@@ -208,15 +208,9 @@ void KnowWritten(const QByteArray& layout, qint64 length, const std::vector<Byte
     if (known.size() != static_cast<qsizetype>(kMinFileSize)) {
         known = layout;
     }
-    // spans is in file order: each run of spans that touch is one copy.
     char* to = known.data();
-    for (std::size_t k = 0; k < spans.size();) {
-        const qint64 begin = spans[k].Begin;
-        qint64 end = spans[k].End;
-        for (++k; k < spans.size() && spans[k].Begin <= end; ++k) {
-            end = std::max(end, spans[k].End);
-        }
-        std::copy(layout.constData() + begin, layout.constData() + end, to + begin);
+    for (const ByteSpan& run : JoinedSpans(spans)) { // a copy per run, not per field
+        std::copy(layout.constData() + run.Begin, layout.constData() + run.End, to + run.Begin);
     }
     std::copy_n(layout.constData(), kHeaderSpan.End, to);
     LoadedSave.KnownLength = length;

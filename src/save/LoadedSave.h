@@ -176,8 +176,8 @@ std::optional<QString> WriteSave(const ConfirmChangedFile& confirm = {});
 // length, or a byte of the spans a write owns. Never when nothing is known.
 bool ChangedSinceKnown(const QByteArray& layout, qint64 length, const std::vector<ByteSpan>& owned);
 
-// Takes the spans of layout (in file order), the file's layout as just
-// written, its header and its length into Known.
+// Takes the spans of layout, the file's layout as just written, its header
+// and its length into Known.
 void KnowWritten(const QByteArray& layout, qint64 length, const std::vector<ByteSpan>& spans);
 
 // The bytes that a save may write (the owned fields of SaveFields.h), one
