@@ -285,29 +285,31 @@ RollbackRecord::RollbackRecord(const QString& savePath, qint64 length,
 
 RollbackRecord::~RollbackRecord() = default;
 
-void RollbackRecord::Clear() {
-    // Not flushed: a clear that a power cut takes away leaves the whole
-    // record, whose stretches all hold the bytes the write left there, and
-    // the next load clears it then.
+namespace {
+
+// Not flushed, and a clear that fails is let be: a record left whole tells
+// of a write whose stretches all hold the bytes it left there (all new, or
+// all put back), and the next load clears it then.
+void ClearRecordFile(BinaryFile& file) {
     try {
-        File_->Write(0, kCleared, kMagicSize);
+        file.Write(0, kCleared, kMagicSize);
     } catch (const SaveFileError&) {
     }
 }
-
-namespace {
 
 void ClearRollbackRecord(const QString& savePath) {
     try {
         BinaryFile file(RecordPath(savePath), BinaryFile::Mode::ReadWrite);
-        file.Write(0, kCleared, kMagicSize);
+        ClearRecordFile(file);
     } catch (const SaveFileError&) {
-        // It tells of a write that is complete, or wholly undone: the next
-        // load clears it.
     }
 }
 
 } // namespace
+
+void RollbackRecord::Clear() {
+    ClearRecordFile(*File_);
+}
 
 std::optional<QString> RecoverInterruptedWrite(const QString& savePath) {
     const QString path = RecordPath(savePath);
