@@ -67,15 +67,6 @@ protected:
     const QString ProgramRecords = RecordFolderOverride;
 };
 
-// A save of a few fields in several stretches.
-void EditSomeFields() {
-    LoadedSave.ItemCounts[0] = 1;
-    LoadedSave.Battleship.Ap[0] = 2;
-    LoadedSave.Ms.Exp[209] = 3;
-    RenamePlatoon(0, QStringLiteral("先頭小隊"));
-    RenameFleet(19, QStringLiteral("Last"));
-}
-
 } // namespace
 
 TEST_F(RollbackRecordTest, ASaveCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
@@ -85,7 +76,7 @@ TEST_F(RollbackRecordTest, ASaveCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
     const QByteArray original = PatternImage(27000);
     const TempSave file(original);
     LoadImage(file);
-    EditSomeFields();
+    EditEachTable();
     const SaveData edited = LoadedSave;
     SaveData loaded;
     QByteArray image = original;
@@ -299,7 +290,7 @@ TEST_F(RollbackRecordTest, EveryFileOperationOfTheRecordMayFail) {
                 file.Write(original);
                 LoadImage(file);
             }
-            EditSomeFields();
+            EditEachTable();
         };
         startOver();
         std::vector<FileIo::Operation> calls;
@@ -358,7 +349,7 @@ TEST_F(RollbackRecordTest, ARecordWrittenOverALongerOneIsReadAsItself) {
     const QByteArray original = PatternImage(27000);
     const TempSave file(original);
     LoadImage(file);
-    EditSomeFields();
+    EditEachTable();
     WriteSave();
     const QString record = RecordPath(file.Path);
     const qint64 longRecord = ReadFile(record).size();
@@ -388,7 +379,7 @@ TEST_F(RollbackRecordTest, AFailedWriteTellsWhetherAnyByteChanged) {
         const QByteArray original = PatternImage(27000);
         const TempSave file(original);
         LoadImage(file);
-        EditSomeFields();
+        EditEachTable();
         bool failed = false; // only the first such call of the save fails
         FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
             const bool fails = path == file.Path && op == c.Fails && !failed;

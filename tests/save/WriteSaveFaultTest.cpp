@@ -41,16 +41,6 @@ void RenameOneFleet() {
     RenameFleet(15, QStringLiteral("改名艦隊"));
 }
 
-void EditEachTable() {
-    LoadedSave.ItemCounts[0] = 1;
-    LoadedSave.Battleship.Ap[0] = 2;
-    LoadedSave.Ms.Exp[209] = 3;
-    RenamePlatoon(0, QStringLiteral("先頭小隊"));
-    RenamePlatoon(65, QStringLiteral("共有"));
-    RenameFleet(19, QStringLiteral("Last"));
-    LoadedSave.ItemCounts[4] = -5; // the last field of the file
-}
-
 struct EditCase {
     const char* What;
     void (*Apply)();

@@ -45,6 +45,18 @@ inline QByteArray EditableImage(const SaveData& data) {
     return image;
 }
 
+// Changes a field of each table in LoadedSave, the file's last field among
+// them: a save of several stretches.
+inline void EditEachTable() {
+    LoadedSave.ItemCounts[0] = 1;
+    LoadedSave.Battleship.Ap[0] = 2;
+    LoadedSave.Ms.Exp[209] = 3;
+    RenamePlatoon(0, QStringLiteral("先頭小隊"));
+    RenamePlatoon(65, QStringLiteral("共有"));
+    RenameFleet(19, QStringLiteral("Last"));
+    LoadedSave.ItemCounts[4] = -5; // the last field of the file
+}
+
 // Changes every field a save writes in LoadedSave: numbers to their
 // complements, and every name that a save writes to one that neither the
 // fixtures nor the demo save hold.
