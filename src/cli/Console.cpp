@@ -1,7 +1,5 @@
 #include "cli/Console.h"
 
-#include <algorithm>
-
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
@@ -38,7 +36,7 @@ bool Write(int fd, QStringView text) {
     // Pieces the console takes in one call (it may refuse very long ones).
     constexpr qsizetype kPiece = 8192;
     while (!text.isEmpty()) {
-        qsizetype size = std::min(text.size(), kPiece);
+        qsizetype size = text.size() < kPiece ? text.size() : kPiece;
         if (size < text.size() && text[size - 1].isHighSurrogate()) {
             --size; // a surrogate pair stays in one piece
         }
