@@ -1,5 +1,6 @@
 #include "screens/ScreenTexts.h"
 
+#include <QDir>
 #include <QStringList>
 #include <algorithm>
 
@@ -27,6 +28,43 @@ QString UnusableNameCharactersMessage(const std::vector<char32_t>& characters) {
                                 "もう一度「名称変更」を押してください。");
     }
     return parts.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+QString HomeOpens(const QString& home) {
+    return QStringLiteral("ホームフォルダー「%1」を開きます。").arg(Native(home));
+}
+
+} // namespace
+
+QString MissingWorkingFolderMessage(const QString& folder, const QString& home) {
+    const QString gone =
+        folder.isEmpty()
+            ? QStringLiteral("作業フォルダーはもうありません。")
+            : QStringLiteral("作業フォルダー「%1」はもうありません。").arg(Native(folder));
+    return gone + QLatin1Char('\n') + HomeOpens(home);
+}
+
+QString UnreadableWorkingFolderMessage(const QString& folder, const QString& reason,
+                                       const QString& home) {
+    return QStringLiteral("作業フォルダー「%1」を開けません。\n理由：%2\n")
+               .arg(Native(folder), reason) +
+           HomeOpens(home);
+}
+
+QString OnlyFirstArgumentOpenedMessage(const QString& opened, const QStringList& others) {
+    QStringList shown;
+    for (const QString& other : others) {
+        shown << QStringLiteral("「%1」").arg(Native(other));
+    }
+    return QStringLiteral("一度に開けるのは一つのファイルだけです。「%1」を開きました。\n"
+                          "次のファイルは開いていません：\n%2")
+        .arg(Native(opened), shown.join(QLatin1Char('\n')));
 }
 
 } // namespace Screens
