@@ -10,23 +10,28 @@ namespace Screens {
 
 std::function<bool(const QString& question)> QuestionSink;
 
-bool ConfirmWriteIntoChangedFile(QWidget* parent) {
-    const QString question = kChangedFileQuestion.toString();
+bool AskBeforeWriting(QWidget* parent, const QString& question, const QString& goAhead,
+                      const QString& stop) {
     if (QuestionSink) {
         return QuestionSink(question);
     }
     QMessageBox box(QMessageBox::Question, QStringLiteral("ＶＯＲＭＥＬデータエディタ"), question,
                     QMessageBox::NoButton, parent); // in the application's font: the form font
-    QPushButton* write = box.addButton(QStringLiteral("書き込む"), QMessageBox::AcceptRole);
-    QPushButton* stop = box.addButton(QStringLiteral("やめる"), QMessageBox::RejectRole);
-    box.setDefaultButton(stop);
-    box.setEscapeButton(stop);
+    QPushButton* yes = box.addButton(goAhead, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(stop, QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
     // The question may come under the hourglass of a scenario change: the
     // user answers with the normal pointer.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
     QApplication::restoreOverrideCursor();
-    return box.clickedButton() == write;
+    return box.clickedButton() == yes;
+}
+
+bool ConfirmWriteIntoChangedFile(QWidget* parent) {
+    return AskBeforeWriting(parent, kChangedFileQuestion.toString(), QStringLiteral("書き込む"),
+                            QStringLiteral("やめる"));
 }
 
 } // namespace Screens

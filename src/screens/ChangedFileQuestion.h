@@ -1,5 +1,5 @@
-// The question asked before the editor writes into a save file that changed
-// since it was loaded.
+// The questions asked before the editor writes into a save file: the one
+// asked when the file changed since it was loaded, and the box they share.
 #pragma once
 
 #include <QString>
@@ -14,6 +14,11 @@ namespace Screens {
 // with 「書き込む」 and 「やめる」 (Escape and the title-bar close answer
 // 「やめる」). True for 「書き込む」.
 bool ConfirmWriteIntoChangedFile(QWidget* parent);
+
+// Asks a question before a write, in the same box: goAhead answers true,
+// stop (the default, Escape and the title-bar close) false.
+bool AskBeforeWriting(QWidget* parent, const QString& question, const QString& goAhead,
+                      const QString& stop);
 
 // When set, the question goes here instead of a box, and its answer is the
 // result (tests).

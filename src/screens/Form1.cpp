@@ -6,16 +6,19 @@
 #include "screens/ChooserPath.h"
 #include "screens/FolderEntries.h"
 #include "screens/Form2.h"
+#include "screens/RestoreDialog.h"
 #include "screens/ScreenConventions.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygon>
+#include <QShortcut>
 #include <QStorageInfo>
 #include <algorithm>
 #include <memory>
@@ -203,6 +206,20 @@ Form1::Form1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form1>(
         item->setSelected(true);
         LoadClicked();
     });
+    // A save in the list has a context menu: 「バックアップから戻す…」.
+    ui->File1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->File1, &QWidget::customContextMenuRequested, this, &Form1::FileMenuRequested);
+#ifndef Q_OS_WIN
+    // Shift+F10 opens it as on Windows, where the system turns the key into
+    // the context menu itself.
+    auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), ui->File1);
+    shiftF10->setContext(Qt::WidgetShortcut);
+    connect(shiftF10, &QShortcut::activated, this, [this] {
+        if (const QListWidgetItem* current = ui->File1->currentItem()) {
+            FileMenuRequested(ui->File1->visualItemRect(current).center());
+        }
+    });
+#endif
     // A save or a folder dropped onto the chooser opens as from the command
     // line.
     setAcceptDrops(true);
@@ -426,6 +443,25 @@ void Form1::LoadClicked() {
         Qt::QueuedConnection);
     Screens::ShowForm(menu.release());
     hide();
+}
+
+void Form1::FileMenuRequested(const QPoint& pos) {
+    QListWidgetItem* item = ui->File1->itemAt(pos);
+    if (item == nullptr) {
+        item = ui->File1->currentItem(); // the Menu key, away from any file
+    }
+    if (item == nullptr) {
+        return;
+    }
+    ui->File1->setCurrentItem(item);
+    const QString path = QDir(DirPath_).filePath(item->text());
+    QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("バックアップから戻す…")), &QAction::triggered, this,
+            [this, &path] {
+                RestoreDialog dialog(path, this);
+                dialog.exec();
+            });
+    menu.exec(ui->File1->viewport()->mapToGlobal(pos));
 }
 
 // "終了"
