@@ -13,14 +13,15 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygon>
-#include <QShortcut>
 #include <QStorageInfo>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -181,6 +182,27 @@ std::optional<QString> ParentDirectory(const QString& path) {
     return up;
 }
 
+// Runs an action when its key is pressed in the watched control.
+class KeyAction : public QObject {
+public:
+    KeyAction(QKeyCombination key, std::function<void()> action, QObject* parent)
+        : QObject(parent), Key_(key), Action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->keyCombination() == Key_) {
+            Action_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QKeyCombination Key_;
+    std::function<void()> Action_;
+};
+
 } // namespace
 
 Form1::Form1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form1>()) {
@@ -212,13 +234,14 @@ Form1::Form1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form1>(
 #ifndef Q_OS_WIN
     // Shift+F10 opens it as on Windows, where the system turns the key into
     // the context menu itself.
-    auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), ui->File1);
-    shiftF10->setContext(Qt::WidgetShortcut);
-    connect(shiftF10, &QShortcut::activated, this, [this] {
-        if (const QListWidgetItem* current = ui->File1->currentItem()) {
-            FileMenuRequested(ui->File1->visualItemRect(current).center());
-        }
-    });
+    ui->File1->installEventFilter(new KeyAction(
+        QKeyCombination(Qt::ShiftModifier, Qt::Key_F10),
+        [this] {
+            if (const QListWidgetItem* current = ui->File1->currentItem()) {
+                FileMenuRequested(ui->File1->visualItemRect(current).center());
+            }
+        },
+        ui->File1));
 #endif
     // A save or a folder dropped onto the chooser opens as from the command
     // line.
@@ -456,12 +479,11 @@ void Form1::FileMenuRequested(const QPoint& pos) {
     ui->File1->setCurrentItem(item);
     const QString path = QDir(DirPath_).filePath(item->text());
     QMenu menu(this);
-    connect(menu.addAction(QStringLiteral("バックアップから戻す…")), &QAction::triggered, this,
-            [this, &path] {
-                RestoreDialog dialog(path, this);
-                dialog.exec();
-            });
-    menu.exec(ui->File1->viewport()->mapToGlobal(pos));
+    const QAction* restore = menu.addAction(QStringLiteral("バックアップから戻す…"));
+    if (menu.exec(ui->File1->viewport()->mapToGlobal(pos)) == restore) {
+        RestoreDialog dialog(path, this);
+        dialog.exec();
+    }
 }
 
 // "終了"
