@@ -1,6 +1,6 @@
 #include "screens/ChangedFileQuestion.h"
 
-#include "save/LoadedSave.h"
+#include "screens/ScreenTexts.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,7 +15,7 @@ bool AskBeforeWriting(QWidget* parent, const QString& question, const QString& g
     if (QuestionSink) {
         return QuestionSink(question);
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("ＶＯＲＭＥＬデータエディタ"), question,
+    QMessageBox box(QMessageBox::Question, kMessageTitle.toString(), question,
                     QMessageBox::NoButton, parent); // in the application's font: the form font
     QPushButton* yes = box.addButton(goAhead, QMessageBox::AcceptRole);
     QPushButton* no = box.addButton(stop, QMessageBox::RejectRole);
@@ -30,8 +30,8 @@ bool AskBeforeWriting(QWidget* parent, const QString& question, const QString& g
 }
 
 bool ConfirmWriteIntoChangedFile(QWidget* parent) {
-    return AskBeforeWriting(parent, kChangedFileQuestion.toString(), QStringLiteral("書き込む"),
-                            QStringLiteral("やめる"));
+    return AskBeforeWriting(parent, kChangedFileQuestion.toString(), kWriteAnswer.toString(),
+                            kStopAnswer.toString());
 }
 
 } // namespace Screens

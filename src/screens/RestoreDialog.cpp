@@ -6,6 +6,7 @@
 #include "screens/BackupDifferences.h"
 #include "screens/ChangedFileQuestion.h"
 #include "screens/ScreenConventions.h"
+#include "screens/ScreenTexts.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -102,14 +103,10 @@ void RestoreDialog::RestoreClicked() {
         return;
     }
     const SaveBackup backup = Entries_[static_cast<std::size_t>(row)].Backup;
-    const QString save = ShownPath(SavePath_);
     const QString when = ShownTime(backup.Time);
-    if (!Screens::AskBeforeWriting(
-            this,
-            QStringLiteral("「%1」を %2 のバックアップの内容に戻しますか？\n"
-                           "戻す前のファイルもバックアップするので、あとで元に戻せます。")
-                .arg(save, when),
-            QStringLiteral("戻す"), QStringLiteral("やめる"))) {
+    if (!Screens::AskBeforeWriting(this, Screens::RestoreQuestion(SavePath_, when),
+                                   Screens::kRestoreAnswer.toString(),
+                                   Screens::kStopAnswer.toString())) {
         return;
     }
     std::optional<QString> undo;
@@ -125,12 +122,7 @@ void RestoreDialog::RestoreClicked() {
         Fill();
         return;
     }
-    Screens::ShowInformation(
-        this, undo ? QStringLiteral("「%1」を %2 のバックアップの内容に戻しました。\n"
-                                    "戻す前のファイルはバックアップ「%3」にあります。")
-                         .arg(save, when, ShownPath(*undo))
-                   : QStringLiteral("「%1」はすでに %2 のバックアップと同じです。"
-                                    "何も書き込みませんでした。")
-                         .arg(save, when));
+    Screens::ShowInformation(this, undo ? Screens::RestoredMessage(SavePath_, when, *undo)
+                                        : Screens::AlreadyRestoredMessage(SavePath_, when));
     accept();
 }

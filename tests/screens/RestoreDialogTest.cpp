@@ -12,6 +12,7 @@
 #include "save/LoadedSave.h"
 #include "save/RollbackRecord.h"
 #include "screens/ChangedFileQuestion.h"
+#include "screens/ScreenTexts.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -202,15 +203,13 @@ TEST_F(RestoreDialogTest, RestoreWritesTheBackupAndCanItselfBeUndone) {
     EXPECT_EQ(Save.Read(), older);
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions.front(),
-              QStringLiteral("「%1」を 2026/12/19 19:00:00 のバックアップの内容に戻しますか？\n"
-                             "戻す前のファイルもバックアップするので、あとで元に戻せます。")
-                  .arg(ShownPath(Save.Path)));
-    ASSERT_EQ(ScreenTest::Messages.size(), 1);
-    EXPECT_TRUE(ScreenTest::Messages.front().startsWith(
-        QStringLiteral("「%1」を 2026/12/19 19:00:00 のバックアップの内容に戻しました。\n"
-                       "戻す前のファイルはバックアップ「")
-            .arg(ShownPath(Save.Path))))
-        << ScreenTest::Messages.front().toStdString();
+              Screens::RestoreQuestion(Save.Path, QStringLiteral("2026/12/19 19:00:00")));
+    const std::vector<SaveBackup> backups = BackupsOfSave(Save.Path);
+    ASSERT_EQ(backups.size(), 2u);
+    EXPECT_EQ(ReadFile(backups.front().Path), now);
+    EXPECT_EQ(ScreenTest::Messages,
+              QStringList{Screens::RestoredMessage(Save.Path, QStringLiteral("2026/12/19 19:00:00"),
+                                                   backups.front().Path)});
 
     // The file as it was before the restore is now the newest backup, and
     // putting it back undoes the restore.

@@ -1,0 +1,51 @@
+#include "screens/ScreenTexts.h"
+
+#include "save/SaveError.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace Screens {
+
+QString UnusableNameCharactersMessage(const std::vector<char32_t>& characters) {
+    constexpr char32_t kUnreadByte = 0xFFFD;
+    QStringList named;
+    for (const char32_t c : characters) {
+        if (c != kUnreadByte) {
+            named << QStringLiteral("「%1」(U+%2)")
+                         .arg(QString::fromUcs4(&c, 1), QString::number(static_cast<quint32>(c), 16)
+                                                            .toUpper()
+                                                            .rightJustified(4, QLatin1Char('0')));
+        }
+    }
+    QStringList parts;
+    if (!named.isEmpty()) {
+        parts << named.join(QStringLiteral("、")) +
+                     QStringLiteral(" は、セーブファイルの名前に使えない文字です。");
+    }
+    if (std::find(characters.begin(), characters.end(), kUnreadByte) != characters.end()) {
+        parts << QStringLiteral("名前に、セーブファイルの読み取れないバイトを表す文字「\uFFFD」が"
+                                "残っています。\nその文字を消すか別の文字に書き換えてから、"
+                                "もう一度「名称変更」を押してください。");
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+QString RestoreQuestion(const QString& path, const QString& when) {
+    return QStringLiteral("「%1」を %2 のバックアップの内容に戻しますか？\n"
+                          "戻す前のファイルもバックアップするので、あとで元に戻せます。")
+        .arg(ShownPath(path), when);
+}
+
+QString RestoredMessage(const QString& path, const QString& when, const QString& undo) {
+    return QStringLiteral("「%1」を %2 のバックアップの内容に戻しました。\n"
+                          "戻す前のファイルはバックアップ「%3」にあります。")
+        .arg(ShownPath(path), when, ShownPath(undo));
+}
+
+QString AlreadyRestoredMessage(const QString& path, const QString& when) {
+    return QStringLiteral("「%1」はすでに %2 のバックアップと同じです。何も書き込みませんでした。")
+        .arg(ShownPath(path), when);
+}
+
+} // namespace Screens
