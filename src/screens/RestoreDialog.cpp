@@ -66,7 +66,6 @@ void RestoreDialog::Fill() {
         }
         auto* item = new QTreeWidgetItem(
             {ShownTime(backup.Time), QStringLiteral("%1 バイト").arg(backup.Size), difference});
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         ui->List1->addTopLevelItem(item);
         Entries_.push_back(std::move(entry));
     }
