@@ -5,6 +5,7 @@
 #include "cli/BackupCommands.h"
 #include "cli/SaveReport.h"
 #include "cli/TextOutput.h"
+#include "cli/Wildcards.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -174,8 +175,12 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
             err, QStringLiteral("no command given (dump, check, diff, backups or restore)"));
     }
     const QString command = args.first();
+    QStringList fileArguments = args.mid(1);
+#ifdef Q_OS_WIN
+    fileArguments = ExpandWildcards(fileArguments); // no shell did it
+#endif
     std::vector<FileName> files;
-    for (const QString& argument : args.mid(1)) {
+    for (const QString& argument : std::as_const(fileArguments)) {
         files.push_back(FileNameOf(argument));
     }
     const QStringList commands = {QStringLiteral("dump"), QStringLiteral("check"),

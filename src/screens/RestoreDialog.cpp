@@ -103,9 +103,8 @@ void RestoreDialog::RestoreClicked() {
     }
     const SaveBackup backup = Entries_[static_cast<std::size_t>(row)].Backup;
     const QString when = ShownTime(backup.Time);
-    if (!Screens::AskBeforeWriting(this, Screens::RestoreQuestion(SavePath_, when),
-                                   Screens::kRestoreAnswer.toString(),
-                                   Screens::kStopAnswer.toString())) {
+    if (Screens::Ask(this, Screens::RestoreQuestion(SavePath_, when),
+                     {Screens::kRestoreAnswer.toString(), Screens::kStopAnswer.toString()}) != 0) {
         return;
     }
     std::optional<QString> undo;

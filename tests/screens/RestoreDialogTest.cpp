@@ -190,9 +190,11 @@ TEST_F(RestoreDialogTest, RestoreWritesTheBackupAndCanItselfBeUndone) {
     Save.Write(now);
 
     QStringList questions;
-    Screens::QuestionSink = [&questions](const QString& question) {
+    QStringList answers;
+    Screens::QuestionSink = [&](const QString& question, const QStringList& offered) {
         questions << question;
-        return true;
+        answers = offered;
+        return 0; // 「戻す」
     };
     {
         RestoreDialog dialog(Save.Path);
@@ -204,6 +206,7 @@ TEST_F(RestoreDialogTest, RestoreWritesTheBackupAndCanItselfBeUndone) {
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions.front(),
               Screens::RestoreQuestion(Save.Path, QStringLiteral("2026/12/19 19:00:00")));
+    EXPECT_EQ(answers, (QStringList{QStringLiteral("戻す"), QStringLiteral("やめる")}));
     const std::vector<SaveBackup> backups = BackupsOfSave(Save.Path);
     ASSERT_EQ(backups.size(), 2u);
     EXPECT_EQ(ReadFile(backups.front().Path), now);
@@ -232,7 +235,7 @@ TEST_F(RestoreDialogTest, CancelAndStopChangeNothing) {
     Save.Write(BaseImage());
     const QStringList backupsBefore = FolderEntries(Backups.path());
 
-    Screens::QuestionSink = [](const QString&) { return false; }; // 「やめる」
+    Screens::QuestionSink = [](const QString&, const QStringList&) { return 1; }; // 「やめる」
     {
         RestoreDialog dialog(Save.Path);
         RestoreButton(dialog)->click();
