@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool styleChosen = StyleChosenByUser(argc, argv);
+    Screens::ChoosePlatform(argc, argv);
     QApplication app(argc, argv);
     NameTheApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("vormel-editor"));
