@@ -1,6 +1,9 @@
-// vormel-save: looks into the editor's save files from the command line. It
-// reads them exactly as the editor does and never writes a file.
+// vormel-save: the editor's save files from the command line. It reads them
+// exactly as the editor does; set and apply write them as the editor's
+// 「データセーブ」 does.
 
+#include "cli/EditCommands.h"
+#include "cli/FieldEdits.h"
 #include "cli/SaveReport.h"
 #include "cli/TextOutput.h"
 
@@ -8,6 +11,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+#include <algorithm>
+#include <csignal>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -21,7 +26,8 @@
 namespace {
 
 const char* const kDescription =
-    "Looks into save files of the game (Save*.fts) without writing anything.\n"
+    "Looks into save files of the game (Save*.fts), and changes them as the\n"
+    "editor does.\n"
     "\n"
     "Commands:\n"
     "  dump FILE... [--table ms|battleship|platoon|fleet]\n"
@@ -51,6 +57,46 @@ const char* const kDescription =
     "      regions and everything after offset 26828 are outside the fields), then\n"
     "      \"length <a> -> <b>\" when the lengths differ. Files of any length are\n"
     "      compared piece by piece, in little memory.\n"
+    "  set FILE... ASSIGNMENT... [--dry-run] [--clamp]\n"
+    "      Sets fields, named as dump names them: TABLE[INDEX].FIELD=VALUE, or\n"
+    "      ItemCounts[INDEX]=VALUE; INDEX * is every record that holds something\n"
+    "      (an MS or battleship with a type, a platoon with a home ship, a fleet\n"
+    "      with a ship). The fields the editor changes can be set:\n"
+    "        ItemCounts[0..4]       0..30001\n"
+    "        Ms[0..209].UnitType    a unit type's code or name\n"
+    "        Ms[0..209].Ap          0..10000      Ms[0..209].Exp          0..1999\n"
+    "        Battleship[0..19].ShipType  a ship type's code (0..11) or name\n"
+    "        Battleship[0..19].Ap   0..10000      Battleship[0..19].Exp   0..1999\n"
+    "        Platoon[0..69].Name    Fleet[0..19].Name   (fitted to 18 characters)\n"
+    "      A number outside its range is refused; --clamp clamps it as the editor\n"
+    "      does (an AP above 10000 becomes 9999, an EXP above 1999 1999, an item\n"
+    "      count above 30001 30000, below 0 0). An alias unit-type code is refused\n"
+    "      with the code it stands for; a name with a character that code page 932\n"
+    "      cannot hold is refused. Platoons 60..69 and fleets 0..9 share their\n"
+    "      names: one call cannot give the two views different names. An empty MS\n"
+    "      or battleship slot cannot be set. The first argument written as an\n"
+    "      assignment ends the files (name a file such as \"a=b\" as ./a=b).\n"
+    "  apply FILE... EDITS.json [--dry-run] [--clamp] [--only-editable]\n"
+    "      Writes every editable field of EDITS.json (a dump document, whole or in\n"
+    "      part: any tables, records by their \"Index\", fields by name; \"-\" reads\n"
+    "      it from the standard input) that differs from the file, by the rules of\n"
+    "      set. \"NameBytes\" sets a name's 18 bytes exactly where \"Name\" is left\n"
+    "      out or unchanged; the names dump adds are passed over. Any other field\n"
+    "      that differs (the header, a position) refuses the document for the\n"
+    "      file; --only-editable writes the editable ones and prints the others\n"
+    "      as \"skipped <table> <index> <field>: <file> -> <document>\".\n"
+    "\n"
+    "set and apply load, change and save each file as the editor's\n"
+    "\"データセーブ\" does: a backup before the first write, the rollback record,\n"
+    "only the changed bytes, nothing written when nothing changes. They print a\n"
+    "line per file, \"<n> fields written\" or \"nothing to change\"; --dry-run\n"
+    "writes nothing and prints the lines diff would print between the file now\n"
+    "and the file after. With several files, each line starts with the file's\n"
+    "name and \": \". Examples:\n"
+    "  vormel-save set ~/game/Save*.fts 'Ms[*].Exp=1999'\n"
+    "  vormel-save dump Save01.fts | jq '.ItemCounts[2] = 99' |\n"
+    "      vormel-save apply Save01.fts -\n"
+    "  vormel-save set Save01.fts 'Platoon[12].Name=第三小隊' --dry-run\n"
     "\n"
     "Platoons 60..69 and fleets 0..9 are the same records of the file: a finding\n"
     "or a difference in their shared bytes shows in both tables.\n"
@@ -58,9 +104,21 @@ const char* const kDescription =
     "Only regular files (or links to them) are read; a folder, a FIFO or a device\n"
     "is refused at once. File names are taken byte for byte as given.\n"
     "\n"
-    "Exit status: 0 nothing found / the saves are equal, 1 findings / the saves\n"
-    "differ, 2 a file cannot be read, the output cannot be written completely, or\n"
-    "the command line is wrong. With several files, the worst of their statuses.";
+    "Exit status: 0 nothing found / the saves are equal / written or nothing to\n"
+    "change, 1 findings / the saves differ, 2 a file cannot be read or written,\n"
+    "the output cannot be written completely, or the command line is wrong, 3 a\n"
+    "refused assignment or document. With several files, the worst of their\n"
+    "statuses. A reader that closes the output early (vormel-save dump ... | head)\n"
+    "ends a report quietly, as it ends cat; set and apply still do every file.";
+
+// A closed pipe then fails the output's write (EPIPE) instead of ending the
+// program, which goes on with its files; reports keep the system's default
+// and end as cat does.
+void IgnoreBrokenPipe() {
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
 
 int UsageError(TextOutput& err, const QString& message) {
     err << "vormel-save: " << message << "\n"
@@ -74,6 +132,7 @@ int UsageError(TextOutput& err, const QString& message) {
 struct Request {
     QStringList Args;
     std::optional<QString> Table;
+    EditCommands::Options Edit;
 };
 
 // Whether an argument after the program's name looks like an option. A
@@ -86,6 +145,35 @@ bool HasOptions(const QStringList& arguments) {
         }
     }
     return false;
+}
+
+// set FILE... ASSIGNMENT..., apply FILE... EDITS.json. They write saves:
+// a reader that closes the output early does not end them half-way.
+int RunEdit(const QString& command, const QStringList& args, const EditCommands::Options& options,
+            TextOutput& out, TextOutput& err) {
+    std::vector<FileName> files;
+    if (command == QLatin1String("set")) {
+        const auto first = std::find_if(args.begin(), args.end(), FieldEdits::LooksLikeAssignment);
+        const QStringList assignments(first, args.end());
+        for (auto it = args.begin(); it != first; ++it) {
+            files.push_back(FileNameOf(*it));
+        }
+        if (files.empty() || assignments.isEmpty()) {
+            return UsageError(err, QStringLiteral("set takes one file or more, then one "
+                                                  "assignment or more (Ms[5].Ap=9999)"));
+        }
+        IgnoreBrokenPipe();
+        return EditCommands::Set(files, assignments, options, out, err);
+    }
+    if (args.size() < 2) {
+        return UsageError(
+            err, QStringLiteral("apply takes one file or more, then the edits' JSON file"));
+    }
+    for (const QString& argument : args.first(args.size() - 1)) {
+        files.push_back(FileNameOf(argument));
+    }
+    IgnoreBrokenPipe();
+    return EditCommands::Apply(files, FileNameOf(args.last()), options, out, err);
 }
 
 // Parses a command line with options into request. Returns the exit status
@@ -101,11 +189,23 @@ std::optional<int> ParseOptions(int& argc, char** argv, const QStringList& argum
         QStringLiteral("dump only this table: ms, battleship, platoon or fleet."),
         QStringLiteral("table"));
     parser.addOption(tableOption);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("dump, check or diff."),
+    const QCommandLineOption dryRunOption(
+        QStringLiteral("dry-run"),
+        QStringLiteral("set, apply: write nothing, print what would change."));
+    const QCommandLineOption clampOption(
+        QStringLiteral("clamp"),
+        QStringLiteral("set, apply: clamp numbers as the editor does instead of refusing them."));
+    const QCommandLineOption onlyEditableOption(
+        QStringLiteral("only-editable"),
+        QStringLiteral("apply: write the editable fields, skip the others."));
+    parser.addOptions({dryRunOption, clampOption, onlyEditableOption});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("dump, check, diff, set or apply."),
                                  QStringLiteral("command"));
     parser.addPositionalArgument(
         QStringLiteral("files"),
-        QStringLiteral("the save files of dump and check, or the two save files of diff."),
+        QStringLiteral("the save files of dump, check, set and apply, or the two save files of "
+                       "diff; then set's assignments, or apply's EDITS.json."),
         QStringLiteral("FILE..."));
 
     if (!parser.parse(arguments)) {
@@ -131,6 +231,9 @@ std::optional<int> ParseOptions(int& argc, char** argv, const QStringList& argum
     if (parser.isSet(tableOption)) {
         request.Table = parser.value(tableOption);
     }
+    request.Edit.DryRun = parser.isSet(dryRunOption);
+    request.Edit.Clamp = parser.isSet(clampOption);
+    request.Edit.OnlyEditable = parser.isSet(onlyEditableOption);
     return std::nullopt;
 }
 
@@ -147,16 +250,29 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
 
     const QStringList& args = request.Args;
     if (args.isEmpty()) {
-        return UsageError(err, QStringLiteral("no command given (dump, check or diff)"));
+        return UsageError(err,
+                          QStringLiteral("no command given (dump, check, diff, set or apply)"));
     }
     const QString command = args.first();
+    const bool edits = command == QLatin1String("set") || command == QLatin1String("apply");
+    if (command != QLatin1String("dump") && command != QLatin1String("check") &&
+        command != QLatin1String("diff") && !edits) {
+        return UsageError(err, QStringLiteral("unknown command '%1'").arg(command));
+    }
+    const EditCommands::Options& options = request.Edit;
+    if (!edits && (options.DryRun || options.Clamp)) {
+        return UsageError(err,
+                          QStringLiteral("--dry-run and --clamp are options of set and apply"));
+    }
+    if (options.OnlyEditable && command != QLatin1String("apply")) {
+        return UsageError(err, QStringLiteral("--only-editable is an option of apply only"));
+    }
+    if (edits) {
+        return RunEdit(command, args.mid(1), options, out, err);
+    }
     std::vector<FileName> files;
     for (const QString& argument : args.mid(1)) {
         files.push_back(FileNameOf(argument));
-    }
-    if (command != QLatin1String("dump") && command != QLatin1String("check") &&
-        command != QLatin1String("diff")) {
-        return UsageError(err, QStringLiteral("unknown command '%1'").arg(command));
     }
     if (command == QLatin1String("diff") && files.size() != 2) {
         return UsageError(err, QStringLiteral("diff takes 2 files, not %1").arg(files.size()));
@@ -184,13 +300,15 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
 }
 
 // Runs the command line with its report on standard output. A report that
-// cannot be written completely (a full disk, a closed or broken output) ends
-// in status 2 with the reason on standard error, whatever the command found.
+// cannot be written completely (a full disk, a file-size limit, a closed
+// output) ends in status 2 with the reason on standard error, whatever the
+// command found. A reader that closed the pipe wanted no more: that ends the
+// output quietly.
 int RunToStandardOutput(int& argc, char** argv) {
     TextOutput err(TextOutput::kStandardError);
     TextOutput out(TextOutput::kStandardOutput);
     const int status = Run(argc, argv, CommandLineArguments(argc, argv), out, err);
-    if (!out.Flush()) {
+    if (!out.Flush() && !out.ReaderClosed()) {
         err << "vormel-save: the output could not be written completely: " << out.ErrorText()
             << '\n';
         return SaveReport::kFailed;

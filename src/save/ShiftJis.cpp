@@ -145,6 +145,20 @@ std::optional<char32_t> FirstUnencodable(const QString& text) {
     return std::nullopt;
 }
 
+std::vector<char32_t> Unencodable(const QString& text) {
+    std::vector<char32_t> found;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (const auto bad = FirstUnencodable(text.mid(i, pair ? 2 : 1));
+            bad && std::find(found.begin(), found.end(), *bad) == found.end()) {
+            found.push_back(*bad);
+        }
+        i += pair ? 1 : 0;
+    }
+    return found;
+}
+
 QByteArray Encode(const QString& text) {
     // Straight into the result's own buffer: at most two bytes a character.
     QByteArray out(text.size() * 2, Qt::Uninitialized);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace ShiftJis {
 
@@ -26,6 +27,9 @@ std::optional<QByteArray> EncodeChar(QChar c);
 // half of a surrogate pair counts as one), or none when the whole text
 // encodes.
 std::optional<char32_t> FirstUnencodable(const QString& text);
+// Every character of the text that code page 932 cannot encode, each once, in
+// the order of their first place.
+std::vector<char32_t> Unencodable(const QString& text);
 
 // Encodes the text. Characters without a code page 932 form become "?".
 QByteArray Encode(const QString& text);
