@@ -317,6 +317,11 @@ std::vector<DocumentField> ReadDocument(const QByteArray& json, QStringList& err
                        QStringLiteral("%1[%2]").arg(key).arg(i), fields, errors);
         }
     }
+    // In the file's order, as diff reports them.
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const DocumentField& a, const DocumentField& b) {
+                         return a.Field->At(a.Index) < b.Field->At(b.Index);
+                     });
     return fields;
 }
 
@@ -353,7 +358,7 @@ FilePlan PlanDocument(const std::vector<DocumentField>& fields, const SaveData& 
         if (field.IsName()) {
             if (!f.Value.isString()) {
                 plan.Refusals << FieldEdits::PlaceOf(field, f.Index) +
-                                     QStringLiteral(": 文字列の値が必要です");
+                                     QStringLiteral(": 文字列が必要です");
             } else if (FitText(f.Value.toString(), static_cast<int>(kNameSize)) !=
                        field.GetName(file, f.Index).Text) {
                 renamed.insert({field.Table, f.Index});

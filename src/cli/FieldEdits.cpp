@@ -287,7 +287,7 @@ Checked ChangeTo(const EditableField& field, int index, const QJsonValue& value,
         text = number == static_cast<double>(value.toInteger()) ? QString::number(value.toInteger())
                                                                 : QString::number(number, 'f', 6);
     } else {
-        return QStringLiteral("%1: %2 の値が必要です")
+        return QStringLiteral("%1: %2が必要です")
             .arg(change.Place,
                  field.Rule == EditRule::Name ? QStringLiteral("文字列") : QStringLiteral("数値"));
     }

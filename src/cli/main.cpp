@@ -151,6 +151,9 @@ bool HasOptions(const QStringList& arguments) {
 // a reader that closes the output early does not end them half-way.
 int RunEdit(const QString& command, const QStringList& args, const EditCommands::Options& options,
             TextOutput& out, TextOutput& err) {
+    // The backups go into the editor's own data folder, which Qt names after
+    // the application.
+    QCoreApplication::setApplicationName(QStringLiteral("vormel-editor"));
     std::vector<FileName> files;
     if (command == QLatin1String("set")) {
         const auto first = std::find_if(args.begin(), args.end(), FieldEdits::LooksLikeAssignment);

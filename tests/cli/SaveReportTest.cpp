@@ -669,7 +669,7 @@ TEST(SaveReportExecutable, ExitStatusesAndMessages) {
         {{"--version"}, 0, "vormel-save " PROJECT_VERSION, {}},
         {{"--help"}, 0, "Usage: ", {}},
         {{"--help-all"}, 0, "Usage: ", {}},
-        {{}, 2, {}, "vormel-save: no command given (dump, check or diff)" + usage},
+        {{}, 2, {}, "vormel-save: no command given (dump, check, diff, set or apply)" + usage},
         {{"undo", clean.Path}, 2, {}, "vormel-save: unknown command 'undo'" + usage},
         {{"diff", clean.Path}, 2, {}, "vormel-save: diff takes 2 files, not 1" + usage},
         {{"diff", clean.Path, odd.Path, clean.Path},
