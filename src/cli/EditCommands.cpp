@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <utility>
@@ -411,12 +412,16 @@ std::optional<QByteArray> ReadEdits(const FileName& edits, TextOutput& out, Text
     constexpr qint64 kLargest = 16 * 1024 * 1024; // far more than the dump of a save
     QByteArray json;
     if (edits.Shown == u"-") {
-        QFile input;
-        if (!input.open(stdin, QIODevice::ReadOnly)) {
+        // To its end: a pipe gives what its writer has written so far.
+        char piece[16 * 1024];
+        std::size_t n = 0;
+        while (json.size() <= kLargest && (n = std::fread(piece, 1, sizeof piece, stdin)) > 0) {
+            json.append(piece, static_cast<qsizetype>(n));
+        }
+        if (std::ferror(stdin) != 0) {
             Say(out, err, QStringLiteral("標準入力を読み込めませんでした"));
             return std::nullopt;
         }
-        json = input.read(kLargest + 1);
     } else {
         try {
             InputFile file(edits);

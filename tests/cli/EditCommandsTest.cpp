@@ -748,12 +748,22 @@ TEST(EditCommandsExecutable, StatusesOptionsAndAClosedReader) {
     WriteS16Le(expected, ItemCountField(0), 4);
     EXPECT_EQ(b.Read(), expected);
 
-    // apply reads its document from the standard input.
-    const ProgramRun piped = RunExecutable({"apply", a.Path, "-"}, [](QProcess& p) {
-        p.setStandardInputFile(QProcess::nullDevice());
-    });
-    EXPECT_EQ(piped.Status, 3);
-    EXPECT_TRUE(piped.Err.contains(QStringLiteral("JSON として読めません")));
+    // apply reads its document from the standard input, a pipe, to its end.
+    QJsonObject document = DumpOf(original);
+    SetInDump(document, QStringLiteral("Ms"), 0, QStringLiteral("Ap"), 5);
+    QProcess piped;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), BackupFolderOverride);
+    piped.setProcessEnvironment(environment);
+    piped.start(QStringLiteral(VORMEL_SAVE_PATH), {"apply", a.Path, "-"});
+    ASSERT_TRUE(piped.waitForStarted());
+    piped.write(QJsonDocument(document).toJson()); // far more than a pipe holds at once
+    piped.closeWriteChannel();
+    ASSERT_TRUE(piped.waitForFinished(30000));
+    EXPECT_EQ(piped.exitCode(), 0) << piped.readAllStandardError().toStdString();
+    QByteArray applied = original;
+    WriteS16Le(applied, MsField(0, kMsAp), 5);
+    EXPECT_EQ(a.Read(), applied);
 }
 
 #endif
