@@ -143,16 +143,21 @@ Checked ShipTypeValue(Change change, const QString& text) {
     return change;
 }
 
+// The message that refuses a name for the characters code page 932 lacks.
+QString UnencodableMessage(const QString& place, const std::vector<char32_t>& bad) {
+    QStringList characters;
+    for (const char32_t c : bad) {
+        characters << CharacterText(c);
+    }
+    return QStringLiteral("%1: %2 はセーブファイルの名前に書けない文字です"
+                          "（コード ページ 932 にありません）")
+        .arg(place, characters.join(QStringLiteral("、")));
+}
+
 Checked NameValue(Change change, const QString& text) {
     const std::vector<char32_t> bad = ShiftJis::Unencodable(text);
     if (!bad.empty()) {
-        QStringList characters;
-        for (const char32_t c : bad) {
-            characters << CharacterText(c);
-        }
-        return QStringLiteral("%1: %2 はセーブファイルの名前に書けない文字です"
-                              "（コード ページ 932 にありません）")
-            .arg(change.Place, characters.join(QStringLiteral("、")));
+        return UnencodableMessage(change.Place, bad);
     }
     change.Name = text;
     return change;
@@ -204,12 +209,11 @@ std::optional<QString> PutName(const Change& change, int i) {
         }
         return std::nullopt;
     }
-    const std::optional<char32_t> bad = field.Table == SaveTable::Platoon
-                                            ? RenamePlatoon(i, change.Name)
-                                            : RenameFleet(i, change.Name);
-    if (bad) {
-        return QStringLiteral("%1: %2 はセーブファイルの名前に書けない文字です")
-            .arg(PlaceOf(field, i), CharacterText(*bad));
+    const std::vector<char32_t> bad = field.Table == SaveTable::Platoon
+                                          ? RenamePlatoon(i, change.Name)
+                                          : RenameFleet(i, change.Name);
+    if (!bad.empty()) {
+        return UnencodableMessage(PlaceOf(field, i), bad);
     }
     return std::nullopt;
 }

@@ -131,30 +131,22 @@ std::optional<QByteArray> EncodeChar(QChar c) {
     return QByteArray(bytes, n);
 }
 
-std::optional<char32_t> FirstUnencodable(const QString& text) {
+std::vector<char32_t> Unencodable(const QString& text) {
+    std::vector<char32_t> found;
+    const auto add = [&found](char32_t c) {
+        if (std::find(found.begin(), found.end(), c) == found.end()) {
+            found.push_back(c);
+        }
+    };
     char bytes[2];
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            return QChar::surrogateToUcs4(c, text[i + 1]);
+            add(QChar::surrogateToUcs4(c, text[i + 1]));
+            ++i;
+        } else if (EncodeInto(c, bytes) == 0) {
+            add(c.unicode());
         }
-        if (EncodeInto(c, bytes) == 0) {
-            return c.unicode();
-        }
-    }
-    return std::nullopt;
-}
-
-std::vector<char32_t> Unencodable(const QString& text) {
-    std::vector<char32_t> found;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool pair =
-            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        if (const auto bad = FirstUnencodable(text.mid(i, pair ? 2 : 1));
-            bad && std::find(found.begin(), found.end(), *bad) == found.end()) {
-            found.push_back(*bad);
-        }
-        i += pair ? 1 : 0;
     }
     return found;
 }
