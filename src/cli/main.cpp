@@ -6,6 +6,7 @@
 #include "cli/FieldEdits.h"
 #include "cli/SaveReport.h"
 #include "cli/TextOutput.h"
+#include "cli/Wildcards.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -154,29 +155,37 @@ int RunEdit(const QString& command, const QStringList& args, const EditCommands:
     // The backups go into the editor's own data folder, which Qt names after
     // the application.
     QCoreApplication::setApplicationName(QStringLiteral("vormel-editor"));
-    std::vector<FileName> files;
+    // The files, then set's assignments or apply's document. Only the files'
+    // names are patterns: "Ms[*].Exp=1999" is no file name to match.
+    QStringList fileArguments;
+    QStringList rest;
     if (command == QLatin1String("set")) {
         const auto first = std::find_if(args.begin(), args.end(), FieldEdits::LooksLikeAssignment);
-        const QStringList assignments(first, args.end());
-        for (auto it = args.begin(); it != first; ++it) {
-            files.push_back(FileNameOf(*it));
-        }
-        if (files.empty() || assignments.isEmpty()) {
-            return UsageError(err, QStringLiteral("set takes one file or more, then one "
-                                                  "assignment or more (Ms[5].Ap=9999)"));
-        }
-        IgnoreBrokenPipe();
-        return EditCommands::Set(files, assignments, options, out, err);
+        fileArguments = QStringList(args.begin(), first);
+        rest = QStringList(first, args.end());
+    } else if (args.size() >= 2) {
+        fileArguments = args.first(args.size() - 1);
+        rest = {args.last()};
     }
-    if (args.size() < 2) {
+    if (fileArguments.isEmpty() || rest.isEmpty()) {
         return UsageError(
-            err, QStringLiteral("apply takes one file or more, then the edits' JSON file"));
+            err, command == QLatin1String("set")
+                     ? QStringLiteral("set takes one file or more, then one assignment or more "
+                                      "(Ms[5].Ap=9999)")
+                     : QStringLiteral("apply takes one file or more, then the edits' JSON file"));
     }
-    for (const QString& argument : args.first(args.size() - 1)) {
+#ifdef Q_OS_WIN
+    fileArguments = ExpandWildcards(fileArguments); // no shell did it
+#endif
+    std::vector<FileName> files;
+    for (const QString& argument : std::as_const(fileArguments)) {
         files.push_back(FileNameOf(argument));
     }
     IgnoreBrokenPipe();
-    return EditCommands::Apply(files, FileNameOf(args.last()), options, out, err);
+    if (command == QLatin1String("set")) {
+        return EditCommands::Set(files, rest, options, out, err);
+    }
+    return EditCommands::Apply(files, FileNameOf(rest.first()), options, out, err);
 }
 
 // Parses a command line with options into request. Returns the exit status
@@ -273,8 +282,12 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
     if (edits) {
         return RunEdit(command, args.mid(1), options, out, err);
     }
+    QStringList fileArguments = args.mid(1);
+#ifdef Q_OS_WIN
+    fileArguments = ExpandWildcards(fileArguments); // no shell did it
+#endif
     std::vector<FileName> files;
-    for (const QString& argument : args.mid(1)) {
+    for (const QString& argument : std::as_const(fileArguments)) {
         files.push_back(FileNameOf(argument));
     }
     if (command == QLatin1String("diff") && files.size() != 2) {

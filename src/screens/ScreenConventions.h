@@ -20,9 +20,13 @@ class QWidget;
 namespace Screens {
 
 // Called once at start, before any form is built: the Japanese font that
-// stands in for "ＭＳ ゴシック" where that font is missing, the form font as
-// the application's font, and the program's icon.
+// stands in for "ＭＳ ゴシック" where that font is missing (found by any of
+// its names, the file of BundledFontFile loaded first), the form font as the
+// application's font, and the program's icon.
 void InstallApplicationLook();
+// The IPA Gothic font file that ships beside the program (in the Windows zip):
+// "fonts/ipag.ttf" in the program's folder.
+QString BundledFontFile();
 
 // The look the forms were laid out for: Qt's built-in "Windows" style with
 // the Windows 95 system colours (grey button face, white text fields, navy
