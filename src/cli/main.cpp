@@ -1,7 +1,8 @@
 // vormel-save: the editor's save files from the command line. It reads them
 // exactly as the editor does; set and apply write them as the editor's
-// 「データセーブ」 does.
+// 「データセーブ」 does, and restore through the editor's own restore.
 
+#include "cli/BackupCommands.h"
 #include "cli/EditCommands.h"
 #include "cli/FieldEdits.h"
 #include "cli/SaveReport.h"
@@ -27,8 +28,8 @@
 namespace {
 
 const char* const kDescription =
-    "Looks into save files of the game (Save*.fts), and changes them as the\n"
-    "editor does.\n"
+    "Looks into save files of the game (Save*.fts), changes them as the editor\n"
+    "does, and puts the editor's backups of a save back.\n"
     "\n"
     "Commands:\n"
     "  dump FILE... [--table ms|battleship|platoon|fleet]\n"
@@ -86,6 +87,18 @@ const char* const kDescription =
     "      that differs (the header, a position) refuses the document for the\n"
     "      file; --only-editable writes the editable ones and prints the others\n"
     "      as \"skipped <table> <index> <field>: <file> -> <document>\".\n"
+    "  backups FILE...\n"
+    "      The editor's backups of each save, newest first, one line each, its\n"
+    "      columns separated by a tab: the backup's path, when it was made (UTC,\n"
+    "      \"2026-12-20T05:30:05Z\"), its size in bytes, and how many fields differ\n"
+    "      from the save now. With several files, each line starts with its save's\n"
+    "      name and \": \".\n"
+    "  restore FILE [BACKUP] [--dry-run]\n"
+    "      Puts a backup (the save's newest when none is named) back over the save,\n"
+    "      as the editor's 「バックアップから戻す…」 does: the lines of diff FILE BACKUP\n"
+    "      first, then the restore, which backs the save up first (so that it can be\n"
+    "      undone with the backup it names) and writes only the bytes that differ.\n"
+    "      --dry-run prints the lines and writes nothing (status as diff's).\n"
     "\n"
     "set and apply load, change and save each file as the editor's\n"
     "\"データセーブ\" does: a backup before the first write, the rollback record,\n"
@@ -105,10 +118,10 @@ const char* const kDescription =
     "Only regular files (or links to them) are read; a folder, a FIFO or a device\n"
     "is refused at once. File names are taken byte for byte as given.\n"
     "\n"
-    "Exit status: 0 nothing found / the saves are equal / written or nothing to\n"
-    "change, 1 findings / the saves differ, 2 a file cannot be read or written,\n"
-    "the output cannot be written completely, or the command line is wrong, 3 a\n"
-    "refused assignment or document. With several files, the worst of their\n"
+    "Exit status: 0 nothing found / the saves are equal / written, nothing to\n"
+    "change or restored, 1 findings / the saves differ, 2 a file cannot be read,\n"
+    "written or restored, the output cannot be written completely, or the command\n"
+    "line is wrong, 3 a refused assignment or document. With several files, the worst of their\n"
     "statuses. A reader that closes the output early (vormel-save dump ... | head)\n"
     "ends a report quietly, as it ends cat; set and apply still do every file.";
 
@@ -152,9 +165,6 @@ bool HasOptions(const QStringList& arguments) {
 // a reader that closes the output early does not end them half-way.
 int RunEdit(const QString& command, const QStringList& args, const EditCommands::Options& options,
             TextOutput& out, TextOutput& err) {
-    // The backups go into the editor's own data folder, which Qt names after
-    // the application.
-    QCoreApplication::setApplicationName(QStringLiteral("vormel-editor"));
     // The files, then set's assignments or apply's document. Only the files'
     // names are patterns: "Ms[*].Exp=1999" is no file name to match.
     QStringList fileArguments;
@@ -203,7 +213,7 @@ std::optional<int> ParseOptions(int& argc, char** argv, const QStringList& argum
     parser.addOption(tableOption);
     const QCommandLineOption dryRunOption(
         QStringLiteral("dry-run"),
-        QStringLiteral("set, apply: write nothing, print what would change."));
+        QStringLiteral("set, apply, restore: write nothing, print what would change."));
     const QCommandLineOption clampOption(
         QStringLiteral("clamp"),
         QStringLiteral("set, apply: clamp numbers as the editor does instead of refusing them."));
@@ -211,13 +221,15 @@ std::optional<int> ParseOptions(int& argc, char** argv, const QStringList& argum
         QStringLiteral("only-editable"),
         QStringLiteral("apply: write the editable fields, skip the others."));
     parser.addOptions({dryRunOption, clampOption, onlyEditableOption});
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("dump, check, diff, set or apply."),
-                                 QStringLiteral("command"));
+    parser.addPositionalArgument(
+        QStringLiteral("command"),
+        QStringLiteral("dump, check, diff, set, apply, backups or restore."),
+        QStringLiteral("command"));
     parser.addPositionalArgument(
         QStringLiteral("files"),
-        QStringLiteral("the save files of dump, check, set and apply, or the two save files of "
-                       "diff; then set's assignments, or apply's EDITS.json."),
+        QStringLiteral("the save files of dump, check, set, apply and backups, the two save files "
+                       "of diff, or the save and the backup of restore; then set's assignments, "
+                       "or apply's EDITS.json."),
         QStringLiteral("FILE..."));
 
     if (!parser.parse(arguments)) {
@@ -262,19 +274,25 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
 
     const QStringList& args = request.Args;
     if (args.isEmpty()) {
-        return UsageError(err,
-                          QStringLiteral("no command given (dump, check, diff, set or apply)"));
+        return UsageError(err, QStringLiteral("no command given (dump, check, diff, set, apply, "
+                                              "backups or restore)"));
     }
     const QString command = args.first();
     const bool edits = command == QLatin1String("set") || command == QLatin1String("apply");
-    if (command != QLatin1String("dump") && command != QLatin1String("check") &&
-        command != QLatin1String("diff") && !edits) {
+    const QStringList commands = {QStringLiteral("dump"),   QStringLiteral("check"),
+                                  QStringLiteral("diff"),   QStringLiteral("set"),
+                                  QStringLiteral("apply"),  QStringLiteral("backups"),
+                                  QStringLiteral("restore")};
+    if (!commands.contains(command)) {
         return UsageError(err, QStringLiteral("unknown command '%1'").arg(command));
     }
     const EditCommands::Options& options = request.Edit;
-    if (!edits && (options.DryRun || options.Clamp)) {
+    if (options.DryRun && !edits && command != QLatin1String("restore")) {
         return UsageError(err,
-                          QStringLiteral("--dry-run and --clamp are options of set and apply"));
+                          QStringLiteral("--dry-run is an option of set, apply and restore only"));
+    }
+    if (options.Clamp && !edits) {
+        return UsageError(err, QStringLiteral("--clamp is an option of set and apply only"));
     }
     if (options.OnlyEditable && command != QLatin1String("apply")) {
         return UsageError(err, QStringLiteral("--only-editable is an option of apply only"));
@@ -289,6 +307,9 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
     std::vector<FileName> files;
     for (const QString& argument : std::as_const(fileArguments)) {
         files.push_back(FileNameOf(argument));
+    }
+    if (command == QLatin1String("restore") && (files.empty() || files.size() > 2)) {
+        return UsageError(err, QStringLiteral("restore takes a save file and at most one backup"));
     }
     if (command == QLatin1String("diff") && files.size() != 2) {
         return UsageError(err, QStringLiteral("diff takes 2 files, not %1").arg(files.size()));
@@ -308,6 +329,14 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
                                   .arg(table, SaveReport::TableNames().join(QStringLiteral(", "))));
         }
         return SaveReport::Dump(files, table, out, err);
+    }
+    if (command == QLatin1String("backups")) {
+        return BackupCommands::Backups(files, out, err);
+    }
+    if (command == QLatin1String("restore")) {
+        const std::optional<FileName> backup =
+            files.size() == 2 ? std::optional<FileName>(files[1]) : std::nullopt;
+        return BackupCommands::Restore(files[0], backup, options.DryRun, out, err);
     }
     if (command == QLatin1String("check")) {
         return SaveReport::Check(files, out, err);
@@ -342,6 +371,9 @@ int main(int argc, char* argv[]) {
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
     HoldClosedStandardStreams();
+    // The editor's data folder, where its backups are, is named after the
+    // editor.
+    QCoreApplication::setApplicationName(QStringLiteral("vormel-editor"));
 #ifdef Q_OS_WIN
     // The wide arguments, which name every file, come from the application.
     // Elsewhere the bytes of argv are the names, and the program runs without

@@ -700,7 +700,8 @@ TEST(EditCommandsExecutable, StatusesOptionsAndAClosedReader) {
         {{"set", a.Path, "Ms[1].Ap=1", "--only-editable"},
          2,
          "--only-editable is an option of apply"},
-        {{"dump", a.Path, "--dry-run"}, 2, "--dry-run and --clamp are options of set and apply"},
+        {{"dump", a.Path, "--dry-run"}, 2, "--dry-run is an option of set, apply and restore only"},
+        {{"restore", a.Path, "--clamp"}, 2, "--clamp is an option of set and apply only"},
         {{"set", a.Path, "Ms[1].Ap=10001"}, 3, "Ms[1].Ap: 10001 は 0〜10000 の範囲外です"},
         {{"set", a.Path, "Ms[1].Ap=10001", "--clamp", "--dry-run"}, 0, ""},
     };
