@@ -1,12 +1,12 @@
 #include "scenario/ScenarioSnapshot.h"
 
 #include "save/BinaryFile.h"
+#include "save/DataFolder.h"
 #include "save/SaveError.h"
 #include "save/SaveLayout.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <algorithm>
 
 using SaveLayout::kRegionASize;
@@ -49,14 +49,16 @@ QString EditorSnapshotFolder() {
     if (!SnapshotFolderOverride.isEmpty()) {
         return SnapshotFolderOverride;
     }
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/snapshots");
+    return EditorDataFolder(QStringLiteral("snapshots"));
 }
 
 QStringList SnapshotFolders(const QString& savePath) {
     QStringList folders;
-    for (const QString& folder :
-         {QDir::currentPath(), QFileInfo(savePath).absolutePath(), EditorSnapshotFolder()}) {
+    const QStringList searched =
+        QStringList{QDir::currentPath(), QFileInfo(savePath).absolutePath(),
+                    EditorSnapshotFolder()} +
+        EarlierEditorDataFolders(QStringLiteral("snapshots"));
+    for (const QString& folder : searched) {
         const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
         if (!folder.isEmpty() && !folders.contains(clean)) {
             folders << clean;
