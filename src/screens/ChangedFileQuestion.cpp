@@ -1,6 +1,6 @@
 #include "screens/ChangedFileQuestion.h"
 
-#include "save/LoadedSave.h"
+#include "screens/ScreenTexts.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,10 +15,10 @@ bool ConfirmWriteIntoChangedFile(QWidget* parent) {
     if (QuestionSink) {
         return QuestionSink(question);
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("ＶＯＲＭＥＬデータエディタ"), question,
+    QMessageBox box(QMessageBox::Question, kMessageTitle.toString(), question,
                     QMessageBox::NoButton, parent); // in the application's font: the form font
-    QPushButton* write = box.addButton(QStringLiteral("書き込む"), QMessageBox::AcceptRole);
-    QPushButton* stop = box.addButton(QStringLiteral("やめる"), QMessageBox::RejectRole);
+    QPushButton* write = box.addButton(kWriteAnswer.toString(), QMessageBox::AcceptRole);
+    QPushButton* stop = box.addButton(kStopAnswer.toString(), QMessageBox::RejectRole);
     box.setDefaultButton(stop);
     box.setEscapeButton(stop);
     // The question may come under the hourglass of a scenario change: the

@@ -3,6 +3,7 @@
 #include "save/LoadedSave.h"
 #include "save/SaveError.h"
 #include "screens/Form5.h"
+#include "screens/ScreenTexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -167,14 +168,12 @@ protected:
     }
 };
 
-const QString kMessageTitle = QStringLiteral("ＶＯＲＭＥＬデータエディタ");
-
 void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& message) {
     if (MessageSink) {
         MessageSink(message);
         return;
     }
-    QMessageBox box(icon, kMessageTitle, message, QMessageBox::Ok, parent);
+    QMessageBox box(icon, kMessageTitle.toString(), message, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -353,18 +352,6 @@ void ShowErrorMessage(QWidget* parent, const QString& message) {
 
 void ShowInformation(QWidget* parent, const QString& message) {
     ShowMessage(parent, QMessageBox::Information, message);
-}
-
-QString UnusableNameCharacterMessage(char32_t character) {
-    if (character == 0xFFFD) {
-        return QStringLiteral("名前に、セーブファイルの読み取れないバイトを表す文字「\uFFFD」が"
-                              "残っています。\nその文字を消すか別の文字に書き換えてから、"
-                              "もう一度「名称変更」を押してください。");
-    }
-    return QStringLiteral("「%1」(U+%2) は、セーブファイルの名前に使えない文字です。")
-        .arg(QString::fromUcs4(&character, 1), QString::number(static_cast<quint32>(character), 16)
-                                                   .toUpper()
-                                                   .rightJustified(4, QLatin1Char('0')));
 }
 
 bool NameUnchanged(const Name18& name, const QString& text) {

@@ -89,10 +89,6 @@ std::optional<QString> FileWorkFailure(const QString& what, const std::function<
 // Shows an information message box.
 void ShowInformation(QWidget* parent, const QString& message);
 
-// The message that refuses a name with a character the save file cannot hold,
-// on both name screens. U+FFFD stands for bytes of the file that did not
-// read as a character, and the message says so.
-QString UnusableNameCharacterMessage(char32_t character);
 // Whether "名称変更" with the text would leave the name as it is: the text
 // fitted to 18 characters is the name's text.
 bool NameUnchanged(const Name18& name, const QString& text);

@@ -1,4 +1,5 @@
 #include "save/LoadedSave.h"
+#include "NameFitCases.h"
 #include "SaveFixture.h"
 #include "save/BinaryFile.h"
 #include "save/SaveError.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace Fixture;
 
@@ -284,11 +286,11 @@ TEST_F(LoadedSaveTest, FleetNamesAreWrittenAfterPlatoonNames) {
     EXPECT_EQ(NameAt(file.Read(), 9235 + 52 * 63 + 20).trimmed(), QStringLiteral("旗艦"));
 
     // A rename through either view renames the record.
-    ASSERT_EQ(RenamePlatoon(63, QStringLiteral("新小隊")), std::nullopt);
+    ASSERT_TRUE(RenamePlatoon(63, QStringLiteral("新小隊")).empty());
     EXPECT_EQ(LoadedSave.Fleet.Name[3].Text.trimmed(), QStringLiteral("新小隊"));
     WriteSave();
     EXPECT_EQ(NameAt(file.Read(), 12355 + 52 * 3 + 20).trimmed(), QStringLiteral("新小隊"));
-    ASSERT_EQ(RenameFleet(3, QStringLiteral("再改名")), std::nullopt);
+    ASSERT_TRUE(RenameFleet(3, QStringLiteral("再改名")).empty());
     EXPECT_EQ(LoadedSave.Platoon.Name[63].Text.trimmed(), QStringLiteral("再改名"));
 }
 
@@ -347,21 +349,33 @@ TEST(Name18, UnchangedNamesKeepTheirBytesWhateverTheyAre) {
         Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(bad.constData())).DecodesCleanly());
 }
 
-TEST_F(LoadedSaveTest, RenameFitsTextAndRefusesCharactersWithoutACodePage932Form) {
+// Platoon 63 and fleet 3 are one record: each rename reaches both views, and
+// a refused one neither.
+TEST_F(LoadedSaveTest, RenameFitsTextAndRefusesEveryCharacterWithoutACodePage932Form) {
     const TempSave file(PatternImage());
-    LoadImage(file);
-    EXPECT_EQ(RenamePlatoon(0, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUV")), std::nullopt);
-    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text, QStringLiteral("ABCDEFGHIJKLMNOPQR"));
-    EXPECT_EQ(RenamePlatoon(0, QString()), std::nullopt);
-    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text, QString(18, QLatin1Char(' ')));
-    EXPECT_EQ(RenameFleet(12, QStringLiteral("ＡＢＣ")), std::nullopt);
-    EXPECT_EQ(LoadedSave.Fleet.Name[12].Text,
-              QStringLiteral("ＡＢＣ") + QString(15, QLatin1Char(' ')));
-
-    const QString before = LoadedSave.Fleet.Name[2].Text;
-    EXPECT_EQ(RenameFleet(2, QStringLiteral("艦隊한")), char32_t(0xD55C));
-    EXPECT_EQ(LoadedSave.Fleet.Name[2].Text, before);
-    EXPECT_EQ(LoadedSave.Platoon.Name[62].Text, before);
+    using Rename = std::vector<char32_t> (*)(int, const QString&);
+    const struct {
+        const char* What;
+        Rename Apply;
+        int Index;
+    } renames[] = {{"platoon 63", RenamePlatoon, 63}, {"fleet 3", RenameFleet, 3}};
+    for (const auto& rename : renames) {
+        SCOPED_TRACE(rename.What);
+        for (const NameFit::Fitted& c : NameFit::kFitted) {
+            SCOPED_TRACE(c.Typed);
+            LoadImage(file);
+            EXPECT_TRUE(rename.Apply(rename.Index, QString::fromUtf8(c.Typed)).empty());
+            EXPECT_EQ(LoadedSave.Platoon.Name[63].Text, QString::fromUtf8(c.Held));
+            EXPECT_EQ(LoadedSave.Fleet.Name[3].Text, QString::fromUtf8(c.Held));
+        }
+        for (const NameFit::Refused& c : NameFit::kRefused) {
+            SCOPED_TRACE(c.Typed);
+            LoadImage(file);
+            const SaveData before = LoadedSave;
+            EXPECT_EQ(rename.Apply(rename.Index, QString::fromUtf8(c.Typed)), c.Characters);
+            EXPECT_TRUE(LoadedSave == before);
+        }
+    }
 }
 
 TEST(FitText, CutsOrFillsToTheLength) {
@@ -395,7 +409,7 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
     // set to the one to load: a failed load leaves all of it as it was.
     const auto loadedAndEdited = [&](const QString& path) {
         LoadImage(good);
-        EXPECT_EQ(RenamePlatoon(3, QStringLiteral("改名小隊")), std::nullopt);
+        EXPECT_TRUE(RenamePlatoon(3, QStringLiteral("改名小隊")).empty());
         LoadedSave.ItemCounts[0] = 77;
         LoadedSave.BackupMade = true;
         LoadedSave.LoadNotice = QStringLiteral("notice");
@@ -467,7 +481,7 @@ TEST_F(LoadedSaveTest, ALoadOverAnotherTakesEveryMemberFromItsFile) {
     SaveData expected = LoadedSave;
 
     LoadImage(a);
-    ASSERT_EQ(RenamePlatoon(2, QStringLiteral("改名小隊")), std::nullopt);
+    ASSERT_TRUE(RenamePlatoon(2, QStringLiteral("改名小隊")).empty());
     LoadedSave.BackupMade = true;
     LoadedSave.LoadNotice = QStringLiteral("notice");
     LoadedSave.RecordCursor = 7;

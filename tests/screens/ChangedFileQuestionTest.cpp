@@ -8,6 +8,7 @@
 #include "save/LoadedSave.h"
 #include "screens/Form2.h"
 #include "screens/Form9.h"
+#include "screens/ScreenTexts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,9 +23,7 @@ using namespace SaveLayout;
 
 namespace {
 
-const QString kQuestion =
-    QStringLiteral("このセーブファイルは読み込んだ後に書き換えられています（ゲームがセーブした"
-                   "可能性があります）。変更した項目だけを書き込みますか？");
+const QString kQuestion = Screens::kChangedFileQuestion.toString();
 
 class ChangedFileQuestionTest : public ::testing::Test {
 protected:
@@ -97,7 +96,8 @@ TEST_F(ChangedFileQuestionTest, TheBoxAsksWithItsTextAndButtonsAndEscapeStops) {
         EXPECT_EQ(text, kQuestion) << c.What;
         EXPECT_EQ(family, QApplication::font().family()) << c.What << ": not the form font";
         buttons.sort();
-        EXPECT_EQ(buttons, (QStringList{QStringLiteral("やめる"), QStringLiteral("書き込む")}))
+        EXPECT_EQ(buttons,
+                  (QStringList{Screens::kStopAnswer.toString(), Screens::kWriteAnswer.toString()}))
             << c.What;
     }
 }

@@ -100,7 +100,7 @@ TEST_F(Form2Test, PickLoadSummariseSaveAndGoBack) {
     LoadedSave.ItemCounts[2] = 1234;
     LoadedSave.Ms.Ap[5] = -7;
     LoadedSave.Battleship.Exp[19] = 300;
-    ASSERT_FALSE(RenamePlatoon(3, QStringLiteral("新しい小隊")).has_value());
+    ASSERT_TRUE(RenamePlatoon(3, QStringLiteral("新しい小隊")).empty());
     Button(menu, "Command7")->click();
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
 
@@ -346,7 +346,7 @@ TEST_P(Form2FailedSave, MessageNamesTheFileAndTheEditsStay) {
     Form2* menu = PickAndLoad(chooser, save);
     ASSERT_NE(menu, nullptr);
     LoadedSave.ItemCounts[1] = 321;
-    ASSERT_FALSE(RenameFleet(12, QStringLiteral("改名艦隊")).has_value());
+    ASSERT_TRUE(RenameFleet(12, QStringLiteral("改名艦隊")).empty());
     if (GetParam().Remove) {
         ASSERT_TRUE(QFile::remove(save.Path));
     } else {
