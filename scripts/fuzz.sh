@@ -48,8 +48,8 @@ for text in '0' '-32768' '32767' ' +12.5 ' '-0.5' '３２．５' '　－７　' 
 done
 
 # Rollback records as the editor writes them: two stretches of the demo save,
-# and none.
-python3 - "$seeds/demo/Save01.fts" "$seeds/fuzz_record" <<'PY'
+# and none (where python3 is there to write them).
+command -v python3 >/dev/null && python3 - "$seeds/demo/Save01.fts" "$seeds/fuzz_record" <<'PY'
 import struct, sys, zlib
 save = open(sys.argv[1], 'rb').read()
 def record(spans):
