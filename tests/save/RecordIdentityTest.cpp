@@ -52,8 +52,9 @@ protected:
     }
     // The names in the record folder that are set aside.
     static QStringList SetAside() {
-        return QDir(RecordFolder()).entryList({QStringLiteral("*.set-aside")},
-                                              QDir::AllEntries | QDir::System | QDir::Hidden);
+        return QDir(RecordFolder())
+            .entryList({QStringLiteral("*.set-aside")},
+                       QDir::AllEntries | QDir::System | QDir::Hidden);
     }
 
     OwnBackupFolder Backups;
@@ -200,8 +201,7 @@ TEST_F(RecordIdentityTest, NothingButARegularFileOfOneNameIsEverUsedAsARecord) {
         bool (*Place)(const QString& record, const QString& victim);
     };
     const Case cases[] = {
-        {"a symbolic link",
-         [](const QString& r, const QString& v) { return QFile::link(v, r); }},
+        {"a symbolic link", [](const QString& r, const QString& v) { return QFile::link(v, r); }},
         {"a folder", [](const QString& r, const QString&) { return QDir().mkpath(r); }},
 #ifndef Q_OS_WIN
         {"a hard link",
@@ -417,8 +417,8 @@ TEST_F(RecordIdentityTest, ALoadBesideAnotherEditorsLiveWriteWaitsForItOrLeavesI
         // Mid-write: the save is torn, and its record pending and locked.
         ASSERT_NE(file.Read(), original) << what;
         ASSERT_NE(file.Read(), saved) << what;
-        RecordLockWait = waitsLongEnough ? std::chrono::milliseconds(60000)
-                                         : std::chrono::milliseconds(0);
+        RecordLockWait =
+            waitsLongEnough ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(0);
         RecordLockBusyHook = [&] {
             if (waitsLongEnough) {
                 other.GoOn(); // the other editor's write ends while this load waits
@@ -458,7 +458,8 @@ TEST_F(RecordIdentityTest, WithoutAnAbsoluteHomeNothingGoesIntoTheWorkingFolder)
     for (const Case c : cases) {
         const std::string what = std::string("XDG_DATA_HOME=") + c.Xdg + " HOME=" + c.Home;
         qputenv("XDG_DATA_HOME", c.Xdg);
-        qputenv("HOME", std::string(c.Home) == "*" ? QFile::encodeName(ownHome.path()) : QByteArray(c.Home));
+        qputenv("HOME", std::string(c.Home) == "*" ? QFile::encodeName(ownHome.path())
+                                                   : QByteArray(c.Home));
         for (const char* sub : {"rollback", "backups", "snapshots"}) {
             const QString folder = EditorDataFolder(QString::fromLatin1(sub));
             EXPECT_TRUE(QDir::isAbsolutePath(folder)) << what << ": " << folder.toStdString();
