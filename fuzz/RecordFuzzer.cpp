@@ -3,7 +3,7 @@
 // beyond the bound of the longest record; every record it accepts names
 // stretches inside the save's length and short of 2^31, each with as many
 // new bytes as old, and a record of this version encodes back to the bytes
-// it was read from.
+// it was read from (its path aside, where that is no UTF-8).
 #include "FuzzCheck.h"
 #include "save/RollbackRecord.h"
 
@@ -31,8 +31,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FuzzCheck(held <= static_cast<qint64>(size), "more bytes kept than given");
     if (record->Identity) {
+        // Encoded again, it reads as the same record; its bytes are the
+        // same wherever the path was valid UTF-8 (else the path comes back
+        // with replacement characters).
         const QByteArray again = EncodeRecord(*record);
-        FuzzCheck(bytes.startsWith(again), "a record that does not encode back to its bytes");
+        const auto reread = DecodeRecord(again);
+        FuzzCheck(reread && reread->Identity == record->Identity && reread->Path == record->Path &&
+                      reread->Length == record->Length &&
+                      reread->Spans.size() == record->Spans.size(),
+                  "a record that does not read back as itself");
+        for (std::size_t i = 0; i < record->Spans.size(); ++i) {
+            const RecordedSpan& a = record->Spans[i];
+            const RecordedSpan& b = reread->Spans[i];
+            FuzzCheck(a.Offset == b.Offset && a.Old == b.Old && a.New == b.New,
+                      "a stretch that does not read back as itself");
+        }
+        FuzzCheck(record->Path.contains(QChar::ReplacementCharacter) || bytes.startsWith(again),
+                  "a record that does not encode back to its bytes");
     }
     return 0;
 }

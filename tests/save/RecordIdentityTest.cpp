@@ -201,9 +201,9 @@ TEST_F(RecordIdentityTest, NothingButARegularFileOfOneNameIsEverUsedAsARecord) {
         bool (*Place)(const QString& record, const QString& victim);
     };
     const Case cases[] = {
-        {"a symbolic link", [](const QString& r, const QString& v) { return QFile::link(v, r); }},
         {"a folder", [](const QString& r, const QString&) { return QDir().mkpath(r); }},
-#ifndef Q_OS_WIN
+#ifndef Q_OS_WIN // (QFile::link makes a shortcut there, a regular file)
+        {"a symbolic link", [](const QString& r, const QString& v) { return QFile::link(v, r); }},
         {"a hard link",
          [](const QString& r, const QString& v) {
              return ::link(QFile::encodeName(v).constData(), QFile::encodeName(r).constData()) == 0;
