@@ -113,15 +113,13 @@ std::vector<Backup> BackupsOf(const QStringList& names, const QString& prefix) {
 }
 
 // Removes the save's unfinished copies that a backup cut short (the program
-// was ended during it) left behind: "<backup name>.<random>.tmp", an hour
-// old or more, so that a copy still being made by another run stays.
+// was ended during it) left behind; a copy that another run is still making
+// stays.
 void RemoveLeftoverCopies(const QDir& folder, const QStringList& names, const QString& prefix) {
-    const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
     for (const QString& name : names) {
-        if (name.startsWith(prefix) && name.endsWith(QLatin1String(".tmp")) &&
-            name.contains(QLatin1String(".bak.")) &&
-            QFileInfo(folder.filePath(name)).lastModified() < hourAgo) {
-            QFile::remove(folder.filePath(name));
+        const std::optional<QString> backup = SystemFile::FinalNameOfTemporary(name);
+        if (backup && TimeOf(*backup, prefix)) {
+            SystemFile::RemoveAbandonedFile(folder.filePath(name));
         }
     }
 }
@@ -149,12 +147,6 @@ QString BackupName(const QString& prefix, const BackupTime& t) {
     return name + QStringLiteral(".bak");
 }
 
-// The backup's permission bits: the save's read and write bits, and always
-// the owner's, so that the user can put it back.
-int BackupPermissions(int savePermissions) {
-    return (savePermissions & 0666) | 0600;
-}
-
 } // namespace
 
 QString BackupFolder() {
@@ -164,7 +156,7 @@ QString BackupFolder() {
     return EditorDataFolder(QStringLiteral("backups"));
 }
 
-QString BackUpSaveFile(BinaryFile& save) {
+QString BackUpSaveFile(BinaryFile& save, const QString& keep) {
     if (save.Size() > kLongestBackedUpFile) {
         Fail(
             QStringLiteral("ファイルが %1 バイトあり、バックアップする上限の %2 MiB を超えています")
@@ -188,15 +180,36 @@ QString BackUpSaveFile(BinaryFile& save) {
     const std::vector<Backup> backups = BackupsOf(names, prefix);
     const BackupTime time = NewBackupTime(backups);
     const QString path = folder.filePath(BackupName(prefix, time));
-    if (!CopyWholeFile(save, path, BackupPermissions(save.Permissions()), kLongestBackedUpFile)) {
+    if (!CopyWholeFile(save, path, save.Permissions(), kLongestBackedUpFile)) {
         Fail(QStringLiteral("ファイルがバックアップする上限の %1 MiB を超えています")
                  .arg(kLongestBackedUpFile / (1024 * 1024)));
     }
     // The new backup is the newest; the oldest beyond the kept ones go.
     for (std::size_t i = kBackupsKeptPerSave - 1; i < backups.size(); ++i) {
-        QFile::remove(folder.filePath(backups[i].Name));
+        const QString old = folder.filePath(backups[i].Name);
+        if (keep.isEmpty() || QFileInfo(old) != QFileInfo(keep)) {
+            QFile::remove(old);
+        }
     }
     return path;
+}
+
+std::vector<SaveBackup> BackupsOfSave(const QString& savePath) {
+    std::vector<SaveBackup> found;
+    const QString folderPath = BackupFolder();
+    if (folderPath.isEmpty()) {
+        return found;
+    }
+    const QDir folder(folderPath);
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
+    for (const Backup& backup : BackupsOf(names, BackupPrefix(savePath))) {
+        const QString path = folder.filePath(backup.Name);
+        const qint64 size = RegularFileSize(path);
+        if (size >= 0) {
+            found.push_back({path, backup.Time.Time, size});
+        }
+    }
+    return found;
 }
 
 QByteArray ReadBeforeWrite(BinaryFile& file) {

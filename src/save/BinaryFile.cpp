@@ -94,6 +94,14 @@ BinaryFile::BinaryFile(const QString& path, Mode mode) : Path_(path) {
     }
 }
 
+qint64 BinaryFile::SizeNow() {
+    SystemError error;
+    if (!File_.Restat(error)) {
+        Fail(kReadFailed, error);
+    }
+    return File_.Size();
+}
+
 bool BinaryFile::TryLock() {
     SystemError error;
     const SystemFile::LockResult result = File_.TryLock(error);

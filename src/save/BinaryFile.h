@@ -55,6 +55,9 @@ public:
     // open of it holds the lock. Raises SaveFileError where the system
     // cannot lock it.
     bool TryLock();
+    // Learns the size again from the open file (SystemFile::ExistingFile::
+    // Restat) and gives it; raises SaveFileError where it cannot.
+    qint64 SizeNow();
     // Reads exactly count bytes at offset; a shorter read is an error.
     QByteArray Read(qint64 offset, qint64 count);
     // Reads count bytes at offset, fewer only where the file ends sooner.

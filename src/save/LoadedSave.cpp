@@ -192,6 +192,16 @@ void FollowSavedFile(const QByteArray& layout, const std::vector<ByteSpan>& chan
 
 } // namespace
 
+bool HasUnsavedEdits() {
+    const QByteArray& known = LoadedSave.Known;
+    if (known.size() != static_cast<qsizetype>(kMinFileSize)) {
+        return false;
+    }
+    QByteArray mine = known;
+    PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(mine.data()));
+    return mine != known; // only the fields a save writes can differ
+}
+
 bool ChangedSinceKnown(const QByteArray& layout, qint64 length,
                        const std::vector<ByteSpan>& owned) {
     const QByteArray& known = LoadedSave.Known;

@@ -164,6 +164,11 @@ using ConfirmChangedFile = std::function<bool()>;
 // far as the file system lets it be put back.
 std::optional<QString> WriteSave(const ConfirmChangedFile& confirm = {});
 
+// Whether LoadedSave holds edits that the file has not: a field a save
+// writes differs from what the editor last knew of the file. Never when
+// nothing is loaded.
+bool HasUnsavedEdits();
+
 // Whether the file, read as layout (the save layout's bytes) of a file of
 // length bytes, changed since the editor last knew it: in its header, its
 // length, or a byte of the spans a write owns. Never when nothing is known.

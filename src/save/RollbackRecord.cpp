@@ -305,12 +305,13 @@ struct Outcome {
 // identity: puts the old bytes back, keeps the new ones, or sets the record
 // aside. earlier: the record has the name of an earlier version, and goes
 // once it is handled.
-Outcome Resolve(BinaryFile& record, const QString& recordPath, const QByteArray& bytes,
-                const QString& savePath, const FileIdentity& identity, bool earlier) {
-    if (bytes.size() > kLongestRecord) {
+Outcome Resolve(BinaryFile& record, const QString& recordPath,
+                const std::optional<QByteArray>& bytes, const QString& savePath,
+                const FileIdentity& identity, bool earlier) {
+    if (!bytes) {
         return {SetAside(recordPath, QStringLiteral("その記録が長すぎて壊れている")), true};
     }
-    const std::optional<RecordContents> contents = DecodeRecord(bytes);
+    const std::optional<RecordContents> contents = DecodeRecord(*bytes);
     if (!contents) {
         return {SetAside(recordPath, QStringLiteral("その記録が壊れていて読めない")), true};
     }
@@ -404,11 +405,19 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath, const QByteArray&
             !putBack && !allNew};
 }
 
-// Reads the record file from its start: the first kMagicSize bytes, or,
-// where they begin a record, all of it up to one byte more than the longest
-// record (so that a longer one shows, and is never read whole).
-QByteArray ReadRecordBytes(BinaryFile& record, bool whole) {
-    return record.ReadUpTo(0, whole ? kLongestRecord + 1 : kMagicSize);
+// Reads the record file's first kMagicSize bytes.
+QByteArray ReadRecordStart(BinaryFile& record) {
+    return record.ReadUpTo(0, kMagicSize);
+}
+
+// Reads the whole record file, as long as it is now; none where it is
+// longer than any record can be (it is never read then).
+std::optional<QByteArray> ReadRecordBytes(BinaryFile& record) {
+    const qint64 size = record.SizeNow();
+    if (size > kLongestRecord) {
+        return std::nullopt;
+    }
+    return record.ReadUpTo(0, size);
 }
 
 // A look at the record file at recordPath on behalf of the save: nothing
@@ -440,7 +449,7 @@ Outcome LookAt(const QString& folder, const QString& recordPath, const QString& 
     }
     // Most loads find a cleared record, which takes no lock: a live write's
     // record is whole on the disk before the save's first byte changes.
-    if (IsCleared(ReadRecordBytes(*record, false))) {
+    if (IsCleared(ReadRecordStart(*record))) {
         return {};
     }
     if (!WaitForLock(*record)) {
@@ -448,11 +457,12 @@ Outcome LookAt(const QString& folder, const QString& recordPath, const QString& 
                     QStringLiteral("。書き込みを元に戻すための記録はそのままにしました。"),
                 true};
     }
-    const QByteArray bytes = ReadRecordBytes(*record, true); // as it is now, locked
-    if (IsCleared(QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), kMagicSize)))) {
+    const std::optional<QByteArray> bytes = ReadRecordBytes(*record); // as it is now, locked
+    if (bytes &&
+        IsCleared(QByteArrayView(*bytes).first(std::min<qsizetype>(bytes->size(), kMagicSize)))) {
         return {};
     }
-    if (!StartsARecord(bytes)) {
+    if (bytes && !StartsARecord(*bytes)) {
         return {SetAside(recordPath, QStringLiteral("その記録が壊れていて読めない")), true};
     }
     return Resolve(*record, recordPath, bytes, savePath, identity, earlier);
@@ -515,10 +525,10 @@ RollbackRecord::RollbackRecord(const BinaryFile& save, qint64 length,
         // ended part-way, after this save's bytes were read: it is put back
         // first, and this write, made from bytes that may be out of date, is
         // not begun.
-        const QByteArray start = ReadRecordBytes(*File_, false);
+        const QByteArray start = ReadRecordStart(*File_);
         if (!IsCleared(start)) {
-            const Outcome earlier = Resolve(*File_, path, ReadRecordBytes(*File_, true),
-                                            save.Path(), save.Identity(), false);
+            const Outcome earlier =
+                Resolve(*File_, path, ReadRecordBytes(*File_), save.Path(), save.Identity(), false);
             if (!earlier.Untouched) {
                 throw SaveFileError(
                     earlier.Notice.value_or(QStringLiteral("前回のセーブ（またはシナリオ変更）が"
@@ -604,7 +614,7 @@ std::optional<QString> PendingRollbackRecord(const QString& savePath) {
         }
         try {
             BinaryFile record(path, BinaryFile::Mode::PrivateRead);
-            if (IsCleared(ReadRecordBytes(record, false))) {
+            if (IsCleared(ReadRecordStart(record))) {
                 continue;
             }
         } catch (const SaveFileError&) {

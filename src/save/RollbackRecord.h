@@ -7,6 +7,7 @@
 // file back.
 #pragma once
 
+#include "save/Backup.h"
 #include "save/BinaryFile.h"
 #include "save/FileIdentity.h"
 #include "save/SaveLayout.h"
@@ -15,6 +16,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -59,12 +61,16 @@ struct RecordContents {
 };
 
 // The longest record there can be: its header with the longest path, and
-// each byte of the save's layout once as old and once as new, with a
-// stretch's header for each. A record file longer than that is damaged.
+// each byte of the longest file a write covers (the save's layout; a whole
+// backup put back) once as old and once as new, with a stretch's header for
+// each stretch (more than 64 bytes apart). A record file longer than that
+// is damaged, and never read.
 inline constexpr qint64 kLongestRecordedPath = 3 * 32768; // UTF-8 of a Windows path
-inline constexpr qint64 kLongestRecord = 16 + 16 + 8 + kLongestRecordedPath + 8 + 8 +
-                                         static_cast<qint64>(SaveLayout::kMinFileSize) * (16 + 2) +
-                                         20;
+inline constexpr qint64 kLongestRecordedFile =
+    std::max(static_cast<qint64>(SaveLayout::kMinFileSize), kLongestBackedUpFile);
+inline constexpr qint64 kLongestRecord = 16 + 16 + 8 + kLongestRecordedPath + 2 * 8 +
+                                         2 * kLongestRecordedFile +
+                                         16 * (kLongestRecordedFile / 64 + 1) + 20;
 
 QByteArray EncodeRecord(const RecordContents& record);
 // The record in bytes (the start of a record file; bytes after the record's

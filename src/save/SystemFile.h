@@ -12,10 +12,10 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <QFile>
-#include <QSaveFile>
 #endif
 
 namespace SystemFile {
@@ -66,6 +66,9 @@ public:
     }
     // Tries once to take the exclusive lock of the file (see FileLock.h).
     LockResult TryLock(SystemError& error);
+    // Learns the file's size again from the open file (another process may
+    // have changed it since the open): Size() then gives it.
+    bool Restat(SystemError& error);
 
     // Reads up to count bytes at offset: the number read, fewer only at the
     // end of the file, or -1 with error set.
@@ -110,9 +113,11 @@ enum class EntryKind {
 EntryKind KindOfEntry(const QString& path, SystemError& error);
 
 // A file that takes the place of the file at path only once it is complete:
-// written into a temporary file beside it, flushed to the disk, renamed over
-// path, and the folder flushed after the rename. Until then path is untouched,
-// and a file not committed leaves nothing behind.
+// written into a temporary file beside it (named as TemporaryPath says, on
+// every platform), flushed to the disk, renamed over path, and the folder
+// flushed after the rename. Until then path is untouched, and a file not
+// committed leaves nothing behind; one whose process was killed leaves its
+// temporary file, which RemoveAbandonedFile can take away.
 class ReplacingFile {
 public:
     ReplacingFile() = default;
@@ -132,13 +137,26 @@ public:
 
 private:
     QString Path_;
-#ifdef Q_OS_WIN
-    QSaveFile File_;
-#else
     QString TempPath_;
+#ifdef Q_OS_WIN
+    int Permissions_ = -1;
+    QFile File_;
+#else
     int Fd_ = -1;
 #endif
 };
+
+// The temporary file of a ReplacingFile for path: "<path>.<8 hex digits>.tmp".
+QString TemporaryPath(const QString& path, quint32 random);
+// For the file name of a ReplacingFile's temporary file, the name of the
+// file it stands for: "Save01.bak" of "Save01.bak.0badf00d.tmp"; none for
+// any other name.
+std::optional<QString> FinalNameOfTemporary(const QString& name);
+
+// Removes the file at path unless a process still has it open as its
+// ReplacingFile (POSIX: the writer holds an flock on it; Windows: the
+// writer's handle does not share deletion). Whether it was removed.
+bool RemoveAbandonedFile(const QString& path);
 
 // Flushes the data of a file opened elsewhere (a file descriptor of the C
 // runtime, as QFile::handle() gives) to the disk.

@@ -2,6 +2,7 @@
 
 #include "save/LoadedSave.h"
 #include "save/SaveError.h"
+#include "screens/FixedFrame.h"
 #include "screens/Form5.h"
 #include "screens/ScreenTexts.h"
 
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
@@ -35,17 +37,54 @@ const QString kFormFontFamily = QStringLiteral("ＭＳ ゴシック");
 constexpr double kFormFontSize = 9.75;
 constexpr double kArrowFontSize = 15.75;
 
-// Japanese fonts that stand in for "ＭＳ ゴシック" where it is not installed,
-// best first.
-const QStringList kFontStandIns = {
-    QStringLiteral("IPAGothic"),
-    QStringLiteral("IPAexGothic"),
-    QStringLiteral("Noto Sans Mono CJK JP"),
-    QStringLiteral("Noto Sans CJK JP"),
-    QStringLiteral("VL Gothic"),
-    QStringLiteral("TakaoGothic"),
-    QStringLiteral("MS Gothic"),
+// A font by every name it has: a Japanese font has a Latin family name and a
+// Japanese one, and a system lists it by either (Windows by the name in the
+// system's language, so that a Japanese Windows lists "IPAゴシック" and an
+// English one "MS Gothic").
+struct FontNames {
+    QString Latin;
+    QString Japanese;
 };
+
+// The form font: "ＭＳ ゴシック" by both its names.
+const FontNames kFormFont{QStringLiteral("MS Gothic"), kFormFontFamily};
+
+// Japanese fonts that stand in for "ＭＳ ゴシック" where it is not installed,
+// best first. IPA Gothic has its metrics, the forms' sizes were made for
+// them, and ships in the Windows zip (BundledFontFile).
+const FontNames kFontStandIns[] = {
+    {QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック")},
+    {QStringLiteral("IPAexGothic"), QStringLiteral("IPAexゴシック")},
+    {QStringLiteral("Noto Sans Mono CJK JP"), QString()},
+    {QStringLiteral("Noto Sans CJK JP"), QString()},
+    {QStringLiteral("VL Gothic"), QStringLiteral("VL ゴシック")},
+    {QStringLiteral("TakaoGothic"), QStringLiteral("Takaoゴシック")},
+};
+
+// The family name by which the font is installed, by any of its names; none
+// where it is not. On Windows Qt also knows a font's other name as an alias
+// of the listed one (hasFamily); elsewhere hasFamily would follow the font
+// configuration's substitutes, which name fonts that are not there.
+std::optional<QString> InstalledFamily(const FontNames& font, const QStringList& installed) {
+    for (const QString& name : {font.Japanese, font.Latin}) {
+        if (name.isEmpty()) {
+            continue;
+        }
+        for (const QString& family : installed) {
+            if (family.compare(name, Qt::CaseInsensitive) == 0) {
+                return family;
+            }
+        }
+    }
+#ifdef Q_OS_WIN
+    for (const QString& name : {font.Japanese, font.Latin}) {
+        if (!name.isEmpty() && QFontDatabase::hasFamily(name)) {
+            return name;
+        }
+    }
+#endif
+    return std::nullopt;
+}
 
 // Enter and Return press the button that has the focus, and only that one.
 class EnterPressesButton : public QObject {
@@ -201,13 +240,25 @@ QFont FormFont(double pointSize) {
     return font;
 }
 
+QString BundledFontFile() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/ipag.ttf");
+}
+
 void InstallApplicationLook() {
-    const QStringList installed = QFontDatabase::families();
-    if (!installed.contains(kFormFontFamily)) {
+    QStringList installed = QFontDatabase::families();
+    if (const auto family = InstalledFamily(kFormFont, installed)) {
+        FormFamily = *family;
+    } else {
+        // The font that ships beside the program, for a system that has
+        // none of the stand-ins (a Windows without its Japanese fonts).
+        if (QFile::exists(BundledFontFile())) {
+            installed << QFontDatabase::applicationFontFamilies(
+                QFontDatabase::addApplicationFont(BundledFontFile()));
+        }
         QStringList standIns;
-        for (const QString& family : kFontStandIns) {
-            if (installed.contains(family)) {
-                standIns << family;
+        for (const FontNames& font : kFontStandIns) {
+            if (const auto family = InstalledFamily(font, installed)) {
+                standIns << *family;
             }
         }
         QFont::insertSubstitutions(kFormFontFamily, standIns);
@@ -254,6 +305,7 @@ void InstallClassicStyle() {
 
 void PrepareForm(QDialog* form) {
     form->setFixedSize(form->size());
+    KeepFrameFixed(form);
     form->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint);
@@ -354,8 +406,19 @@ void ShowInformation(QWidget* parent, const QString& message) {
     ShowMessage(parent, QMessageBox::Information, message);
 }
 
+QString ShownName(const QString& text) {
+    QString shown = text;
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return shown;
+}
+
 bool NameUnchanged(const Name18& name, const QString& text) {
-    return FitText(text, static_cast<int>(SaveLayout::kNameSize)) == name.Text;
+    const QString fitted = FitText(text, static_cast<int>(SaveLayout::kNameSize));
+    return fitted == name.Text || fitted == ShownName(name.Text);
 }
 
 HourglassCursor::HourglassCursor(QWidget* form) : Form_(form) {

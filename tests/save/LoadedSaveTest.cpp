@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -729,4 +730,52 @@ TEST_F(LoadedSaveTest, ChangesAtMost64BytesApartGoInOneWrite) {
         EXPECT_EQ(writes, c.Writes) << c.What;
         EXPECT_EQ(file.Read(), expected) << c.What << ": a byte between changed";
     }
+}
+
+// Unsaved means a field a save writes differs from what the editor last knew
+// of the file: an edit, until it is saved or put back by hand.
+TEST_F(LoadedSaveTest, UnsavedEditsAreTheFieldsASaveWouldWrite) {
+    EXPECT_FALSE(HasUnsavedEdits()) << "nothing loaded";
+    const TempSave file(PatternImage());
+    const struct {
+        const char* What;
+        std::function<void()> Edit;
+        bool Unsaved;
+    } cases[] = {
+        {"an item count", [] { LoadedSave.ItemCounts[4] ^= 1; }, true},
+        {"an MS's unit type", [] { LoadedSave.Ms.UnitType[209] ^= 1; }, true},
+        {"a battleship's AP", [] { LoadedSave.Battleship.Ap[0] ^= 1; }, true},
+        {"a platoon's name", [] { (void)RenamePlatoon(0, QStringLiteral("改名")); }, true},
+        {"the shared record's name", [] { (void)RenameFleet(9, QStringLiteral("改名")); }, true},
+        {"a name given its own text", [] { (void)RenameFleet(12, LoadedSave.Fleet.Name[12].Text); },
+         false},
+        {"a field a save never writes", [] { LoadedSave.Platoon.X[3] ^= 1; }, false},
+        {"the cursor", [] { LoadedSave.RecordCursor = 7; }, false},
+        {"an edit put back",
+         [] {
+             const auto before = LoadedSave.Ms.Exp[5];
+             LoadedSave.Ms.Exp[5] = static_cast<std::int16_t>(before + 1);
+             LoadedSave.Ms.Exp[5] = before;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        LoadImage(file);
+        EXPECT_FALSE(HasUnsavedEdits());
+        c.Edit();
+        EXPECT_EQ(HasUnsavedEdits(), c.Unsaved);
+    }
+
+    // A save that fails leaves the edit unsaved; one that holds, none.
+    LoadImage(file);
+    LoadedSave.ItemCounts[0] = 77;
+    FileIo::FaultHook = [](FileIo::Operation op, const QString&) {
+        return op == FileIo::Operation::Write;
+    };
+    EXPECT_THROW(WriteSave(), SaveFileError);
+    FileIo::FaultHook = nullptr;
+    EXPECT_TRUE(HasUnsavedEdits());
+    WriteSave();
+    EXPECT_FALSE(HasUnsavedEdits());
 }

@@ -31,9 +31,9 @@ protected:
         ScreenTest::Reset();
         LoadedSave = SaveData{};
         Previous = Screens::QuestionSink;
-        Screens::QuestionSink = [this](const QString& question) {
+        Screens::QuestionSink = [this](const QString& question, const QStringList&) {
             Asked << question;
-            return Answer;
+            return Answer ? 0 : 1;
         };
         OldCurrent = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(Save.FolderPath())); // where Form9 finds snapshots
@@ -57,7 +57,7 @@ protected:
     QByteArray Original = PatternImage();
     TempSave Save{Original};
     QString OldCurrent;
-    std::function<bool(const QString&)> Previous;
+    std::function<int(const QString&, const QStringList&)> Previous;
     QStringList Asked;
     bool Answer = false;
 };
