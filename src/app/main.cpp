@@ -1,13 +1,13 @@
 // The editor starts on the file chooser; it ends through "終了" there or
 // through the unexpected-error form. The command line may name a save to
 // load at once, or a folder to open the chooser in.
+#include "scenario/ScenarioSnapshot.h"
 #include "screens/Form1.h"
 #include "screens/ScreenConventions.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QStandardPaths>
 #include <cstdio>
 #include <cstring>
 
@@ -75,9 +75,7 @@ void DescribeCommandLine(QCommandLineParser& parser) {
             "then in %3.\n\n"
             "Qt's own options, such as -style, work as well.")
             .arg(kDisplayNeeded, QDir::toNativeSeparators(QCoreApplication::applicationDirPath()),
-                 QDir::toNativeSeparators(
-                     QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                     QStringLiteral("/snapshots"))));
+                 QDir::toNativeSeparators(EditorSnapshotFolder())));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("FILE|FOLDER"),
                                  QStringLiteral("A save file to load, or a folder to open."),
