@@ -11,7 +11,7 @@ constexpr char16_t kEscapeBase = 0xDC00; // + a byte that is not UTF-8 text
 // The length of the valid UTF-8 sequence that starts at p, or 0 when the
 // byte at p starts none (a stray trail byte, an overlong form, a surrogate,
 // a code point beyond U+10FFFF, a cut-off sequence).
-qsizetype Utf8Length(const unsigned char* p, const unsigned char* end) {
+[[maybe_unused]] qsizetype Utf8Length(const unsigned char* p, const unsigned char* end) {
     const unsigned char lead = *p;
     if (lead < 0x80) {
         return 1;
