@@ -440,7 +440,7 @@ bool ExistingFile::Open(const QByteArray& name, bool write, SystemError& error) 
 
 bool ExistingFile::OpenPrivate(const QString& path, bool write, bool create, SystemError& error) {
     const int flags = (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | (create ? O_CREAT : 0);
-    if (!OpenDescriptor(QFile::encodeName(path), flags, error)) {
+    if (!OpenDescriptor(FileNames::Bytes(path), flags, error)) {
         return false;
     }
     if (write && Regular_ && (Permissions_ & 077) != 0) {
@@ -510,7 +510,7 @@ bool ExistingFile::SyncData(SystemError& error) {
 
 EntryKind KindOfEntry(const QString& path, SystemError& error) {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::lstat(FileNames::Bytes(path).constData(), &st) != 0) {
         if (errno == ENOENT) {
             return EntryKind::Missing;
         }
