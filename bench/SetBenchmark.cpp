@@ -34,7 +34,8 @@ public:
     ThousandSaves() {
         const QByteArray save = DemoSaveImage();
         for (int n = 0; n < kSaves; ++n) {
-            Paths.push_back(Dir.filePath(QStringLiteral("Save%1.fts").arg(n, 4, 10, QLatin1Char('0'))));
+            Paths.push_back(
+                Dir.filePath(QStringLiteral("Save%1.fts").arg(n, 4, 10, QLatin1Char('0'))));
             QFile f(Paths.back());
             if (!f.open(QIODevice::WriteOnly) || f.write(save) != save.size()) {
                 Failed = true;
