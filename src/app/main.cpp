@@ -28,10 +28,13 @@ bool StyleChosenByUser(int argc, char** argv) {
     return false;
 }
 
-bool AsksForHelp(int argc, char** argv) {
+// Whether the command line asks only for the help or the version, which
+// need no display.
+bool AsksForHelpOrVersion(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        for (const char* help : {"-h", "--help", "-help", "-?", "--help-all"}) {
-            if (std::strcmp(argv[i], help) == 0) {
+        for (const char* option :
+             {"-h", "--help", "-help", "-?", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(argv[i], option) == 0) {
                 return true;
             }
         }
@@ -64,27 +67,28 @@ void DescribeCommandLine(QCommandLineParser& parser) {
                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                 QStringLiteral("/snapshots"))));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE|FOLDER"),
                                  QStringLiteral("A save file to load, or a folder to open."),
                                  QStringLiteral("[FILE|FOLDER]"));
 }
 
 // The name places the backups and the snapshot folder in the user's data
-// folder (~/.local/share/vormel-editor on Linux).
+// folder (~/.local/share/vormel-editor on Linux); --version shows the version.
 void NameTheApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("vormel-editor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (AsksForHelp(argc, argv)) {
-        // The help needs no display.
+    if (AsksForHelpOrVersion(argc, argv)) {
         QCoreApplication app(argc, argv);
         NameTheApplication();
         QCommandLineParser parser;
         DescribeCommandLine(parser);
-        parser.process(app); // prints the help and ends the program
+        parser.process(app); // prints the help or the version and ends the program
         return 0;
     }
     if (!HasDisplay()) {
