@@ -18,10 +18,10 @@ for group in "$@"; do
                        clang libclang-rt-14-dev libbenchmark-dev)
             ;;
         windows)
-            # googletest and qt6-base's source are built for Windows; the source
-            # is fetched with apt-get source and unpacked by dpkg-source.
+            # googletest's source is built for Windows, and so is qt6-base's,
+            # fetched with apt-get source.
             packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth icoutils
-                       perl googletest xz-utils)
+                       perl googletest)
             ;;
         *)
             echo "usage: $0 [test] [windows]" >&2
