@@ -3,8 +3,8 @@
 # through sudo. sudo is used as it stands: without a question where it needs
 # no password (for everything, or by a rule for apt-get alone), else it asks
 # once, here, when there is a terminal to type the password into (the callers
-# pass every package of their whole run, so that nothing asks again later). apt-get's output goes into the log (see steps.sh);
-# one line is printed.
+# pass every package of their whole run, so that nothing asks again later).
+# apt-get's output goes into the log (see steps.sh); one line is printed.
 # Usage: apt-install.sh PACKAGE...
 set -euo pipefail
 [ $# -eq 0 ] && exit 0
