@@ -192,6 +192,16 @@ void FollowSavedFile(const QByteArray& layout, const std::vector<ByteSpan>& chan
 
 } // namespace
 
+bool HasUnsavedEdits() {
+    const QByteArray& known = LoadedSave.Known;
+    if (known.size() != static_cast<qsizetype>(kMinFileSize)) {
+        return false;
+    }
+    QByteArray mine = known;
+    PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(mine.data()));
+    return mine != known; // only the fields a save writes can differ
+}
+
 bool ChangedSinceKnown(const QByteArray& layout, qint64 length,
                        const std::vector<ByteSpan>& owned) {
     const QByteArray& known = LoadedSave.Known;
@@ -279,27 +289,28 @@ std::optional<QString> WriteSave(const ConfirmChangedFile& confirm) {
 
 namespace {
 
-std::optional<char32_t> Rename(Name18& name, Name18* twin, const QString& text) {
-    if (const auto bad = ShiftJis::FirstUnencodable(text)) {
-        return bad;
+std::vector<char32_t> Rename(Name18& name, Name18* twin, const QString& text) {
+    std::vector<char32_t> refused = ShiftJis::Unencodable(text);
+    if (!refused.empty()) {
+        return refused;
     }
     name.Text = FitText(text, static_cast<int>(kNameSize));
     if (twin != nullptr) {
         *twin = name;
     }
-    return std::nullopt;
+    return refused;
 }
 
 } // namespace
 
-std::optional<char32_t> RenamePlatoon(int index, const QString& text) {
+std::vector<char32_t> RenamePlatoon(int index, const QString& text) {
     const int fleet = index - kFirstSharedPlatoon;
     Name18* twin =
         fleet >= 0 && fleet < kSharedRecordCount ? &LoadedSave.Fleet.Name[fleet] : nullptr;
     return Rename(LoadedSave.Platoon.Name[index], twin, text);
 }
 
-std::optional<char32_t> RenameFleet(int index, const QString& text) {
+std::vector<char32_t> RenameFleet(int index, const QString& text) {
     Name18* twin = index < kSharedRecordCount
                        ? &LoadedSave.Platoon.Name[kFirstSharedPlatoon + index]
                        : nullptr;

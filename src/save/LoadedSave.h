@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringView>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -153,12 +152,6 @@ void ReadSave(PendingRecord pending = PendingRecord::Recover);
 // ahead.
 using ConfirmChangedFile = std::function<bool()>;
 
-// The question that ConfirmChangedFile stands for, as the screens ask it.
-inline constexpr QStringView kChangedFileQuestion =
-    u"このセーブファイルは読み込んだ後に書き換えられています（ゲームがセーブした可能性があります）"
-    u"。"
-    u"変更した項目だけを書き込みますか？";
-
 // Writes the fields of LoadedSave that the user changed (item counts,
 // battleship and MS fields, names: those that differ from Known) into the
 // file named by SavePath, in place; a field not changed keeps what the file
@@ -170,6 +163,11 @@ inline constexpr QStringView kChangedFileQuestion =
 // SaveFileError when it cannot save; the file is then as it was before, as
 // far as the file system lets it be put back.
 std::optional<QString> WriteSave(const ConfirmChangedFile& confirm = {});
+
+// Whether LoadedSave holds edits that the file has not: a field a save
+// writes differs from what the editor last knew of the file. Never when
+// nothing is loaded.
+bool HasUnsavedEdits();
 
 // Whether the file, read as layout (the save layout's bytes) of a file of
 // length bytes, changed since the editor last knew it: in its header, its
@@ -198,7 +196,8 @@ void PutEditableFields(const SaveData& data, std::uint8_t* image);
 
 // Renames platoon (or fleet) entry index: the text is fitted to 18
 // characters. Platoon entries 60..69 and fleet entries 0..9 are one record in
-// the file, so both views take the new name. A text with a character that
-// code page 932 cannot encode changes nothing; that character is returned.
-std::optional<char32_t> RenamePlatoon(int index, const QString& text);
-std::optional<char32_t> RenameFleet(int index, const QString& text);
+// the file, so both views take the new name. A text with characters that
+// code page 932 cannot encode changes nothing; the result lists every one of
+// them (ShiftJis::Unencodable), and is empty when the name was taken.
+std::vector<char32_t> RenamePlatoon(int index, const QString& text);
+std::vector<char32_t> RenameFleet(int index, const QString& text);

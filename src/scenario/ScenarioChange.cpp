@@ -27,19 +27,6 @@ constexpr std::size_t kRegionsEnd = kRegionBOffset + kRegionBSize;
 const QString kSaveUnchanged =
     QStringLiteral("シナリオは変更していません。セーブファイルは元のままです。");
 
-// The path of a snapshot file in the folder. Where the folder holds no file
-// of exactly that name, a file whose name differs only in letter case serves
-// (snapshot files copied from another system often change their case).
-QString SnapshotFilePath(const QDir& folder, const QString& name) {
-    const QString exact = folder.filePath(name);
-    if (RegularFileSize(exact) >= 0) {
-        return exact;
-    }
-    const QStringList others =
-        folder.entryList(QStringList{name}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    return others.isEmpty() ? exact : folder.filePath(others.first());
-}
-
 // Refuses a file, or the bytes just read from it, of fewer than needed
 // bytes. what names the file's role in the message; consequence, when not
 // empty, ends it.
@@ -133,7 +120,9 @@ void FollowChange(const std::uint8_t* image, const std::vector<ByteSpan>& writte
 std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder,
                                       const ConfirmChangedFile& confirm) {
     const QString savePath = LoadedSave.SavePath;
-    const QString snapshotPath = SnapshotFilePath(snapshotFolder, entry.SnapshotFile.toString());
+    const QString snapshotName = entry.SnapshotFile.toString();
+    const QString snapshotPath = SnapshotFileIn(snapshotFolder.path(), snapshotName)
+                                     .value_or(snapshotFolder.filePath(snapshotName));
     CheckFile(QStringLiteral("セーブファイル"), savePath, kMinFileSize, kSaveUnchanged);
     CheckFile(QStringLiteral("シナリオファイル"), snapshotPath, kSnapshotSize, kSaveUnchanged);
 
