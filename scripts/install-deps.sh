@@ -10,12 +10,13 @@ set -euo pipefail
 # dpkg-dev gives dpkg-shlibdeps, which names the package's run-time Depends;
 # CPack finds the executables for it with file.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          fonts-ipafont-gothic dpkg-dev file help2man)
+          libxcb1-dev fonts-ipafont-gothic dpkg-dev file help2man)
 for group in "$@"; do
     case "$group" in
         test)
             packages+=(libgtest-dev clang-format desktop-file-utils appstream shared-mime-info
-                       clang libclang-rt-14-dev libbenchmark-dev)
+                       clang libclang-rt-14-dev libbenchmark-dev
+                       xvfb xdotool x11-utils libglib2.0-bin xdg-utils)
             ;;
         windows)
             # googletest's source is built for Windows, and so is qt6-base's,
@@ -31,7 +32,8 @@ for group in "$@"; do
 done
 
 missing=()
-for p in "${packages[@]}"; do
+# Each once, where two groups need it.
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
         missing+=("$p")
     fi

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -31,6 +32,9 @@ public:
     // the file chosen, and it is loaded as by "読み込む". A path that does not
     // exist, or is no regular file, is reported and the lists stay.
     void Open(const QString& path);
+    // The command line's files: the first opens as by Open; of more than one,
+    // a message names those not opened.
+    void OpenArguments(const QStringList& paths);
     // The directory that Dir1 shows.
     QString DirectoryPath() const { return DirPath_; }
     // The main menu that "読み込む" opened, until its "戻る"; else nullptr.
@@ -57,6 +61,9 @@ private:
     void FileSelected(); // File1
     void ShowChosenFile(const QString& fileName);
     void LoadClicked(); // Command1 "読み込む"
+    // The file list's context menu (right click, the Menu key, Shift+F10)
+    // for the file at pos, or for the current file.
+    void FileMenuRequested(const QPoint& pos);
     void QuitClicked(); // Command2 "終了"
     void MenuLeft();    // the main menu's "戻る"
     void CommitData(QSessionManager& session);

@@ -1,5 +1,7 @@
 #include "screens/ScreenTexts.h"
 
+#include "save/SaveError.h"
+
 #include <QStringList>
 #include <algorithm>
 
@@ -27,6 +29,56 @@ QString UnusableNameCharactersMessage(const std::vector<char32_t>& characters) {
                                 "もう一度「名称変更」を押してください。");
     }
     return parts.join(QLatin1Char('\n'));
+}
+
+QString RestoreQuestion(const QString& path, const QString& when) {
+    return QStringLiteral("「%1」を %2 のバックアップの内容に戻しますか？\n"
+                          "戻す前のファイルもバックアップするので、あとで元に戻せます。")
+        .arg(ShownPath(path), when);
+}
+
+QString RestoredMessage(const QString& path, const QString& when, const QString& undo) {
+    return QStringLiteral("「%1」を %2 のバックアップの内容に戻しました。\n"
+                          "戻す前のファイルはバックアップ「%3」にあります。")
+        .arg(ShownPath(path), when, ShownPath(undo));
+}
+
+QString AlreadyRestoredMessage(const QString& path, const QString& when) {
+    return QStringLiteral("「%1」はすでに %2 のバックアップと同じです。何も書き込みませんでした。")
+        .arg(ShownPath(path), when);
+}
+
+namespace {
+
+QString HomeOpens(const QString& home) {
+    return QStringLiteral("ホームフォルダー「%1」を開きます。").arg(ShownPath(home));
+}
+
+} // namespace
+
+QString MissingWorkingFolderMessage(const QString& folder, const QString& home) {
+    const QString gone =
+        folder.isEmpty()
+            ? QStringLiteral("作業フォルダーはもうありません。")
+            : QStringLiteral("作業フォルダー「%1」はもうありません。").arg(ShownPath(folder));
+    return gone + QLatin1Char('\n') + HomeOpens(home);
+}
+
+QString UnreadableWorkingFolderMessage(const QString& folder, const QString& reason,
+                                       const QString& home) {
+    return QStringLiteral("作業フォルダー「%1」を開けません。\n理由：%2\n")
+               .arg(ShownPath(folder), reason) +
+           HomeOpens(home);
+}
+
+QString OnlyFirstArgumentOpenedMessage(const QString& opened, const QStringList& others) {
+    QStringList shown;
+    for (const QString& other : others) {
+        shown << QStringLiteral("「%1」").arg(ShownPath(other));
+    }
+    return QStringLiteral("一度に開けるのは一つのファイルだけです。「%1」を開きました。\n"
+                          "次のファイルは開いていません：\n%2")
+        .arg(ShownPath(opened), shown.join(QLatin1Char('\n')));
 }
 
 } // namespace Screens

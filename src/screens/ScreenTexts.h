@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <vector>
 
@@ -33,9 +34,29 @@ inline constexpr QStringView kSaveAndQuitAnswer = u"保存して終了";
 inline constexpr QStringView kQuitWithoutSavingAnswer = u"保存せずに終了";
 inline constexpr QStringView kCancelAnswer = u"キャンセル";
 
+// The restore dialog's: the question before a restore of the save at path
+// from the backup made at when (its local time as the dialog shows it),
+// with kRestoreAnswer and kStopAnswer, and what it says afterwards: the save
+// was restored and the file as it was is in the backup at undo, or the save
+// already held the backup's bytes.
+QString RestoreQuestion(const QString& path, const QString& when);
+inline constexpr QStringView kRestoreAnswer = u"戻す";
+QString RestoredMessage(const QString& path, const QString& when, const QString& undo);
+QString AlreadyRestoredMessage(const QString& path, const QString& when);
+
 // Refuses a name with characters the save file cannot hold, on both name
 // screens: every one of them, in the order typed. U+FFFD stands for bytes of
 // the file that did not read as a character, and the message says so.
 QString UnusableNameCharactersMessage(const std::vector<char32_t>& characters);
+
+// The chooser's start in the home folder: the working folder was removed
+// (given when the system still names it), or cannot be read for the reason.
+QString MissingWorkingFolderMessage(const QString& folder, const QString& home);
+QString UnreadableWorkingFolderMessage(const QString& folder, const QString& reason,
+                                       const QString& home);
+
+// More than one file on the command line: the first was opened, the others
+// were not.
+QString OnlyFirstArgumentOpenedMessage(const QString& opened, const QStringList& others);
 
 } // namespace Screens
