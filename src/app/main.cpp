@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 // Whether the user picked a widget style: a -style argument (Qt reads it in
@@ -99,6 +103,24 @@ int main(int argc, char** argv) {
         NameTheApplication();
         QCommandLineParser parser;
         DescribeCommandLine(parser);
+#ifdef Q_OS_WIN
+        // A window program's help and version go into a message box, unless
+        // the program was given an output (a pipe, a file) to write them to.
+        if (const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+            output != nullptr && output != INVALID_HANDLE_VALUE) {
+            parser.parse(QCoreApplication::arguments());
+            // The version first, as the parser itself does.
+            const QByteArray text = (parser.isSet(QStringLiteral("version"))
+                                         ? QStringLiteral("vormel-editor " PROJECT_VERSION "\n")
+                                         : parser.helpText())
+                                        .toUtf8();
+            DWORD written = 0;
+            return WriteFile(output, text.constData(), static_cast<DWORD>(text.size()), &written,
+                             nullptr) != 0
+                       ? 0
+                       : 1;
+        }
+#endif
         parser.process(app); // prints the help or the version and ends the program
         return 0;
     }
@@ -110,6 +132,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool styleChosen = StyleChosenByUser(argc, argv);
+    Screens::ChoosePlatform(argc, argv);
     QApplication app(argc, argv);
     NameTheApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("vormel-editor"));
