@@ -37,11 +37,6 @@ class BinaryFile;
 // failed backup leaves no file behind.
 QString BackUpSaveFile(BinaryFile& save);
 
-// The one read of the save file, open as file, before a write: the bytes
-// of the save layout, never more. A file that yields fewer is refused as too
-// short.
-QByteArray ReadBeforeWrite(BinaryFile& file);
-
 // Backs up the save at savePath, open as file, unless backupMade says a
 // backup was made since it was loaded; sets backupMade once one is made. The
 // write that follows goes ahead either way: the result is the message to show

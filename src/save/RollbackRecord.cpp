@@ -19,18 +19,22 @@ QString RecordFolderOverride;
 
 namespace {
 
-// A record: "VORMEL-ROLLBACK2", then little-endian 64-bit numbers and bytes:
-// the length of the path's UTF-8 form and the path, the save's length, the
-// number of stretches, and per stretch its offset, its size, its old and its
-// new bytes; last the CRC-32 (as zip and PNG have it, little-endian) of all
-// that, so that a record cut short or damaged is never taken for a whole
-// one. Records of earlier versions ("VORMEL-ROLLBACK1") end in the SHA-1
-// instead, which cost a save of many fields more than its own writes; they
-// are still read. The record file is written in place, so an earlier, longer
-// record's last bytes may follow: they are not read. A record file that
-// begins with as many zero bytes as the name has (or is empty) tells of
-// nothing: it was cleared.
-constexpr char kMagic[] = "VORMEL-ROLLBACK2";
+// A record: "VORMEL-ROLLBACK3", then little-endian 64-bit numbers and bytes:
+// the length of the path's UTF-8 form and the path, the save's length, its
+// length after the write, the number of stretches, and per stretch its
+// offset, its size, its old and its new bytes (where a stretch lies beyond
+// the old or the new length, zeros stand for the bytes that are not there);
+// last the CRC-32 (as zip and PNG have it, little-endian) of all that, so
+// that a record cut short or damaged is never taken for a whole one. Records
+// of earlier versions have no length after the write (it is the length):
+// "VORMEL-ROLLBACK2" ends in the CRC-32, "VORMEL-ROLLBACK1" in the SHA-1,
+// which cost a save of many fields more than its own writes; both are still
+// read. The record file is written in place, so an earlier, longer record's
+// last bytes may follow: they are not read. A record file that begins with
+// as many zero bytes as the name has (or is empty) tells of nothing: it was
+// cleared.
+constexpr char kMagic[] = "VORMEL-ROLLBACK3";
+constexpr char kMagicCrc[] = "VORMEL-ROLLBACK2";
 constexpr char kMagicSha1[] = "VORMEL-ROLLBACK1";
 constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
 constexpr qsizetype kCrcSize = 4;
@@ -45,12 +49,14 @@ QByteArray Crc32Bytes(QByteArrayView bytes) {
 
 bool StartsARecord(QByteArrayView start) {
     return start.startsWith(QByteArrayView(kMagic, kMagicSize)) ||
+           start.startsWith(QByteArrayView(kMagicCrc, kMagicSize)) ||
            start.startsWith(QByteArrayView(kMagicSha1, kMagicSize));
 }
 
 struct Record {
     QString Path;
     qint64 Length = 0;
+    qint64 NewLength = 0;
     std::vector<RecordedSpan> Spans;
 };
 
@@ -68,7 +74,7 @@ void PutNumber(QByteArray& out, qint64 value) {
 
 QByteArray Encode(const Record& record) {
     const QByteArray path = record.Path.toUtf8();
-    qsizetype size = kMagicSize + 8 + path.size() + 16 + kCrcSize;
+    qsizetype size = kMagicSize + 8 + path.size() + 24 + kCrcSize;
     for (const RecordedSpan& span : record.Spans) {
         size += 16 + span.Old.size() + span.New.size();
     }
@@ -78,6 +84,7 @@ QByteArray Encode(const Record& record) {
     PutNumber(out, path.size());
     out.append(path);
     PutNumber(out, record.Length);
+    PutNumber(out, record.NewLength);
     PutNumber(out, static_cast<qint64>(record.Spans.size()));
     for (const RecordedSpan& span : record.Spans) {
         PutNumber(out, span.Offset);
@@ -127,12 +134,14 @@ std::optional<Record> Decode(const QByteArray& bytes) {
     const auto pathSize = in.Number();
     const auto path = pathSize ? in.Take(*pathSize) : std::nullopt;
     const auto length = in.Number();
+    const auto newLength = bytes.startsWith(kMagic) ? in.Number() : length;
     const auto count = in.Number();
-    if (!path || !length || !count || *count < 0) {
+    if (!path || !length || !newLength || !count || *count < 0) {
         return std::nullopt;
     }
     record.Path = QString::fromUtf8(*path);
     record.Length = *length;
+    record.NewLength = *newLength;
     for (qint64 i = 0; i < *count; ++i) {
         const auto offset = in.Number();
         const auto size = in.Number();
@@ -193,7 +202,7 @@ RecordState ReadRecord(const QString& path, QByteArray& bytes) {
 
 // Moves the record out of the way, under a name no load looks for, and
 // says why the file was left alone.
-QString SetAside(const QString& path, const QString& reason) {
+QString SetAside(const QString& path, AsideReason reason) {
     const QString stamp =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = path + QLatin1Char('-') + stamp + QStringLiteral(".set-aside");
@@ -201,10 +210,7 @@ QString SetAside(const QString& path, const QString& reason) {
         aside = path + QLatin1Char('-') + stamp + QStringLiteral("-%1.set-aside").arg(n);
     }
     const bool moved = QFile::rename(path, aside);
-    return QStringLiteral(
-               "前回のセーブ（またはシナリオ変更）が途中で止まった記録が残っていましたが、"
-               "%1ため、セーブファイルはそのままにしました。\n記録：%2")
-        .arg(reason, ShownPath(moved ? aside : path));
+    return SetAsideNotice(reason, moved ? aside : path);
 }
 
 } // namespace
@@ -247,39 +253,31 @@ QString RecordPath(const QString& savePath) {
     return record;
 }
 
-RollbackRecord::RollbackRecord(const QString& savePath, qint64 length,
+RollbackRecord::RollbackRecord(const QString& savePath, qint64 length, qint64 newLength,
                                const std::vector<RecordedSpan>& spans) {
     const QString folder = RecordFolder();
     const QString path = RecordPath(savePath);
-    const QString refused = QStringLiteral("書き込みを元に戻すための記録を作れなかったので、"
-                                           "書き込みは始めませんでした。\n");
     if (folder.isEmpty()) {
-        throw SaveFileError(
-            refused + FileErrorMessage(savePath, QStringLiteral("書き込めませんでした"),
-                                       QStringLiteral("利用者のデータフォルダーが見つかりません")));
+        throw SaveFileError(FileErrorMessage(savePath, FileAction::Write, NoDataFolderReason()));
     }
-    const QByteArray bytes = Encode({AbsolutePath(savePath), length, spans});
+    const QByteArray bytes = Encode({AbsolutePath(savePath), length, newLength, spans});
+    if (RegularFileSize(path) < 0) {
+        // The save's first record: its file, empty, takes its name only
+        // once it is on the disk, and the folder is flushed after.
+        SystemError error;
+        if (!SystemFile::MakePrivateFolder(folder, error)) {
+            throw SaveFileError(
+                FileErrorMessage(folder, FileAction::Create, SystemErrorReason(error)));
+        }
+        WriteWholeFile(path, QByteArray(), 0600); // it will hold the save's bytes
+    }
+    File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::ReadWrite);
     try {
-        if (RegularFileSize(path) < 0) {
-            // The save's first record: its file, empty, takes its name only
-            // once it is on the disk, and the folder is flushed after.
-            SystemError error;
-            if (!SystemFile::MakePrivateFolder(folder, error)) {
-                throw SaveFileError(FileErrorMessage(folder, QStringLiteral("作れませんでした"),
-                                                     SystemErrorReason(error)));
-            }
-            WriteWholeFile(path, QByteArray(), 0600); // it will hold the save's bytes
-        }
-        File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::ReadWrite);
-        try {
-            File_->Write(0, bytes.constData(), bytes.size());
-            File_->FlushData();
-        } catch (const SaveFileError&) {
-            Clear(); // written, perhaps, but not known to be on the disk
-            throw;
-        }
-    } catch (const SaveFileError& error) {
-        throw SaveFileError(refused + error.Message);
+        File_->Write(0, bytes.constData(), bytes.size());
+        File_->FlushData();
+    } catch (const SaveFileError&) {
+        Clear(); // written, perhaps, but not known to be on the disk
+        throw;
     }
 }
 
@@ -321,31 +319,36 @@ std::optional<QString> RecoverInterruptedWrite(const QString& savePath) {
     const std::optional<Record> record =
         state == RecordState::Pending ? Decode(bytes) : std::nullopt;
     if (!record || record->Path != AbsolutePath(savePath)) {
-        return SetAside(path, QStringLiteral("その記録が読めない"));
+        return SetAside(path, AsideReason::Unreadable);
     }
 
     // Which stretches still hold their old bytes, and whether each byte is
-    // old or new: any other byte was written by someone else since.
+    // old or new: any other byte was written by someone else since. A write
+    // that changes the length sets it in one step, so the file has the old
+    // length or the new one; a stretch reaches only as far as the file.
     bool allNew = true;
     std::vector<bool> toPutBack;
+    qint64 size = 0;
     {
         BinaryFile file(savePath, BinaryFile::Mode::Read);
-        if (file.Size() != record->Length) {
-            return SetAside(path, QStringLiteral("セーブファイルの大きさが記録と違う"));
+        size = file.Size();
+        if (size != record->Length && size != record->NewLength) {
+            return SetAside(path, AsideReason::OtherLength);
         }
         for (const RecordedSpan& span : record->Spans) {
-            const QByteArray now = file.Read(span.Offset, span.Old.size());
-            if (now.size() != span.Old.size()) {
-                return SetAside(path, QStringLiteral("セーブファイルの大きさが記録と違う"));
+            const QByteArray now = file.ReadUpTo(span.Offset, span.Old.size());
+            if (now.size() != std::clamp<qint64>(size - span.Offset, 0, span.Old.size())) {
+                return SetAside(path, AsideReason::OtherLength);
             }
             for (qsizetype i = 0; i < now.size(); ++i) {
                 if (now[i] != span.Old[i] && now[i] != span.New[i]) {
-                    return SetAside(path,
-                                    QStringLiteral("セーブファイルがその後に書き換えられている"));
+                    return SetAside(path, AsideReason::WrittenSince);
                 }
             }
-            allNew = allNew && now == span.New;
-            toPutBack.push_back(now != span.Old);
+            const qint64 oldSize =
+                std::clamp<qint64>(record->Length - span.Offset, 0, span.Old.size());
+            allNew = allNew && size == record->NewLength && now == span.New.first(now.size());
+            toPutBack.push_back(now.size() < oldSize || now != span.Old.first(now.size()));
         }
     }
     if (allNew) {
@@ -353,23 +356,24 @@ std::optional<QString> RecoverInterruptedWrite(const QString& savePath) {
         ClearRollbackRecord(savePath);
         return std::nullopt;
     }
-    if (std::find(toPutBack.begin(), toPutBack.end(), true) != toPutBack.end()) {
+    if (size != record->Length ||
+        std::find(toPutBack.begin(), toPutBack.end(), true) != toPutBack.end()) {
         try {
             BinaryFile file(savePath, BinaryFile::Mode::ReadWrite);
+            if (size != record->Length) {
+                file.Resize(record->Length);
+            }
             for (std::size_t k = 0; k < record->Spans.size(); ++k) {
-                if (toPutBack[k]) {
-                    const RecordedSpan& span = record->Spans[k];
-                    file.Write(span.Offset, span.Old.constData(), span.Old.size());
+                const RecordedSpan& span = record->Spans[k];
+                const qint64 oldSize =
+                    std::clamp<qint64>(record->Length - span.Offset, 0, span.Old.size());
+                if (toPutBack[k] && oldSize > 0) {
+                    file.Write(span.Offset, span.Old.constData(), oldSize);
                 }
             }
             file.Flush();
         } catch (const SaveFileError& error) {
-            throw SaveFileError(
-                error.Message +
-                QStringLiteral("\n\n前回のセーブ（またはシナリオ変更）は途中で止まっていましたが、"
-                               "セーブファイルを元に戻せませんでした。記録「%1」は残してあり、"
-                               "次に読み込むときにもう一度戻します。")
-                    .arg(ShownPath(path)));
+            throw SaveFileError(RecoveryFailedMessage(error.Message, path));
         }
     }
     ClearRollbackRecord(savePath);

@@ -7,11 +7,10 @@
 // power gone), and holds what is needed to put the file back.
 #pragma once
 
-#include "save/BinaryFile.h"
+#include "save/Messages.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QStringView>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,9 +32,11 @@ struct RecordedSpan {
     QByteArray New;
 };
 
+class BinaryFile;
+
 // The record of one write into the save file at savePath, a file of length
-// bytes: made durable before the write's first byte, cleared once the write
-// is complete on the disk or wholly put back. A record that is never cleared
+// bytes that the write leaves newLength bytes long: made durable before the write's first byte,
+// cleared once the write is complete on the disk or wholly put back. A record that is never cleared
 // (the program killed, the power gone) is found by the next load.
 //
 // Each save keeps one record file, written in place: once it is there, a
@@ -47,7 +48,8 @@ public:
     // Writes the record and makes it durable before it returns. Its writes go
     // through the fault seam. Raises SaveFileError naming the record when it
     // cannot; the record then tells of nothing.
-    RollbackRecord(const QString& savePath, qint64 length, const std::vector<RecordedSpan>& spans);
+    RollbackRecord(const QString& savePath, qint64 length, qint64 newLength,
+                   const std::vector<RecordedSpan>& spans);
     RollbackRecord(const RollbackRecord&) = delete;
     RollbackRecord& operator=(const RollbackRecord&) = delete;
     ~RollbackRecord();
@@ -63,9 +65,10 @@ private:
 };
 
 // Before the save file at savePath is loaded: when a record of it is
-// pending, puts the recorded old bytes back where the write was cut off
-// (every recorded stretch holds its old or its new bytes), or keeps the new
-// bytes where every stretch holds them, and removes the record. Where the
+// pending, puts the recorded old bytes and length back where the write was
+// cut off (every recorded stretch holds its old or its new bytes, the file
+// its old or its new length), or keeps the new bytes where every stretch
+// and the length hold them, and removes the record. Where the
 // file holds other bytes or another length (the game wrote it since), or the
 // record cannot be read, leaves the file alone and sets the record aside
 // under another name. The result is the notice for the user, none when
@@ -76,8 +79,3 @@ std::optional<QString> RecoverInterruptedWrite(const QString& savePath);
 // The path of the save's record where it tells of a write (or cannot be
 // read), or nothing: for tools that report the record and leave it.
 std::optional<QString> PendingRollbackRecord(const QString& savePath);
-
-// The notice after a write that was cut off was undone.
-inline constexpr QStringView kRolledBackNotice =
-    u"前回のセーブ（またはシナリオ変更）は途中で止まっていました。"
-    u"セーブファイルをその前の状態に戻しました。";

@@ -148,6 +148,15 @@ bool ExistingFile::SyncData(SystemError& error) {
     return Sync(error);
 }
 
+bool ExistingFile::Resize(qint64 size, SystemError& error) {
+    if (!File_.resize(size)) {
+        error = QtError(File_);
+        return false;
+    }
+    Size_ = size;
+    return true;
+}
+
 ReplacingFile::~ReplacingFile() = default; // QSaveFile drops an uncommitted file
 
 bool ReplacingFile::Open(const QString& path, int, SystemError& error) {
@@ -331,6 +340,17 @@ bool ExistingFile::Sync(SystemError& error) {
 
 bool ExistingFile::SyncData(SystemError& error) {
     return SyncDescriptor(Fd_, ::fdatasync, error);
+}
+
+bool ExistingFile::Resize(qint64 size, SystemError& error) {
+    while (::ftruncate(Fd_, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) {
+            error = Errno();
+            return false;
+        }
+    }
+    Size_ = size;
+    return true;
 }
 
 ReplacingFile::~ReplacingFile() {

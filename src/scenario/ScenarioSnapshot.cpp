@@ -78,14 +78,3 @@ std::optional<QString> FindSnapshotFolder(const QString& name, const QStringList
     }
     return std::nullopt;
 }
-
-QString MissingSnapshotMessage(const QString& name, const QStringList& folders) {
-    QStringList shown;
-    for (const QString& folder : folders) {
-        shown << QStringLiteral("　%1").arg(ShownPath(folder));
-    }
-    return QStringLiteral("シナリオファイル「%1」が見つかりません。\n探したフォルダ：\n%2\n"
-                          "シナリオファイルはこのどれかのフォルダに置いてください。\n"
-                          "シナリオは変更していません。セーブファイルは元のままです。")
-        .arg(name, shown.join(QLatin1Char('\n')));
-}

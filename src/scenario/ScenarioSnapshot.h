@@ -41,7 +41,3 @@ extern QString SnapshotFolderOverride;
 // The first of the folders that holds the snapshot file of that name, or of
 // the name in another letter case; none when none does.
 std::optional<QString> FindSnapshotFolder(const QString& name, const QStringList& folders);
-
-// The message for a snapshot file that none of the folders holds: it names
-// the file and every folder searched.
-QString MissingSnapshotMessage(const QString& name, const QStringList& folders);

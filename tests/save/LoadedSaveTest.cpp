@@ -13,7 +13,10 @@ namespace {
 
 class LoadedSaveTest : public ::testing::Test {
 protected:
-    void SetUp() override { LoadedSave = SaveData{}; }
+    void SetUp() override {
+        LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
+    }
     void TearDown() override { FileIo::FaultHook = nullptr; }
 };
 
@@ -397,8 +400,8 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
         LoadImage(good);
         EXPECT_EQ(RenamePlatoon(3, QStringLiteral("改名小隊")), std::nullopt);
         LoadedSave.ItemCounts[0] = 77;
-        LoadedSave.BackupMade = true;
-        LoadedSave.LoadNotice = QStringLiteral("notice");
+        LoadedFile.BackupMade = true;
+        LoadedFile.LoadNotice = QStringLiteral("notice");
         LoadedSave.RecordCursor = 5;
         LoadedSave.SavePath = path;
         return LoadedSave;
@@ -410,6 +413,7 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
     };
     for (const QString& path : cases) {
         const SaveData before = loadedAndEdited(path);
+        const KnownFile known = LoadedFile;
         try {
             ReadSave();
             ADD_FAILURE() << "no error for " << path.toStdString();
@@ -417,6 +421,7 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
             EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(path))) << e.what();
         }
         EXPECT_TRUE(LoadedSave == before) << path.toStdString();
+        EXPECT_TRUE(LoadedFile == known) << path.toStdString();
     }
     LoadedSave.SavePath = shortFile.Path;
     try {
@@ -428,6 +433,7 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
     // The file cut short between the check of its size and the read.
     for (const qint64 length : {qint64(0), qint64(SaveLayout::kMinFileSize - 1)}) {
         const SaveData before = loadedAndEdited(good.Path);
+        const KnownFile known = LoadedFile;
         FileIo::ShortReadHook = [&](const QString&) { return std::optional<qint64>(length); };
         try {
             ReadSave();
@@ -437,6 +443,7 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
         }
         FileIo::ShortReadHook = nullptr;
         EXPECT_TRUE(LoadedSave == before) << length;
+        EXPECT_TRUE(LoadedFile == known) << length;
     }
 
     // The open or the read failing as the system would.
@@ -468,8 +475,8 @@ TEST_F(LoadedSaveTest, ALoadOverAnotherTakesEveryMemberFromItsFile) {
 
     LoadImage(a);
     ASSERT_EQ(RenamePlatoon(2, QStringLiteral("改名小隊")), std::nullopt);
-    LoadedSave.BackupMade = true;
-    LoadedSave.LoadNotice = QStringLiteral("notice");
+    LoadedFile.BackupMade = true;
+    LoadedFile.LoadNotice = QStringLiteral("notice");
     LoadedSave.RecordCursor = 7;
     const QString held = LoadedSave.Platoon.Name[0].Text; // as a screen may keep it
     LoadedSave.SavePath = b.Path;
@@ -478,9 +485,9 @@ TEST_F(LoadedSaveTest, ALoadOverAnotherTakesEveryMemberFromItsFile) {
     expected.RecordCursor = 7;
     EXPECT_TRUE(LoadedSave == expected);
     EXPECT_EQ(LoadedSave.Platoon.Name[0].Text, FitText(QStringLiteral("Alpha Team"), 18));
-    EXPECT_EQ(LoadedSave.KnownLength, 26900);
-    EXPECT_FALSE(LoadedSave.BackupMade);
-    EXPECT_TRUE(LoadedSave.LoadNotice.isEmpty());
+    EXPECT_EQ(LoadedFile.Length, 26900);
+    EXPECT_FALSE(LoadedFile.BackupMade);
+    EXPECT_TRUE(LoadedFile.LoadNotice.isEmpty());
     EXPECT_EQ(held, FitText(QStringLiteral("第一小隊"), 18));
 }
 
@@ -517,7 +524,7 @@ TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
     LoadedSave.Ms.Ap[5] = 2;
     RenamePlatoon(3, QStringLiteral("新しい名前"));
     LoadedSave.Battleship.Exp[19] = 3;
-    const SaveData edited = LoadedSave;
+    const EditorState edited;
 
     // Fail each write of the save in turn, and the flush.
     for (int failAt = 1;; ++failAt) {
@@ -544,7 +551,7 @@ TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
     }
     // The last round saved: put the file and the edits back as before it.
     file.Write(original);
-    LoadedSave = edited;
+    edited.PutBack();
     FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
         return op == FileIo::Operation::Flush && path == file.Path;
     };
@@ -645,7 +652,7 @@ TEST_F(LoadedSaveTest, TwoEditorsOnOneSaveKeepEachOthersChanges) {
     const QByteArray original = PatternImage();
     const TempSave file(original);
     LoadImage(file);
-    SaveData second = LoadedSave;
+    const EditorState second;
 
     EditEveryField(); // the first editor changes every field and saves
     const QByteArray firstEdits = EditableImage(LoadedSave);
@@ -654,7 +661,7 @@ TEST_F(LoadedSaveTest, TwoEditorsOnOneSaveKeepEachOthersChanges) {
     EXPECT_EQ(first.Asked, 0);
     const QByteArray afterFirst = file.Read();
 
-    LoadedSave = second; // the second editor, loaded before that save
+    second.PutBack(); // the second editor, loaded before that save
     LoadedSave.ItemCounts[3] = 12;
     AnsweredSave later;
     later();

@@ -31,6 +31,7 @@ protected:
     void SetUp() override {
         ScreenTest::Reset();
         LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
         Previous = Screens::QuestionSink;
         Screens::QuestionSink = [this](const QString& question) {
             Asked << question;

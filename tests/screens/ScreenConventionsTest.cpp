@@ -46,6 +46,7 @@ protected:
     void SetUp() override {
         ScreenTest::Reset();
         LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
     }
 };
 

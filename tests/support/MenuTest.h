@@ -18,6 +18,7 @@ protected:
     void SetUp() override {
         Reset();
         LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
     }
     void TearDown() override {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -134,7 +134,7 @@ public:
 // renames no open file).
 inline void LeaveRecord(const QString& savePath, qint64 length,
                         const std::vector<RecordedSpan>& spans) {
-    const RollbackRecord pending(savePath, length, spans);
+    const RollbackRecord pending(savePath, length, length, spans);
 }
 
 // A write into file that was cut off: the rollback record of one stretch of
@@ -167,9 +167,21 @@ private:
     QString Previous;
 };
 
+// LoadedSave and what the editor knows of its file, kept to be put back.
+struct EditorState {
+    SaveData Save = LoadedSave;
+    KnownFile File = LoadedFile;
+
+    void PutBack() const {
+        LoadedSave = Save;
+        LoadedFile = File;
+    }
+};
+
 // Loads the image into LoadedSave through a temporary file and ReadSave.
 inline void LoadImage(const TempSave& file) {
     LoadedSave = SaveData{};
+    LoadedFile = KnownFile{};
     LoadedSave.SavePath = file.Path;
     ReadSave();
 }

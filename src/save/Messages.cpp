@@ -1,0 +1,159 @@
+#include "save/Messages.h"
+
+#include "save/SaveLayout.h"
+
+#include <QDir>
+
+QString ShownPath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+QString FileErrorMessage(const QString& path, FileAction what, const QString& reason) {
+    QStringView done;
+    switch (what) {
+    case FileAction::Open:
+        done = u"開けませんでした";
+        break;
+    case FileAction::Create:
+        done = u"作れませんでした";
+        break;
+    case FileAction::Read:
+        done = u"読み込めませんでした";
+        break;
+    case FileAction::Write:
+        done = u"書き込めませんでした";
+        break;
+    case FileAction::Flush:
+        done = u"ディスクへ書き出せませんでした";
+        break;
+    }
+    return QStringLiteral("ファイル「%1」を%2。\n理由：%3")
+        .arg(ShownPath(path), done,
+             reason.isEmpty() ? QStringLiteral("不明な入出力エラー") : reason);
+}
+
+QString EndsEarlyReason() {
+    return QStringLiteral("ファイルが途中で終わっています");
+}
+
+QString NoDataFolderReason() {
+    return QStringLiteral("利用者のデータフォルダーが見つかりません");
+}
+
+QString InjectedFaultReason() {
+    return QStringLiteral("入出力エラー（テストによる）");
+}
+
+QString NotRegularFileMessage(const QString& path) {
+    return QStringLiteral(
+               "ファイル「%1」はセーブファイルではありません（通常のファイルではありません）。")
+        .arg(ShownPath(path));
+}
+
+namespace {
+
+QStringView RoleName(FileRole role) {
+    return role == FileRole::Save ? u"セーブファイル" : u"シナリオファイル";
+}
+
+} // namespace
+
+QString TooShortMessage(FileRole role, const QString& path, qint64 size, std::size_t needed) {
+    return QStringLiteral("%1「%2」が短すぎます。\n大きさ：%3 バイト（%4 バイト以上必要です）")
+        .arg(RoleName(role), ShownPath(path))
+        .arg(size)
+        .arg(needed);
+}
+
+QString TooShortForSaveMessage(const QString& path, qint64 size) {
+    return TooShortMessage(FileRole::Save, path, size, SaveLayout::kMinFileSize);
+}
+
+QString MissingFileMessage(FileRole role, const QString& path) {
+    return QStringLiteral("%1「%2」が見つかりません。").arg(RoleName(role), ShownPath(path));
+}
+
+QString MissingSnapshotMessage(const QString& name, const QStringList& folders) {
+    QStringList shown;
+    for (const QString& folder : folders) {
+        shown << QStringLiteral("　%1").arg(ShownPath(folder));
+    }
+    return QStringLiteral("シナリオファイル「%1」が見つかりません。\n探したフォルダ：\n%2\n"
+                          "シナリオファイルはこのどれかのフォルダに置いてください。\n%3")
+        .arg(name, shown.join(QLatin1Char('\n')), kScenarioChangeWords.Untouched);
+}
+
+QString WriteFailedMessage(WriteFailure failure, const QString& cause, const OperationWords& words,
+                           const std::optional<QString>& backupWarning) {
+    const QStringView end =
+        failure == WriteFailure::MaybeChanged ? words.MaybeChanged : words.Untouched;
+    const QString refused = failure == WriteFailure::NoRecord
+                                ? QStringLiteral("書き込みを元に戻すための記録を作れなかったので、"
+                                                 "書き込みは始めませんでした。\n")
+                                : QString();
+    return refused + cause + QStringLiteral("\n\n") + end.toString() +
+           (backupWarning ? QStringLiteral("\n\n") + *backupWarning : QString());
+}
+
+QString SetAsideNotice(AsideReason reason, const QString& recordPath) {
+    QStringView why;
+    switch (reason) {
+    case AsideReason::Unreadable:
+        why = u"その記録が読めない";
+        break;
+    case AsideReason::OtherLength:
+        why = u"セーブファイルの大きさが記録と違う";
+        break;
+    case AsideReason::WrittenSince:
+        why = u"セーブファイルがその後に書き換えられている";
+        break;
+    }
+    return QStringLiteral(
+               "前回のセーブ（またはシナリオ変更）が途中で止まった記録が残っていましたが、"
+               "%1ため、セーブファイルはそのままにしました。\n記録：%2")
+        .arg(why, ShownPath(recordPath));
+}
+
+QString RecoveryFailedMessage(const QString& cause, const QString& recordPath) {
+    return cause +
+           QStringLiteral("\n\n前回のセーブ（またはシナリオ変更）は途中で止まっていましたが、"
+                          "セーブファイルを元に戻せませんでした。記録「%1」は残してあり、"
+                          "次に読み込むときにもう一度戻します。")
+               .arg(ShownPath(recordPath));
+}
+
+QString ReasonLine(const QString& reason) {
+    return QStringLiteral("理由：%1").arg(reason);
+}
+
+QString BackupTooLongReason(qint64 size, qint64 longest) {
+    const qint64 mib = longest / (1024 * 1024);
+    return size < 0
+               ? QStringLiteral("ファイルがバックアップする上限の %1 MiB を超えています").arg(mib)
+               : QStringLiteral(
+                     "ファイルが %1 バイトあり、バックアップする上限の %2 MiB を超えています")
+                     .arg(size)
+                     .arg(mib);
+}
+
+QString FolderNotMadeReason(const QString& folder, const QString& why) {
+    return QStringLiteral("フォルダー「%1」を作れません").arg(ShownPath(folder)) +
+           (why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why));
+}
+
+QString BackupNotMadeWarning(const QString& savePath, const QString& cause,
+                             const QString& backupFolder) {
+    return QStringLiteral("ファイル「%1」のバックアップを作れませんでした。"
+                          "書き込みはバックアップなしで行いました。\n%2\n"
+                          "バックアップの保存先：%3")
+        .arg(ShownPath(savePath), cause, ShownPath(backupFolder));
+}
+
+QString SnapshotNotWrittenWords(const QString& snapshotPath) {
+    return QStringLiteral("シナリオファイル「%1」は書き込んでいません。")
+        .arg(ShownPath(snapshotPath));
+}
+
+QString SnapshotKeptWords() {
+    return QStringLiteral("シナリオファイルは書き込み前のままです。");
+}
