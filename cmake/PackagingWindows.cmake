@@ -1,7 +1,7 @@
 # The portable zip for Windows, vormel-editor-<version>-win64.zip: the two
 # programs (their install rules in src/app and src/cli), the Qt and compiler
-# DLLs and Qt plugins they load, README.txt, the licence texts and the note
-# on the sources (SOURCES.txt). Included from Packaging.cmake on Windows;
+# DLLs and Qt plugins they load, the IPA Gothic font, README.txt, the licence
+# texts and the note on the sources (SOURCES.txt). Included from Packaging.cmake on Windows;
 # scripts/build-windows.sh builds it (the "package" target).
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME vormel-editor-${PROJECT_VERSION}-win64)
@@ -38,10 +38,18 @@ install(CODE "
     endif()
   endforeach()")
 
-# Texts for Windows: UTF-8 with CRLF line ends.
+# Texts for Windows: UTF-8 with CRLF line ends throughout, whatever ends the
+# lines of the text they come from (README.txt keeps its byte-order mark).
 set(text ${PROJECT_BINARY_DIR}/windows-texts)
-configure_file(${PROJECT_SOURCE_DIR}/data/windows/README.txt.in ${text}/README.txt @ONLY
-               NEWLINE_STYLE CRLF)
+function(vormel_windows_text from to)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${from})
+  file(READ ${from} content)
+  string(REPLACE "\r\n" "\n" content "${content}")
+  string(REPLACE "\n" "\r\n" content "${content}")
+  file(WRITE ${to} "${content}")
+endfunction()
+configure_file(${PROJECT_SOURCE_DIR}/data/windows/README.txt.in ${text}/README.txt.lf @ONLY)
+vormel_windows_text(${text}/README.txt.lf ${text}/README.txt)
 # The exact Qt source package and the options it was built with, as the
 # build script wrote them beside that Qt.
 set(qt_note ${VORMEL_QT_PREFIX}/vormel-qt-source.txt)
@@ -53,9 +61,18 @@ else()
   message(WARNING "${qt_note} is missing: this Qt was not built by scripts/build-windows.sh")
   set(VORMEL_QT_SOURCE_NOTE "        (not recorded: Qt ${Qt6_VERSION} in ${VORMEL_QT_PREFIX})")
 endif()
-configure_file(${PROJECT_SOURCE_DIR}/data/windows/SOURCES.txt.in ${text}/SOURCES.txt @ONLY
-               NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/data/windows/SOURCES.txt.in ${text}/SOURCES.txt.lf @ONLY)
+vormel_windows_text(${text}/SOURCES.txt.lf ${text}/SOURCES.txt)
 install(FILES ${text}/README.txt ${text}/SOURCES.txt DESTINATION .)
+
+# IPA Gothic, the font with ＭＳ ゴシック's metrics, for a Windows without
+# the Japanese fonts: the editor loads it from fonts\ where ＭＳ ゴシック is
+# missing (fonts-ipafont-gothic; its licence goes into licenses\).
+set(ipa_gothic /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf)
+if(NOT EXISTS ${ipa_gothic})
+  message(FATAL_ERROR "${ipa_gothic} is missing (fonts-ipafont-gothic); the zip ships it")
+endif()
+install(FILES ${ipa_gothic} DESTINATION fonts)
 
 # The licences: ours (the GPL-3.0 text), Qt's LGPL-3.0 and the copyright files of
 # the Debian packages the Qt and run-time DLLs come from.
@@ -69,7 +86,8 @@ set(licences
   "/usr/share/common-licenses/LGPL-3|Qt-LGPL-3.0.txt"
   "/usr/share/doc/libqt6core6/copyright|Qt-copyright.txt"
   "/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright|GCC-runtime-copyright.txt"
-  "/usr/share/doc/mingw-w64-x86-64-dev/copyright|MinGW-w64-copyright.txt")
+  "/usr/share/doc/mingw-w64-x86-64-dev/copyright|MinGW-w64-copyright.txt"
+  "/usr/share/doc/fonts-ipafont-gothic/copyright|IPA-Gothic-copyright.txt")
 foreach(entry ${licences})
   string(REPLACE "|" ";" entry ${entry})
   list(GET entry 0 from)
@@ -77,5 +95,6 @@ foreach(entry ${licences})
   if(NOT EXISTS ${from})
     message(FATAL_ERROR "${from} is missing; the zip needs it as licenses/${to}")
   endif()
-  install(FILES ${from} DESTINATION licenses RENAME ${to})
+  vormel_windows_text(${from} ${text}/licenses/${to})
+  install(FILES ${text}/licenses/${to} DESTINATION licenses)
 endforeach()

@@ -29,7 +29,7 @@ bool IsLeadByte(std::uint8_t b) {
 
 // before: 18 bytes the name held before it was renamed, or null.
 void CheckText(const QString& text, const std::uint8_t* before) {
-    if (ShiftJis::FirstUnencodable(text)) {
+    if (!ShiftJis::Unencodable(text).empty()) {
         return; // the rename refuses it
     }
     const QString fitted = FitText(text, static_cast<int>(kNameSize));

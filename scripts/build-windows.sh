@@ -51,7 +51,7 @@ installed() {
 
 # --- 1. Debian packages ------------------------------------------------------
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth dpkg-dev icoutils
-          cmake ninja-build perl qt6-base-dev qt6-base-dev-tools googletest)
+          cmake ninja-build perl qt6-base-dev qt6-base-dev-tools googletest fonts-ipafont-gothic)
 missing=()
 for p in "${packages[@]}"; do
     installed "$p" || missing+=("$p")

@@ -93,7 +93,7 @@ void LoadDemoSave(Form1& chooser, const QString& folder) {
     files->setCurrentItem(found.front());
     Phase("demo save picked in Form1");
     load->click();
-    if (Form2::Loaded() == nullptr) {
+    if (chooser.Menu() == nullptr) {
         Fail(QStringLiteral("the main menu did not open on the demo save"));
         return;
     }
@@ -176,6 +176,5 @@ int main(int argc, char** argv) {
     chooser.show();
     Phase("Form1 shown");
     const int status = QApplication::exec();
-    delete Form2::Loaded();
     return Failed ? 1 : status;
 }

@@ -39,6 +39,15 @@ bool AsksForHelp(int argc, char** argv) {
     return false;
 }
 
+// What the help says the editor needs to show its windows: Windows has its
+// desktop always.
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+const QString kDisplayNeeded;
+#else
+const QString kDisplayNeeded =
+    QStringLiteral(" A graphical desktop (an X11 or Wayland display) is needed.");
+#endif
+
 // Whether a display can be reached: on Linux and the like an X11 or Wayland
 // display, or a platform the user named.
 bool HasDisplay() {
@@ -56,13 +65,15 @@ void DescribeCommandLine(QCommandLineParser& parser) {
             "Save-data editor for the strategy game VORMEL.\n\n"
             "With a save file (Save*.fts) the editor opens its file chooser on the file's folder\n"
             "and loads the file at once; with a folder the chooser opens there; with neither,\n"
-            "in the working folder. A graphical desktop (an X11 or Wayland display) is needed.\n\n"
+            "in the working folder.%1\n\n"
             "Scenario snapshot files (C01.BaK ...) are looked for in the working folder, then\n"
-            "in the folder of the open save, then in %1.\n\n"
+            "in the folder of the open save, then\nin the program's own folder (%2),\n"
+            "then in %3.\n\n"
             "Qt's own options, such as -style, work as well.")
-            .arg(QDir::toNativeSeparators(
-                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                QStringLiteral("/snapshots"))));
+            .arg(kDisplayNeeded, QDir::toNativeSeparators(QCoreApplication::applicationDirPath()),
+                 QDir::toNativeSeparators(
+                     QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                     QStringLiteral("/snapshots"))));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("FILE|FOLDER"),
                                  QStringLiteral("A save file to load, or a folder to open."),

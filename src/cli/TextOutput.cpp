@@ -1,5 +1,7 @@
 #include "cli/TextOutput.h"
 
+#include "cli/Console.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -18,7 +20,7 @@ constexpr qsizetype kHeldSize = 4096;
 
 } // namespace
 
-TextOutput::TextOutput(int fd) : Fd_(fd) {}
+TextOutput::TextOutput(int fd) : Fd_(fd), Console_(Console::IsConsole(fd)) {}
 
 TextOutput::TextOutput(QString* text) : Text_(text) {}
 
@@ -98,8 +100,16 @@ bool TextOutput::Flush() {
     return Ok();
 }
 
-// Writes every byte, or stops at the first write that fails.
+// Writes every byte, or stops at the first write that fails. Every piece
+// written is whole texts, never part of a character, so that a console takes
+// each piece as text of its own.
 void TextOutput::Write(const char* data, qsizetype size) {
+    if (Console_) {
+        if (!Console::Write(Fd_, QString::fromUtf8(data, size))) {
+            Error_ = EIO;
+        }
+        return;
+    }
     qsizetype done = 0;
     while (done < size) {
 #ifdef Q_OS_WIN

@@ -1,5 +1,7 @@
 // Where vormel-save writes: UTF-8 text straight to a file descriptor (the
-// standard output or error), or text appended to a string (the tests). It
+// standard output or error), UTF-16 text to a console on Windows (which
+// would show the UTF-8 bytes as mojibake), or text appended to a string (the
+// tests). It
 // needs neither a QFile nor a QTextStream, whose set-up (a device, the
 // system locale) costs a diff of two long saves more memory than the
 // comparison itself.
@@ -15,7 +17,8 @@ public:
     static constexpr int kStandardOutput = 1;
     static constexpr int kStandardError = 2;
 
-    // Writes to the file descriptor fd, holding a little text between writes.
+    // Writes to the file descriptor fd, holding a little text between writes;
+    // to a console as text (Console.h).
     explicit TextOutput(int fd);
     // Appends to text.
     explicit TextOutput(QString* text);
@@ -45,6 +48,7 @@ private:
     void Write(const char* data, qsizetype size);
 
     int Fd_ = -1;
+    bool Console_ = false;
     QString* Text_ = nullptr;
     QByteArray Held_;
     int Error_ = 0;

@@ -3,6 +3,7 @@
 
 #include "cli/SaveReport.h"
 #include "cli/TextOutput.h"
+#include "cli/Wildcards.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -150,8 +151,12 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
         return UsageError(err, QStringLiteral("no command given (dump, check or diff)"));
     }
     const QString command = args.first();
+    QStringList fileArguments = args.mid(1);
+#ifdef Q_OS_WIN
+    fileArguments = ExpandWildcards(fileArguments); // no shell did it
+#endif
     std::vector<FileName> files;
-    for (const QString& argument : args.mid(1)) {
+    for (const QString& argument : std::as_const(fileArguments)) {
         files.push_back(FileNameOf(argument));
     }
     if (command != QLatin1String("dump") && command != QLatin1String("check") &&

@@ -112,15 +112,13 @@ std::vector<Backup> BackupsOf(const QStringList& names, const QString& prefix) {
 }
 
 // Removes the save's unfinished copies that a backup cut short (the program
-// was ended during it) left behind: "<backup name>.<random>.tmp", an hour
-// old or more, so that a copy still being made by another run stays.
+// was ended during it) left behind; a copy that another run is still making
+// stays.
 void RemoveLeftoverCopies(const QDir& folder, const QStringList& names, const QString& prefix) {
-    const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
     for (const QString& name : names) {
-        if (name.startsWith(prefix) && name.endsWith(QLatin1String(".tmp")) &&
-            name.contains(QLatin1String(".bak.")) &&
-            QFileInfo(folder.filePath(name)).lastModified() < hourAgo) {
-            QFile::remove(folder.filePath(name));
+        const std::optional<QString> backup = SystemFile::FinalNameOfTemporary(name);
+        if (backup && TimeOf(*backup, prefix)) {
+            SystemFile::RemoveAbandonedFile(folder.filePath(name));
         }
     }
 }
@@ -146,12 +144,6 @@ QString BackupName(const QString& prefix, const BackupTime& t) {
         name += QStringLiteral("-%1").arg(t.Number);
     }
     return name + QStringLiteral(".bak");
-}
-
-// The backup's permission bits: the save's read and write bits, and always
-// the owner's, so that the user can put it back.
-int BackupPermissions(int savePermissions) {
-    return (savePermissions & 0666) | 0600;
 }
 
 // The program's data folder under an absolute base: Qt takes XDG_DATA_HOME
@@ -197,7 +189,7 @@ QString BackUpSaveFile(BinaryFile& save) {
     const std::vector<Backup> backups = BackupsOf(names, prefix);
     const BackupTime time = NewBackupTime(backups);
     const QString path = folder.filePath(BackupName(prefix, time));
-    if (!CopyWholeFile(save, path, BackupPermissions(save.Permissions()), kLongestBackedUpFile)) {
+    if (!CopyWholeFile(save, path, save.Permissions(), kLongestBackedUpFile)) {
         Fail(BackupTooLongReason(-1, kLongestBackedUpFile));
     }
     // The new backup is the newest; the oldest beyond the kept ones go.

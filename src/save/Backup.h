@@ -30,9 +30,9 @@ class BinaryFile;
 // Copies the whole content of the open save file, as it is on disk now, into
 // the backup folder as "<file name>-<hash of the full path>-<UTC time
 // yyyyMMddTHHmmssZ>[-n].bak" (n counts backups within one second; a long
-// file name is shortened, the hash keeps it apart), with the save's
-// permission bits (never more than the owner's when the save is private),
-// and removes that save's backups beyond the newest 20. Returns the
+// file name is shortened, the hash keeps it apart), with exactly the save's
+// permission bits, and removes that save's backups beyond the newest 20 and
+// the unfinished copies that backups cut short left behind. Returns the
 // backup's path, or raises SaveFileError saying why no backup was made; a
 // failed backup leaves no file behind.
 QString BackUpSaveFile(BinaryFile& save);

@@ -104,6 +104,15 @@ void FollowSavedFile(const QByteArray& image, const std::vector<ByteSpan>& chang
 
 } // namespace
 
+bool HasUnsavedEdits() {
+    if (!LoadedFile.HasLayout()) {
+        return false;
+    }
+    QByteArray mine = LoadedFile.Layout;
+    PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(mine.data()));
+    return mine != LoadedFile.Layout; // only the fields a save writes can differ
+}
+
 std::optional<QString> WriteSave(const ConfirmChangedFile& confirm) {
     // The user's changes: the fields where LoadedSave differs from what the
     // editor last knew of the file (every field, where it knows nothing).
@@ -134,27 +143,28 @@ std::optional<QString> WriteSave(const ConfirmChangedFile& confirm) {
 
 namespace {
 
-std::optional<char32_t> Rename(Name18& name, Name18* twin, const QString& text) {
-    if (const auto bad = ShiftJis::FirstUnencodable(text)) {
-        return bad;
+std::vector<char32_t> Rename(Name18& name, Name18* twin, const QString& text) {
+    std::vector<char32_t> refused = ShiftJis::Unencodable(text);
+    if (!refused.empty()) {
+        return refused;
     }
     name.Text = FitText(text, static_cast<int>(kNameSize));
     if (twin != nullptr) {
         *twin = name;
     }
-    return std::nullopt;
+    return refused;
 }
 
 } // namespace
 
-std::optional<char32_t> RenamePlatoon(int index, const QString& text) {
+std::vector<char32_t> RenamePlatoon(int index, const QString& text) {
     const int fleet = index - kFirstSharedPlatoon;
     Name18* twin =
         fleet >= 0 && fleet < kSharedRecordCount ? &LoadedSave.Fleet.Name[fleet] : nullptr;
     return Rename(LoadedSave.Platoon.Name[index], twin, text);
 }
 
-std::optional<char32_t> RenameFleet(int index, const QString& text) {
+std::vector<char32_t> RenameFleet(int index, const QString& text) {
     Name18* twin = index < kSharedRecordCount
                        ? &LoadedSave.Platoon.Name[kFirstSharedPlatoon + index]
                        : nullptr;

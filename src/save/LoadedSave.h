@@ -9,7 +9,6 @@
 #include "save/SaveData.h"
 
 #include <QString>
-#include <QStringView>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -29,12 +28,6 @@ enum class PendingRecord { Recover, Leave };
 // shorter than the save layout.
 void ReadSave(PendingRecord pending = PendingRecord::Recover);
 
-// The question that ConfirmChangedFile stands for, as the screens ask it.
-inline constexpr QStringView kChangedFileQuestion =
-    u"このセーブファイルは読み込んだ後に書き換えられています（ゲームがセーブした可能性があります）"
-    u"。"
-    u"変更した項目だけを書き込みますか？";
-
 // Writes the fields of LoadedSave that the user changed (item counts,
 // battleship and MS fields, names: those that differ from what LoadedFile
 // knows) into the file named by SavePath, through WriteInPlace; a field not
@@ -46,6 +39,11 @@ inline constexpr QStringView kChangedFileQuestion =
 // SaveFileError when it cannot save; the file is then as it was before, as
 // far as the file system lets it be put back.
 std::optional<QString> WriteSave(const ConfirmChangedFile& confirm = {});
+
+// Whether LoadedSave holds edits that the file has not: a field a save
+// writes differs from what the editor last knew of the file. Never when
+// nothing is loaded.
+bool HasUnsavedEdits();
 
 // The bytes that a save may write (the owned fields of SaveFields.h), one
 // span per field in file order: item counts, battleship and MS fields,
@@ -64,7 +62,8 @@ void PutEditableFields(const SaveData& data, std::uint8_t* image);
 
 // Renames platoon (or fleet) entry index: the text is fitted to 18
 // characters. Platoon entries 60..69 and fleet entries 0..9 are one record in
-// the file, so both views take the new name. A text with a character that
-// code page 932 cannot encode changes nothing; that character is returned.
-std::optional<char32_t> RenamePlatoon(int index, const QString& text);
-std::optional<char32_t> RenameFleet(int index, const QString& text);
+// the file, so both views take the new name. A text with characters that
+// code page 932 cannot encode changes nothing; the result lists every one of
+// them (ShiftJis::Unencodable), and is empty when the name was taken.
+std::vector<char32_t> RenamePlatoon(int index, const QString& text);
+std::vector<char32_t> RenameFleet(int index, const QString& text);

@@ -73,10 +73,15 @@ QString MissingFileMessage(FileRole role, const QString& path) {
     return QStringLiteral("%1「%2」が見つかりません。").arg(RoleName(role), ShownPath(path));
 }
 
-QString MissingSnapshotMessage(const QString& name, const QStringList& folders) {
+QString SnapshotNotFoundMessage(const QString& name, const QStringList& folders,
+                                const QStringList& notRegular) {
     QStringList shown;
-    for (const QString& folder : folders) {
-        shown << QStringLiteral("　%1").arg(ShownPath(folder));
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        QString line = QStringLiteral("　%1").arg(ShownPath(folders[i]));
+        if (i < notRegular.size() && !notRegular[i].isEmpty()) {
+            line += QStringLiteral("（「%1」は通常のファイルではありません）").arg(notRegular[i]);
+        }
+        shown << line;
     }
     return QStringLiteral("シナリオファイル「%1」が見つかりません。\n探したフォルダ：\n%2\n"
                           "シナリオファイルはこのどれかのフォルダに置いてください。\n%3")

@@ -40,8 +40,10 @@ QString TooShortForSaveMessage(const QString& path, qint64 size);
 // A file that is not there.
 QString MissingFileMessage(FileRole role, const QString& path);
 // A snapshot file that none of the folders holds: it names the file and
-// every folder searched.
-QString MissingSnapshotMessage(const QString& name, const QStringList& folders);
+// every folder searched, and for each the name there that is no regular file
+// (notRegular[i], empty for none).
+QString SnapshotNotFoundMessage(const QString& name, const QStringList& folders,
+                                const QStringList& notRegular);
 
 // An operation's words for the end of its messages: the file is as it was,
 // or may not be.

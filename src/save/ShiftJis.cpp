@@ -131,18 +131,24 @@ std::optional<QByteArray> EncodeChar(QChar c) {
     return QByteArray(bytes, n);
 }
 
-std::optional<char32_t> FirstUnencodable(const QString& text) {
+std::vector<char32_t> Unencodable(const QString& text) {
+    std::vector<char32_t> found;
+    const auto add = [&found](char32_t c) {
+        if (std::find(found.begin(), found.end(), c) == found.end()) {
+            found.push_back(c);
+        }
+    };
     char bytes[2];
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            return QChar::surrogateToUcs4(c, text[i + 1]);
-        }
-        if (EncodeInto(c, bytes) == 0) {
-            return c.unicode();
+            add(QChar::surrogateToUcs4(c, text[i + 1]));
+            ++i;
+        } else if (EncodeInto(c, bytes) == 0) {
+            add(c.unicode());
         }
     }
-    return std::nullopt;
+    return found;
 }
 
 QByteArray Encode(const QString& text) {

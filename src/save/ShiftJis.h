@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace ShiftJis {
 
@@ -22,10 +23,10 @@ std::size_t DecodeInto(const std::uint8_t* bytes, std::size_t size, char16_t* ou
 // The code page 932 form of one character, or none when it has no such form.
 std::optional<QByteArray> EncodeChar(QChar c);
 
-// The first character of the text that code page 932 cannot encode (a lone
-// half of a surrogate pair counts as one), or none when the whole text
-// encodes.
-std::optional<char32_t> FirstUnencodable(const QString& text);
+// Every character of the text that code page 932 cannot encode (a lone half
+// of a surrogate pair counts as one), each once, in the order they first
+// appear; empty when the whole text encodes.
+std::vector<char32_t> Unencodable(const QString& text);
 
 // Encodes the text. Characters without a code page 932 form become "?".
 QByteArray Encode(const QString& text);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -13,11 +14,31 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace SystemFile {
+
+QString TemporaryPath(const QString& path, quint32 random) {
+    return QStringLiteral("%1.%2.tmp").arg(path).arg(random, 8, 16, QLatin1Char('0'));
+}
+
+std::optional<QString> FinalNameOfTemporary(const QString& name) {
+    constexpr qsizetype kSuffix = 13; // ".<8 hex digits>.tmp"
+    const qsizetype end = name.size() - kSuffix;
+    if (end < 1 || name[end] != QLatin1Char('.') || !name.endsWith(QLatin1String(".tmp"))) {
+        return std::nullopt;
+    }
+    const QStringView digits = QStringView(name).mid(end + 1, 8);
+    if (!std::all_of(digits.begin(), digits.end(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+        })) {
+        return std::nullopt;
+    }
+    return name.left(end);
+}
 
 #ifdef Q_OS_WIN
 
@@ -100,6 +121,7 @@ bool ExistingFile::Open(const QString& path, bool write, SystemError& error) {
     }
     Regular_ = (st.st_mode & _S_IFMT) == _S_IFREG;
     Size_ = st.st_size;
+    Permissions_ = (st.st_mode & _S_IWRITE) != 0 ? 0666 : 0444; // the read-only attribute
     return true;
 }
 
@@ -157,16 +179,33 @@ bool ExistingFile::Resize(qint64 size, SystemError& error) {
     return true;
 }
 
-ReplacingFile::~ReplacingFile() = default; // QSaveFile drops an uncommitted file
-
-bool ReplacingFile::Open(const QString& path, int, SystemError& error) {
-    Path_ = path;
-    File_.setFileName(path);
-    if (!File_.open(QIODevice::WriteOnly)) {
-        error = QtError(File_);
-        return false;
+ReplacingFile::~ReplacingFile() {
+    if (!TempPath_.isEmpty()) {
+        File_.close();
+        QFile::remove(TempPath_);
     }
-    return true;
+}
+
+bool ReplacingFile::Open(const QString& path, int permissions, SystemError& error) {
+    Path_ = path;
+    Permissions_ = permissions >= 0 || !QFile::exists(path)
+                       ? permissions
+                       : (QFileInfo(path).isWritable() ? 0666 : 0444);
+    // A fresh name beside the file; another one when it is taken. Qt opens
+    // it without sharing its deletion, so that no other process removes it
+    // while it is written.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        File_.setFileName(TemporaryPath(path, QRandomGenerator::global()->generate()));
+        if (File_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            TempPath_ = File_.fileName();
+            return true;
+        }
+        if (!File_.exists()) {
+            break;
+        }
+    }
+    error = QtError(File_);
+    return false;
 }
 
 bool ReplacingFile::WriteAt(qint64 offset, const char* data, qint64 count, SystemError& error) {
@@ -182,15 +221,30 @@ bool ReplacingFile::Finish(qint64 size, SystemError& error) {
         error = QtError(File_);
         return false;
     }
-    return SystemFile::Commit(File_, error);
+    if (!SystemFile::Commit(File_, error)) {
+        return false;
+    }
+    File_.close();
+    return true;
 }
 
 bool ReplacingFile::Commit(SystemError& error) {
-    if (!File_.commit()) {
-        error = QtError(File_);
+    if (!RenameOver(TempPath_, Path_, error)) {
         return false;
     }
+    TempPath_.clear();
+    // Without write bits the file is read-only, as the file it copies; set
+    // after the rename, so that a copy cut short can always be removed.
+    if (Permissions_ >= 0 && (Permissions_ & 0222) == 0) {
+        QFile::setPermissions(Path_, QFileDevice::ReadOwner | QFileDevice::ReadUser |
+                                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
     return true;
+}
+
+bool RemoveAbandonedFile(const QString& path) {
+    // Fails while the writer's handle is open: it does not share deletion.
+    return QFile::remove(path);
 }
 
 bool MakePrivateFolder(const QString& path, SystemError& error) {
@@ -362,29 +416,42 @@ ReplacingFile::~ReplacingFile() {
     }
 }
 
+// Whether fd is the file that path names now (no other has taken its name,
+// and it has not been removed).
+bool IsFileAt(int fd, const QString& path) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool ReplacingFile::Open(const QString& path, int permissions, SystemError& error) {
     Path_ = path;
     struct stat existing {};
     if (permissions < 0 && ::stat(QFile::encodeName(path).constData(), &existing) == 0) {
         permissions = static_cast<int>(existing.st_mode & 07777); // a replaced file keeps them
     }
-    // A fresh name beside the file; another one when it is taken.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString temp =
-            QStringLiteral("%1.%2.tmp")
-                .arg(path)
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    // A fresh name beside the file; another one when it is taken. The file
+    // is locked for as long as it is written, so that RemoveAbandonedFile
+    // in another process leaves it alone; one that such a clean-up locked
+    // first, and so removes, is given up for another name.
+    for (int attempt = 0; attempt < 100 && Fd_ < 0; ++attempt) {
+        const QString temp = TemporaryPath(path, QRandomGenerator::global()->generate());
         Fd_ = ::open(QFile::encodeName(temp).constData(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
                      permissions < 0 ? 0666 : 0600);
-        if (Fd_ >= 0) {
-            TempPath_ = temp;
-            break;
+        if (Fd_ < 0) {
+            if (errno != EEXIST) {
+                error = Errno();
+                return false;
+            }
+            continue;
         }
-        if (errno != EEXIST) {
-            error = Errno();
-            return false;
+        if (::flock(Fd_, LOCK_EX | LOCK_NB) != 0 || !IsFileAt(Fd_, temp)) {
+            ::close(std::exchange(Fd_, -1));
+            continue;
         }
+        TempPath_ = temp;
     }
     if (Fd_ < 0) {
         error = SystemError{EEXIST, QString()};
@@ -406,24 +473,37 @@ bool ReplacingFile::Finish(qint64 size, SystemError& error) {
         error = Errno();
         return false;
     }
-    if (!FlushHandle(Fd_, error)) {
-        return false;
-    }
-    const int fd = std::exchange(Fd_, -1);
-    if (::close(fd) != 0) {
-        error = Errno();
-        return false;
-    }
-    return true;
+    return FlushHandle(Fd_, error);
 }
 
 bool ReplacingFile::Commit(SystemError& error) {
+    // The file stays open, and so locked, until it has its name: a clean-up
+    // never takes a finished file away before the rename.
     if (!RenameOver(TempPath_, Path_, error)) {
         return false;
     }
     TempPath_.clear();
+    if (::close(std::exchange(Fd_, -1)) != 0) {
+        error = Errno();
+        return false;
+    }
     // The rename itself reaches the disk only with its folder.
     return FlushFolder(QFileInfo(Path_).absolutePath(), error);
+}
+
+bool RemoveAbandonedFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd =
+        ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // The writer holds the lock until it has closed the file; while this
+    // lock is held, no writer takes the file up again.
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsFileAt(fd, path) &&
+                         ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 bool MakePrivateFolder(const QString& path, SystemError& error) {

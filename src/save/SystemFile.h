@@ -10,10 +10,10 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <QFile>
-#include <QSaveFile>
 #endif
 
 namespace SystemFile {
@@ -81,9 +81,11 @@ private:
 qint64 ReadStart(const QString& path, char* data, qint64 count, SystemError& error);
 
 // A file that takes the place of the file at path only once it is complete:
-// written into a temporary file beside it, flushed to the disk, renamed over
-// path, and the folder flushed after the rename. Until then path is untouched,
-// and a file not committed leaves nothing behind.
+// written into a temporary file beside it (named as TemporaryPath says, on
+// every platform), flushed to the disk, renamed over path, and the folder
+// flushed after the rename. Until then path is untouched, and a file not
+// committed leaves nothing behind; one whose process was killed leaves its
+// temporary file, which RemoveAbandonedFile can take away.
 class ReplacingFile {
 public:
     ReplacingFile() = default;
@@ -103,13 +105,26 @@ public:
 
 private:
     QString Path_;
-#ifdef Q_OS_WIN
-    QSaveFile File_;
-#else
     QString TempPath_;
+#ifdef Q_OS_WIN
+    int Permissions_ = -1;
+    QFile File_;
+#else
     int Fd_ = -1;
 #endif
 };
+
+// The temporary file of a ReplacingFile for path: "<path>.<8 hex digits>.tmp".
+QString TemporaryPath(const QString& path, quint32 random);
+// For the file name of a ReplacingFile's temporary file, the name of the
+// file it stands for: "Save01.bak" of "Save01.bak.0badf00d.tmp"; none for
+// any other name.
+std::optional<QString> FinalNameOfTemporary(const QString& name);
+
+// Removes the file at path unless a process still has it open as its
+// ReplacingFile (POSIX: the writer holds an flock on it; Windows: the
+// writer's handle does not share deletion). Whether it was removed.
+bool RemoveAbandonedFile(const QString& path);
 
 // Flushes the data of a file opened elsewhere (a file descriptor of the C
 // runtime, as QFile::handle() gives) to the disk.

@@ -23,19 +23,6 @@ namespace {
 // Region B ends here: a capture needs the source to reach this far.
 constexpr std::size_t kRegionsEnd = kRegionBOffset + kRegionBSize;
 
-// The path of a snapshot file in the folder. Where the folder holds no file
-// of exactly that name, a file whose name differs only in letter case serves
-// (snapshot files copied from another system often change their case).
-QString SnapshotFilePath(const QDir& folder, const QString& name) {
-    const QString exact = folder.filePath(name);
-    if (RegularFileSize(exact) >= 0) {
-        return exact;
-    }
-    const QStringList others =
-        folder.entryList(QStringList{name}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    return others.isEmpty() ? exact : folder.filePath(others.first());
-}
-
 // Refuses a file, or the bytes just read from it, of fewer than needed
 // bytes.
 void CheckSize(FileRole role, const QString& path, qint64 size, std::size_t needed) {
@@ -146,7 +133,9 @@ void FollowChange(const std::uint8_t* image, const std::vector<ByteSpan>& writte
 std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder,
                                       const ConfirmChangedFile& confirm) {
     const QString savePath = LoadedSave.SavePath;
-    const QString snapshotPath = SnapshotFilePath(snapshotFolder, entry.SnapshotFile.toString());
+    const QString snapshotName = entry.SnapshotFile.toString();
+    const QString snapshotPath = SnapshotFileIn(snapshotFolder.path(), snapshotName)
+                                     .value_or(snapshotFolder.filePath(snapshotName));
     std::optional<SnapshotRegions> regions;
     try {
         CheckFile(FileRole::Save, savePath, kMinFileSize);

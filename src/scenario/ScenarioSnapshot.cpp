@@ -4,6 +4,7 @@
 #include "save/SaveError.h"
 #include "save/SaveLayout.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -54,9 +55,13 @@ QString EditorSnapshotFolder() {
 }
 
 QStringList SnapshotFolders(const QString& savePath) {
+    // The program's folder is known only once the application is there.
+    const QString programFolder = QCoreApplication::instance() != nullptr
+                                      ? QCoreApplication::applicationDirPath()
+                                      : QString();
     QStringList folders;
-    for (const QString& folder :
-         {QDir::currentPath(), QFileInfo(savePath).absolutePath(), EditorSnapshotFolder()}) {
+    for (const QString& folder : {QDir::currentPath(), QFileInfo(savePath).absolutePath(),
+                                  programFolder, EditorSnapshotFolder()}) {
         const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
         if (!folder.isEmpty() && !folders.contains(clean)) {
             folders << clean;
@@ -65,16 +70,44 @@ QStringList SnapshotFolders(const QString& savePath) {
     return folders;
 }
 
+namespace {
+
+// The folder's entries of that name in any letter case (snapshot files
+// copied from another system often change their case), of any kind, by name.
+QStringList EntriesNamed(const QDir& folder, const QString& name) {
+    return folder.entryList(QStringList{name},
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDir::Name);
+}
+
+} // namespace
+
+std::optional<QString> SnapshotFileIn(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    QStringList candidates{name};
+    candidates << EntriesNamed(dir, name);
+    for (const QString& candidate : candidates) {
+        if (RegularFileSize(dir.filePath(candidate)) >= 0) {
+            return dir.filePath(candidate);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> FindSnapshotFolder(const QString& name, const QStringList& folders) {
     for (const QString& folder : folders) {
-        const QDir dir(folder);
-        // Snapshot files copied from another system often change their
-        // letter case; the name filter matches in any case.
-        if (RegularFileSize(dir.filePath(name)) >= 0 ||
-            !dir.entryList(QStringList{name}, QDir::Files | QDir::Hidden | QDir::System)
-                 .isEmpty()) {
+        if (SnapshotFileIn(folder, name)) {
             return folder;
         }
     }
     return std::nullopt;
+}
+
+QString MissingSnapshotMessage(const QString& name, const QStringList& folders) {
+    QStringList notRegular;
+    for (const QString& folder : folders) {
+        const QStringList others = EntriesNamed(QDir(folder), name);
+        notRegular << (others.isEmpty() ? QString() : others.first());
+    }
+    return SnapshotNotFoundMessage(name, folders, notRegular);
 }

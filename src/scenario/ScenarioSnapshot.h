@@ -29,7 +29,8 @@ std::optional<SnapshotRegions> SnapshotToRegions(const QByteArray& snapshot);
 QByteArray SnapshotFromRegions(const QByteArray& regionA, const QByteArray& regionB);
 
 // Where a scenario change looks for a snapshot file, in this order: the
-// working folder, the folder of the save at savePath, and the editor's own
+// working folder, the folder of the save at savePath, the folder of the
+// program itself (the portable folder on Windows), and the editor's own
 // snapshot folder. A folder is named once, where it first comes.
 QStringList SnapshotFolders(const QString& savePath);
 // The editor's own snapshot folder: "snapshots" in the user's data folder
@@ -38,6 +39,17 @@ QString EditorSnapshotFolder();
 // When set, EditorSnapshotFolder gives this folder instead (tests).
 extern QString SnapshotFolderOverride;
 
-// The first of the folders that holds the snapshot file of that name, or of
-// the name in another letter case; none when none does.
+// The snapshot file of that name in the folder: the regular file (or link
+// to one) of exactly that name, else the first by name of those whose name
+// differs only in letter case. Anything else of that name (a folder, a FIFO,
+// a device) is passed over. None when there is no such file.
+std::optional<QString> SnapshotFileIn(const QString& folder, const QString& name);
+
+// The first of the folders that holds the snapshot file of that name, as
+// SnapshotFileIn finds it; none when none does.
 std::optional<QString> FindSnapshotFolder(const QString& name, const QStringList& folders);
+
+// The message for a snapshot file that none of the folders holds: it names
+// the file and every folder searched, and says where something of that name
+// is there but is no regular file.
+QString MissingSnapshotMessage(const QString& name, const QStringList& folders);

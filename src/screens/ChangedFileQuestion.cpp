@@ -1,32 +1,43 @@
 #include "screens/ChangedFileQuestion.h"
 
-#include "save/LoadedSave.h"
+#include "screens/ScreenTexts.h"
 
 #include <QApplication>
+#include <QList>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace Screens {
 
-std::function<bool(const QString& question)> QuestionSink;
+std::function<int(const QString& question, const QStringList& answers)> QuestionSink;
 
-bool ConfirmWriteIntoChangedFile(QWidget* parent) {
-    const QString question = kChangedFileQuestion.toString();
+int Ask(QWidget* parent, const QString& question, const QStringList& answers) {
     if (QuestionSink) {
-        return QuestionSink(question);
+        return QuestionSink(question, answers);
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("ＶＯＲＭＥＬデータエディタ"), question,
+    QMessageBox box(QMessageBox::Question, kMessageTitle.toString(), question,
                     QMessageBox::NoButton, parent); // in the application's font: the form font
-    QPushButton* write = box.addButton(QStringLiteral("書き込む"), QMessageBox::AcceptRole);
-    QPushButton* stop = box.addButton(QStringLiteral("やめる"), QMessageBox::RejectRole);
-    box.setDefaultButton(stop);
-    box.setEscapeButton(stop);
+    QList<QPushButton*> buttons;
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        const auto role = i == answers.size() - 1 ? QMessageBox::RejectRole
+                          : i == 0                ? QMessageBox::AcceptRole
+                                                  : QMessageBox::DestructiveRole;
+        buttons << box.addButton(answers[i], role);
+    }
+    box.setDefaultButton(buttons.back());
+    box.setEscapeButton(buttons.back());
     // The question may come under the hourglass of a scenario change: the
     // user answers with the normal pointer.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
     QApplication::restoreOverrideCursor();
-    return box.clickedButton() == write;
+    const auto answered = buttons.indexOf(box.clickedButton());
+    return answered < 0 ? static_cast<int>(answers.size() - 1) : static_cast<int>(answered);
+}
+
+bool ConfirmWriteIntoChangedFile(QWidget* parent) {
+    return Ask(parent, kChangedFileQuestion.toString(),
+               {kWriteAnswer.toString(), kStopAnswer.toString()}) == 0;
 }
 
 } // namespace Screens

@@ -1,22 +1,28 @@
-// The question asked before the editor writes into a save file that changed
-// since it was loaded.
+// The questions the screens ask in a box of their own: before the editor
+// writes into a save file that changed since it was loaded, and before edits
+// not yet saved would be left behind.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
 
 namespace Screens {
 
+// Asks the question in a question box in the form font, one button for each
+// answer in the order given. The last answer is the default, and the answer
+// of Escape and the title-bar close. The result is the index of the answer.
+int Ask(QWidget* parent, const QString& question, const QStringList& answers);
+
 // Asks whether to write only the changed fields into the save file, which
-// changed on disk since it was loaded, in a question box in the form font
-// with 「書き込む」 and 「やめる」 (Escape and the title-bar close answer
-// 「やめる」). True for 「書き込む」.
+// changed on disk since it was loaded (kChangedFileQuestion, with
+// kWriteAnswer and kStopAnswer). True for kWriteAnswer.
 bool ConfirmWriteIntoChangedFile(QWidget* parent);
 
-// When set, the question goes here instead of a box, and its answer is the
-// result (tests).
-extern std::function<bool(const QString& question)> QuestionSink;
+// When set, questions go here instead of a box, and its result is the index
+// of the answer (tests).
+extern std::function<int(const QString& question, const QStringList& answers)> QuestionSink;
 
 } // namespace Screens

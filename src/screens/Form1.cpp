@@ -7,7 +7,9 @@
 #include "screens/FolderEntries.h"
 #include "screens/Form2.h"
 #include "screens/ScreenConventions.h"
+#include "screens/UnsavedEdits.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygon>
+#include <QSessionManager>
 #include <QStorageInfo>
 #include <algorithm>
 #include <memory>
@@ -208,6 +211,7 @@ Form1::Form1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form1>(
     setAcceptDrops(true);
     connect(ui->Command1, &QPushButton::clicked, this, &Form1::LoadClicked);
     connect(ui->Command2, &QPushButton::clicked, this, &Form1::QuitClicked);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &Form1::CommitData);
 
     // Load: the lists start on the current drive and directory, or in the
     // home folder when the working folder is gone.
@@ -274,7 +278,30 @@ void Form1::dropEvent(QDropEvent* event) {
 }
 
 void Form1::reject() {
-    QuitClicked();
+    if (Screens::MayLeaveEdits(this, Screens::Leaving::Program)) {
+        QuitClicked();
+    }
+}
+
+bool Form1::SessionMayEnd(const std::function<bool()>& mayAsk) {
+    if (!HasUnsavedEdits() || !mayAsk()) {
+        return true;
+    }
+    // Over whichever screen is open.
+    QWidget* shown = QApplication::activeWindow();
+    return Screens::MayLeaveEdits(shown != nullptr ? shown : this, Screens::Leaving::Program);
+}
+
+// The desktop session is ending (log-out, shut-down).
+void Form1::CommitData(QSessionManager& session) {
+    bool asking = false;
+    const bool mayEnd = SessionMayEnd([&] { return asking = session.allowsInteraction(); });
+    if (asking) {
+        session.release();
+    }
+    if (!mayEnd) {
+        session.cancel();
+    }
 }
 
 void Form1::FillDrives() {
@@ -404,6 +431,7 @@ void Form1::ShowChosenFile(const QString& fileName) {
 void Form1::LoadClicked() {
     LoadedSave.SavePath = QDir::fromNativeSeparators(ui->Label2->text());
     auto menu = std::make_unique<Form2>();
+    connect(menu.get(), &Form2::BackToChooser, this, &Form1::MenuLeft);
     if (const auto failure = Screens::FileWorkFailure(QStringLiteral("セーブファイルの読み込み"),
                                                       [&] { menu->Load(); })) {
         Screens::ShowErrorMessage(this, *failure);
@@ -424,8 +452,16 @@ void Form1::LoadClicked() {
             }
         },
         Qt::QueuedConnection);
-    Screens::ShowForm(menu.release());
+    Menu_ = std::move(menu);
+    Screens::ShowForm(Menu_.get());
     hide();
+}
+
+// The main menu's "戻る": the chooser shows as the user left it, and the menu
+// goes once the click that pressed it has been handled.
+void Form1::MenuLeft() {
+    Screens::ShowForm(this);
+    Menu_.release()->deleteLater();
 }
 
 // "終了"

@@ -6,9 +6,12 @@
 #include <QHash>
 #include <QIcon>
 #include <QString>
+#include <functional>
 #include <memory>
 
+class Form2;
 class QListWidgetItem;
+class QSessionManager;
 
 namespace Ui {
 class Form1;
@@ -30,9 +33,17 @@ public:
     void Open(const QString& path);
     // The directory that Dir1 shows.
     QString DirectoryPath() const { return DirPath_; }
+    // The main menu that "読み込む" opened, until its "戻る"; else nullptr.
+    Form2* Menu() const { return Menu_.get(); }
 
-    // The title-bar close and Escape end the program like "終了".
+    // The title-bar close and Escape end the program like "終了", asking
+    // first about edits of the last load not yet saved.
     void reject() override;
+
+    // Whether the desktop session may end: with edits not yet saved, and
+    // when mayAsk (the session's leave to show a window) allows it, asks as
+    // the chooser's close does; without that leave nothing is written.
+    bool SessionMayEnd(const std::function<bool()>& mayAsk);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -47,8 +58,11 @@ private:
     void ShowChosenFile(const QString& fileName);
     void LoadClicked(); // Command1 "読み込む"
     void QuitClicked(); // Command2 "終了"
+    void MenuLeft();    // the main menu's "戻る"
+    void CommitData(QSessionManager& session);
 
     std::unique_ptr<Ui::Form1> ui;
+    std::unique_ptr<Form2> Menu_;
     QString DirPath_;
     // The directory last shown on each drive, by the drive's root.
     QHash<QString, QString> LastDirOnDrive_;

@@ -11,29 +11,11 @@
 #include "catalogues/ScenarioCatalogue.h"
 #include "catalogues/StatusWords.h"
 #include "save/LoadedSave.h"
-#include "save/SaveError.h"
-#include "screens/ChangedFileQuestion.h"
 #include "screens/ScreenConventions.h"
 #include "screens/SnapshotCapture.h"
+#include "screens/UnsavedEdits.h"
 
-#include <QApplication>
-
-namespace {
-
-Form2* LoadedMenu = nullptr;
-
-// The file chooser, which stays loaded (hidden) while the menu is open.
-QWidget* FileChooser() {
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (window->objectName() == QLatin1String("Form1")) {
-            return window;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
+#include <type_traits>
 
 Form2::Form2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form2>()) {
     ui->setupUi(this);
@@ -48,6 +30,10 @@ Form2::Form2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form2>(
             // stands alone.
             hide();
             Editor editor(this);
+            if constexpr (std::is_same_v<Editor, Form9>) {
+                // The menu shows the new scenario when it comes back.
+                connect(&editor, &Form9::Returning, this, &Form2::RefreshScenarioSummary);
+            }
             OpenEditor(editor);
         });
     };
@@ -60,18 +46,9 @@ Form2::Form2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form2>(
     connect(ui->Command7, &QPushButton::clicked, this, &Form2::SaveClicked);
     connect(ui->Command8, &QPushButton::clicked, this, &Form2::BackClicked);
     connect(ui->Command9, &QPushButton::clicked, this, &Form2::CaptureSnapshotClicked);
-    LoadedMenu = this;
 }
 
-Form2::~Form2() {
-    if (LoadedMenu == this) {
-        LoadedMenu = nullptr;
-    }
-}
-
-Form2* Form2::Loaded() {
-    return LoadedMenu;
-}
+Form2::~Form2() = default;
 
 void Form2::Load() {
     Screens::CentreOnScreen(this);
@@ -107,41 +84,26 @@ void Form2::OpenEditor(QDialog& editor) {
 }
 
 void Form2::reject() {
-    BackClicked();
+    if (Screens::MayLeaveEdits(this, Screens::Leaving::ToChooser)) {
+        BackClicked();
+    }
 }
 
 // "データセーブ": the edits go into the file. Nothing is shown when all went
 // well.
 void Form2::SaveClicked() {
-    std::optional<QString> message; // a failure, or a backup that could not be made
-    if (const auto failure = Screens::FileWorkFailure(QStringLiteral("データセーブ"), [&] {
-            message = WriteSave([this] { return Screens::ConfirmWriteIntoChangedFile(this); });
-        })) {
-        message = failure;
-    }
-    if (message) {
-        Screens::ShowErrorMessage(this, *message);
-    }
+    Screens::SaveEdits(this);
 }
 
 // "戻る": the file chooser comes back as the user left it; the menu goes.
 // Unsaved edits stay in LoadedSave until the next load reads the file again.
 void Form2::BackClicked() {
-    if (QWidget* chooser = FileChooser()) {
-        Screens::ShowForm(chooser);
-    }
+    emit BackToChooser();
     hide();
-    deleteLater();
 }
 
 // The hidden "File" button: builds a scenario snapshot file from the save at
 // its fixed path.
 void Form2::CaptureSnapshotClicked() {
     CaptureSnapshotFromFixedPaths(this);
-}
-
-void RefreshScenarioSummary() {
-    if (Form2* menu = Form2::Loaded()) {
-        menu->RefreshScenarioSummary();
-    }
 }

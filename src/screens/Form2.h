@@ -33,13 +33,15 @@ public:
     // the editor has gone.
     void OpenEditor(QDialog& editor);
 
-    // The title-bar close and Escape go back like "戻る".
+    // The title-bar close and Escape go back like "戻る", asking first about
+    // edits not yet saved.
     void reject() override;
 
-    // The main menu that is loaded, or nullptr.
-    static Form2* Loaded();
-
     std::array<QLabel*, 7> Label1{};
+
+signals:
+    // "戻る": the file chooser shows again and lets the menu go.
+    void BackToChooser();
 
 private:
     void SaveClicked();            // Command7 "データセーブ"
@@ -48,7 +50,3 @@ private:
 
     std::unique_ptr<Ui::Form2> ui;
 };
-
-// Sets the scenario summary of the loaded main menu from LoadedSave (scenario
-// change calls it before it returns to the menu).
-void RefreshScenarioSummary();

@@ -7,6 +7,7 @@
 #include "save/LoadedSave.h"
 #include "screens/RecordEditors.h"
 #include "screens/ScreenConventions.h"
+#include "screens/ScreenTexts.h"
 
 #include <QPushButton>
 
@@ -51,8 +52,8 @@ void Form7::RenameClicked() {
     if (Screens::NameUnchanged(LoadedSave.Platoon.Name[p], ui->Text1->text())) {
         return; // the stored bytes stay, also those that do not read as text
     }
-    if (const auto bad = RenamePlatoon(p, ui->Text1->text())) {
-        Screens::ShowErrorMessage(this, Screens::UnusableNameCharacterMessage(*bad));
+    if (const auto refused = RenamePlatoon(p, ui->Text1->text()); !refused.empty()) {
+        Screens::ShowErrorMessage(this, Screens::UnusableNameCharactersMessage(refused));
     }
 }
 

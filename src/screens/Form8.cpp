@@ -5,6 +5,7 @@
 #include "save/LoadedSave.h"
 #include "screens/RecordEditors.h"
 #include "screens/ScreenConventions.h"
+#include "screens/ScreenTexts.h"
 
 #include <QPushButton>
 
@@ -50,8 +51,8 @@ void Form8::RenameClicked() {
     if (Screens::NameUnchanged(LoadedSave.Fleet.Name[f], ui->Text1->text())) {
         return; // the stored bytes stay, also those that do not read as text
     }
-    if (const auto bad = RenameFleet(f, ui->Text1->text())) {
-        Screens::ShowErrorMessage(this, Screens::UnusableNameCharacterMessage(*bad));
+    if (const auto refused = RenameFleet(f, ui->Text1->text()); !refused.empty()) {
+        Screens::ShowErrorMessage(this, Screens::UnusableNameCharactersMessage(refused));
     }
 }
 

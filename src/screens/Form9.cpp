@@ -7,7 +7,6 @@
 #include "scenario/ScenarioChange.h"
 #include "scenario/ScenarioSnapshot.h"
 #include "screens/ChangedFileQuestion.h"
-#include "screens/Form2.h"
 #include "screens/ScreenConventions.h"
 
 #include <QDir>
@@ -45,7 +44,7 @@ void Form9::Form_Load() {
 void Form9::reject() {
     // The main menu is hidden meanwhile; it shows the new scenario when it
     // comes back.
-    RefreshScenarioSummary();
+    emit Returning();
     QDialog::reject();
 }
 

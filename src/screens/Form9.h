@@ -19,6 +19,11 @@ public:
     // The title-bar close and Escape go back like "戻る".
     void reject() override;
 
+signals:
+    // "戻る", before the form goes: the main menu refreshes its scenario
+    // summary.
+    void Returning();
+
 private:
     void Form_Load();
     void BackClicked();  // Command1 "戻る"

@@ -3,11 +3,13 @@
 #include "save/LoadedSave.h"
 #include "save/SaveError.h"
 #include "screens/Form5.h"
+#include "screens/ScreenTexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
@@ -34,17 +36,54 @@ const QString kFormFontFamily = QStringLiteral("ＭＳ ゴシック");
 constexpr double kFormFontSize = 9.75;
 constexpr double kArrowFontSize = 15.75;
 
-// Japanese fonts that stand in for "ＭＳ ゴシック" where it is not installed,
-// best first.
-const QStringList kFontStandIns = {
-    QStringLiteral("IPAGothic"),
-    QStringLiteral("IPAexGothic"),
-    QStringLiteral("Noto Sans Mono CJK JP"),
-    QStringLiteral("Noto Sans CJK JP"),
-    QStringLiteral("VL Gothic"),
-    QStringLiteral("TakaoGothic"),
-    QStringLiteral("MS Gothic"),
+// A font by every name it has: a Japanese font has a Latin family name and a
+// Japanese one, and a system lists it by either (Windows by the name in the
+// system's language, so that a Japanese Windows lists "IPAゴシック" and an
+// English one "MS Gothic").
+struct FontNames {
+    QString Latin;
+    QString Japanese;
 };
+
+// The form font: "ＭＳ ゴシック" by both its names.
+const FontNames kFormFont{QStringLiteral("MS Gothic"), kFormFontFamily};
+
+// Japanese fonts that stand in for "ＭＳ ゴシック" where it is not installed,
+// best first. IPA Gothic has its metrics, the forms' sizes were made for
+// them, and ships in the Windows zip (BundledFontFile).
+const FontNames kFontStandIns[] = {
+    {QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック")},
+    {QStringLiteral("IPAexGothic"), QStringLiteral("IPAexゴシック")},
+    {QStringLiteral("Noto Sans Mono CJK JP"), QString()},
+    {QStringLiteral("Noto Sans CJK JP"), QString()},
+    {QStringLiteral("VL Gothic"), QStringLiteral("VL ゴシック")},
+    {QStringLiteral("TakaoGothic"), QStringLiteral("Takaoゴシック")},
+};
+
+// The family name by which the font is installed, by any of its names; none
+// where it is not. On Windows Qt also knows a font's other name as an alias
+// of the listed one (hasFamily); elsewhere hasFamily would follow the font
+// configuration's substitutes, which name fonts that are not there.
+std::optional<QString> InstalledFamily(const FontNames& font, const QStringList& installed) {
+    for (const QString& name : {font.Japanese, font.Latin}) {
+        if (name.isEmpty()) {
+            continue;
+        }
+        for (const QString& family : installed) {
+            if (family.compare(name, Qt::CaseInsensitive) == 0) {
+                return family;
+            }
+        }
+    }
+#ifdef Q_OS_WIN
+    for (const QString& name : {font.Japanese, font.Latin}) {
+        if (!name.isEmpty() && QFontDatabase::hasFamily(name)) {
+            return name;
+        }
+    }
+#endif
+    return std::nullopt;
+}
 
 // Enter and Return press the button that has the focus, and only that one.
 class EnterPressesButton : public QObject {
@@ -167,14 +206,12 @@ protected:
     }
 };
 
-const QString kMessageTitle = QStringLiteral("ＶＯＲＭＥＬデータエディタ");
-
 void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& message) {
     if (MessageSink) {
         MessageSink(message);
         return;
     }
-    QMessageBox box(icon, kMessageTitle, message, QMessageBox::Ok, parent);
+    QMessageBox box(icon, kMessageTitle.toString(), message, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -202,13 +239,25 @@ QFont FormFont(double pointSize) {
     return font;
 }
 
+QString BundledFontFile() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/ipag.ttf");
+}
+
 void InstallApplicationLook() {
-    const QStringList installed = QFontDatabase::families();
-    if (!installed.contains(kFormFontFamily)) {
+    QStringList installed = QFontDatabase::families();
+    if (const auto family = InstalledFamily(kFormFont, installed)) {
+        FormFamily = *family;
+    } else {
+        // The font that ships beside the program, for a system that has
+        // none of the stand-ins (a Windows without its Japanese fonts).
+        if (QFile::exists(BundledFontFile())) {
+            installed << QFontDatabase::applicationFontFamilies(
+                QFontDatabase::addApplicationFont(BundledFontFile()));
+        }
         QStringList standIns;
-        for (const QString& family : kFontStandIns) {
-            if (installed.contains(family)) {
-                standIns << family;
+        for (const FontNames& font : kFontStandIns) {
+            if (const auto family = InstalledFamily(font, installed)) {
+                standIns << *family;
             }
         }
         QFont::insertSubstitutions(kFormFontFamily, standIns);
@@ -353,18 +402,6 @@ void ShowErrorMessage(QWidget* parent, const QString& message) {
 
 void ShowInformation(QWidget* parent, const QString& message) {
     ShowMessage(parent, QMessageBox::Information, message);
-}
-
-QString UnusableNameCharacterMessage(char32_t character) {
-    if (character == 0xFFFD) {
-        return QStringLiteral("名前に、セーブファイルの読み取れないバイトを表す文字「\uFFFD」が"
-                              "残っています。\nその文字を消すか別の文字に書き換えてから、"
-                              "もう一度「名称変更」を押してください。");
-    }
-    return QStringLiteral("「%1」(U+%2) は、セーブファイルの名前に使えない文字です。")
-        .arg(QString::fromUcs4(&character, 1), QString::number(static_cast<quint32>(character), 16)
-                                                   .toUpper()
-                                                   .rightJustified(4, QLatin1Char('0')));
 }
 
 bool NameUnchanged(const Name18& name, const QString& text) {

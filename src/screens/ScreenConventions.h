@@ -20,9 +20,13 @@ class QWidget;
 namespace Screens {
 
 // Called once at start, before any form is built: the Japanese font that
-// stands in for "ＭＳ ゴシック" where that font is missing, the form font as
-// the application's font, and the program's icon.
+// stands in for "ＭＳ ゴシック" where that font is missing (found by any of
+// its names, the file of BundledFontFile loaded first), the form font as the
+// application's font, and the program's icon.
 void InstallApplicationLook();
+// The IPA Gothic font file that ships beside the program (in the Windows zip):
+// "fonts/ipag.ttf" in the program's folder.
+QString BundledFontFile();
 
 // The look the forms were laid out for: Qt's built-in "Windows" style with
 // the Windows 95 system colours (grey button face, white text fields, navy
@@ -89,10 +93,6 @@ std::optional<QString> FileWorkFailure(const QString& what, const std::function<
 // Shows an information message box.
 void ShowInformation(QWidget* parent, const QString& message);
 
-// The message that refuses a name with a character the save file cannot hold,
-// on both name screens. U+FFFD stands for bytes of the file that did not
-// read as a character, and the message says so.
-QString UnusableNameCharacterMessage(char32_t character);
 // Whether "名称変更" with the text would leave the name as it is: the text
 // fitted to 18 characters is the name's text.
 bool NameUnchanged(const Name18& name, const QString& text);

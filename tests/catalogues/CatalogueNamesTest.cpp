@@ -39,7 +39,7 @@ TEST(CatalogueNames, DistinctAndEncodableInEighteenBytes) {
             const std::string shown = std::string(c.Catalogue) + ": " + name.toStdString();
             EXPECT_FALSE(name.isEmpty()) << shown;
             EXPECT_EQ(name, name.trimmed()) << shown;
-            EXPECT_EQ(ShiftJis::FirstUnencodable(name), std::nullopt) << shown;
+            EXPECT_TRUE(ShiftJis::Unencodable(name).empty()) << shown;
             EXPECT_LE(ShiftJis::Encode(name).size(), 18) << shown;
         }
     }

@@ -1,5 +1,8 @@
 #include "cli/SaveReport.h"
 
+#include "cli/Console.h"
+#include "cli/Wildcards.h"
+
 #include "QtPrinting.h"
 #include "SaveFixture.h"
 #include "catalogues/ScenarioCatalogue.h"
@@ -9,6 +12,7 @@
 #include "save/RollbackRecord.h"
 #include "save/SaveError.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1099,3 +1103,98 @@ TEST(SaveReportCheck, ReportsAPendingRollbackRecordAndLeavesItAndTheFile) {
     EXPECT_EQ(file.Read(), torn) << "dump wrote";
     QFile::remove(record);
 }
+
+// ---------------------------------------------------------------------------
+// a command prompt on Windows
+
+// A report to a console goes there as the same text that a file receives as
+// UTF-8, names in Japanese included, and a console that takes no more text
+// fails the report as a full disk does.
+TEST(SaveReportConsole, ADumpReachesTheConsoleAsText) {
+    const TempSave save(CleanImage(), QStringLiteral("Save01.fts"));
+    const Result expected = RunDump(save.Path);
+    ASSERT_EQ(expected.Status, 0);
+    ASSERT_TRUE(expected.Out.contains(QStringLiteral("\"艦隊3")));
+
+    QString console[3];
+    bool accepts = true;
+    Console::Sink = [&](int fd, QStringView text) {
+        console[fd].append(text);
+        return accepts;
+    };
+    int status = -1;
+    {
+        TextOutput out(TextOutput::kStandardOutput);
+        TextOutput err(TextOutput::kStandardError);
+        status = SaveReport::Dump({FileNameOf(save.Path)}, QString(), out, err);
+        EXPECT_TRUE(out.Flush());
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(console[TextOutput::kStandardOutput], expected.Out);
+    EXPECT_EQ(console[TextOutput::kStandardError], QString());
+
+    accepts = false;
+    {
+        TextOutput out(TextOutput::kStandardOutput);
+        SaveReport::Dump({FileNameOf(save.Path)}, QString(), out, out);
+        EXPECT_FALSE(out.Flush());
+    }
+    Console::Sink = nullptr;
+}
+
+// Patterns expand as a Unix shell expands them: sorted, in any letter case,
+// in any part of the path, hidden names only for a pattern that starts with
+// "."; what matches nothing stays as given.
+TEST(SaveReportWildcards, ExpandAsAUnixShellDoes) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("sub")));
+    for (const char* name : {"Save01.fts", "SAVE02.FTS", "save03.fts", "Save04.txt", ".Save05.fts",
+                             "sub/Save01.fts", "sub/Save09.fts"}) {
+        ASSERT_TRUE(WriteFile(folder.filePath(QString::fromLatin1(name)), QByteArray("x")));
+    }
+    const QString d = dir.path() + u'/';
+    const struct {
+        QStringList Given;
+        QStringList Expanded;
+    } cases[] = {
+        {{"Save*.fts"}, {"Save01.fts", "SAVE02.FTS", "save03.fts"}},
+        {{"save0?.FTS", "plain.fts"}, {"Save01.fts", "SAVE02.FTS", "save03.fts", "plain.fts"}},
+        {{d + "*4*"}, {d + "Save04.txt"}},
+        {{".S*"}, {".Save05.fts"}},
+        {{"s*/Save01.fts"}, {"sub/Save01.fts"}},
+        {{"s?b/*.fts", "Save01.fts"}, {"sub/Save01.fts", "sub/Save09.fts", "Save01.fts"}},
+        {{"Nothing*.fts", "sub/*.bak"}, {"Nothing*.fts", "sub/*.bak"}},
+#ifdef Q_OS_WIN
+        {{"sub\\Save*.fts"}, {"sub\\Save01.fts", "sub\\Save09.fts"}},
+#endif
+    };
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExpandWildcards(c.Given), c.Expanded) << c.Given.join(u' ').toStdString();
+    }
+    QDir::setCurrent(before);
+}
+
+#ifdef Q_OS_WIN
+// From a command prompt, which expands no pattern, "check Save*.fts" checks
+// every save of the folder.
+TEST(SaveReportWildcards, CheckOfAPatternChecksEverySave) {
+    QTemporaryDir dir;
+    const char* names[] = {"Save01.fts", "save02.fts", "SAVE03.FTS"};
+    for (const char* name : names) {
+        ASSERT_TRUE(WriteFile(QDir(dir.path()).filePath(QString::fromLatin1(name)),
+                              CleanImageWith(kScenarioCode, 34)));
+    }
+    const Result result = RunExecutable({QStringLiteral("check"), QStringLiteral("Save*.fts")},
+                                        [&](QProcess& p) { p.setWorkingDirectory(dir.path()); });
+    EXPECT_EQ(result.Status, 1) << result.Err.toStdString();
+    QStringList expected;
+    for (const char* name : names) {
+        expected << QString::fromLatin1(name) +
+                        QStringLiteral(": header - ScenarioCode 34: no scenario has this code");
+    }
+    EXPECT_EQ(result.Out.split(u'\n', Qt::SkipEmptyParts), expected);
+}
+#endif

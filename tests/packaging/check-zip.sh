@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows zip from the build tree with CPack, unpacks it and checks
-# that it holds the programs, the Qt plugins, the texts and the licences, that
-# every DLL a program or DLL of the zip imports from the build's own DLL
-# folders is in the zip too (nothing that only the build machine has), and
+# that it holds the programs, the Qt plugins, the font, the texts (CRLF line
+# ends throughout) and the licences, that every DLL a program or DLL of the
+# zip imports from the build's own DLL folders is in the zip too (nothing
+# that only the build machine has), and
 # that the editor is a window program and vormel-save a console program, both
 # with resources (icon and version information).
 # Usage: check-zip.sh CMAKE CPACK CPACK_CONFIG VERSION OBJDUMP DLL_FOLDER...
@@ -45,9 +46,22 @@ fi
 for file in vormel-editor.exe vormel-save.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
     platforms/qwindows.dll styles/qwindowsvistastyle.dll README.txt SOURCES.txt \
     licenses/vormel-editor-LICENSE.txt licenses/Qt-LGPL-3.0.txt licenses/Qt-copyright.txt \
-    licenses/GCC-runtime-copyright.txt licenses/MinGW-w64-copyright.txt; do
+    licenses/GCC-runtime-copyright.txt licenses/MinGW-w64-copyright.txt \
+    licenses/IPA-Gothic-copyright.txt fonts/ipag.ttf; do
     [ -s "$top/$file" ] || fail "missing or empty: $file"
 done
+# The texts have CRLF line ends throughout, for Notepad; README.txt begins
+# with the UTF-8 byte-order mark.
+for file in "$top"/*.txt "$top"/licenses/*.txt; do
+    lines=$(tr -cd '\n' <"$file" | wc -c)
+    crlf=$(grep -c $'\r$' "$file" || true)
+    [ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] ||
+        fail "${file#"$top"/}: $crlf of $lines lines end in CRLF"
+    [ "$(tail -c 2 "$file" | od -An -tx1 | tr -d ' ')" = 0d0a ] ||
+        fail "${file#"$top"/}: the last line has no CRLF"
+done
+[ "$(head -c 3 "$top/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
+    fail "README.txt does not begin with the UTF-8 byte-order mark"
 grep -q "Debian source package: qt6-base " "$top/SOURCES.txt" ||
     fail "SOURCES.txt does not name Qt's source package"
 grep -q "scripts/build-windows.sh" "$top/SOURCES.txt" ||

@@ -1,8 +1,10 @@
 #include "save/Backup.h"
+#include "ChildProcess.h"
 #include "FaultPlan.h"
 #include "SaveFixture.h"
 #include "save/BinaryFile.h"
 #include "save/LoadedSave.h"
+#include "save/SystemFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,34 +195,62 @@ TEST_F(BackupTest, PrunesBackupsOfANameWithPatternCharacters) {
 }
 
 // A copy that a backup cut short left behind goes with the next backup of
-// that save once it is an hour old; a younger one may still be in the
-// making and stays, and so do those of other saves.
+// that save, however young; one that is still being written stays, and so do
+// those of other saves.
 TEST_F(BackupTest, LeftoverCopiesOfAnEndedRunGo) {
     const TempSave file(PatternImage());
     const QString prefix = QFileInfo(BackUp(file.Path)).fileName().chopped(20);
     const QDir folder(Backups.path());
     const struct {
         QString Name;
-        int AgeSeconds;
         bool Stays;
     } cases[] = {
-        {prefix + QStringLiteral("20261220T120000Z.bak.0badf00d.tmp"), 7200, false},
-        {prefix + QStringLiteral("20261220T120001Z.bak.12345678.tmp"), 60, true},
+        {prefix + QStringLiteral("20261220T120000Z.bak.0badf00d.tmp"), false},
+        {prefix + QStringLiteral("20261220T120001Z-2.bak.12345678.tmp"), false},
         {QStringLiteral("Other.fts") + prefix.mid(10) +
              QStringLiteral("20261220T120000Z.bak.0badf00d.tmp"),
-         7200, true},
+         true},
+        {prefix + QStringLiteral("notes.bak.0badf00d.tmp"), true},
     };
     for (const auto& c : cases) {
         QFile f(folder.filePath(c.Name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-c.AgeSeconds),
-                                  QFileDevice::FileModificationTime));
     }
+    // A backup of the same save that another editor is making right now.
+    const QString other = folder.filePath(prefix + QStringLiteral("20261220T120002Z.bak"));
+    SystemFile::ReplacingFile live;
+    SystemError error;
+    ASSERT_TRUE(live.Open(other, 0600, error));
+    ASSERT_TRUE(live.WriteAt(0, "x", 1, error));
+
     BackUp(file.Path);
     for (const auto& c : cases) {
         EXPECT_EQ(QFile::exists(folder.filePath(c.Name)), c.Stays) << c.Name.toStdString();
     }
+    EXPECT_TRUE(live.Finish(1, error));
+    EXPECT_TRUE(live.Commit(error));
+    EXPECT_EQ(ReadFile(other), QByteArray("x"));
 }
+
+#ifndef Q_OS_WIN
+// A backup killed at any of its writes leaves its unfinished copy; the next
+// backup of that save takes it away, and the folder then holds backups only.
+TEST_F(BackupTest, ABackupKilledPartWayLeavesNoCopyOnceTheNextIsMade) {
+    const TempSave file(PatternImage(200 * 1024)); // copied in several pieces
+    const int writes = WritesOf([&] { BackUp(file.Path); });
+    ASSERT_GE(writes, 2);
+    for (int n = 0; n < writes; ++n) {
+        ASSERT_TRUE(EndsAfterWrite(n, [&] { BackUp(file.Path); })) << "write " << n;
+        const QStringList left =
+            QDir(Backups.path()).entryList(QStringList{QStringLiteral("*.tmp")}, QDir::Files);
+        EXPECT_EQ(left.size(), n == 0 ? 0 : 1) << "write " << n;
+        BackUp(file.Path);
+        for (const QString& name : BackupNames()) {
+            EXPECT_TRUE(name.endsWith(QLatin1String(".bak"))) << name.toStdString();
+        }
+    }
+}
+#endif
 
 // A long save name is shortened in the backup's name; the hash still tells
 // two such saves apart.
@@ -262,16 +292,16 @@ static int ModeOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
-// A backup has the save's permission bits and never more than the owner's
-// when the save is private; the folders made for the backups are the
-// owner's only.
+// A backup has exactly the save's permission bits, never one more (a
+// read-only save gives a read-only backup, a private one a private backup);
+// the folders made for the backups are the owner's only.
 TEST_F(BackupTest, ABackupKeepsTheSavesPrivacy) {
     const struct {
         int Save;
         int Backup;
     } cases[] = {
-        {0600, 0600}, {0400, 0600}, // the owner can always put it back
-        {0700, 0600}, {0640, 0640}, {0644, 0644},
+        {0600, 0600}, {0400, 0400}, {0444, 0444}, {0700, 0700},
+        {0640, 0640}, {0644, 0644}, {0604, 0604},
     };
     BackupFolderOverride = Backups.filePath(QStringLiteral("data/vormel-editor/backups"));
     for (const auto& c : cases) {

@@ -1,11 +1,14 @@
 #include "save/LoadedSave.h"
+#include "NameFitCases.h"
 #include "SaveFixture.h"
 #include "save/BinaryFile.h"
 #include "save/SaveError.h"
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace Fixture;
 
@@ -287,11 +290,11 @@ TEST_F(LoadedSaveTest, FleetNamesAreWrittenAfterPlatoonNames) {
     EXPECT_EQ(NameAt(file.Read(), 9235 + 52 * 63 + 20).trimmed(), QStringLiteral("旗艦"));
 
     // A rename through either view renames the record.
-    ASSERT_EQ(RenamePlatoon(63, QStringLiteral("新小隊")), std::nullopt);
+    ASSERT_TRUE(RenamePlatoon(63, QStringLiteral("新小隊")).empty());
     EXPECT_EQ(LoadedSave.Fleet.Name[3].Text.trimmed(), QStringLiteral("新小隊"));
     WriteSave();
     EXPECT_EQ(NameAt(file.Read(), 12355 + 52 * 3 + 20).trimmed(), QStringLiteral("新小隊"));
-    ASSERT_EQ(RenameFleet(3, QStringLiteral("再改名")), std::nullopt);
+    ASSERT_TRUE(RenameFleet(3, QStringLiteral("再改名")).empty());
     EXPECT_EQ(LoadedSave.Platoon.Name[63].Text.trimmed(), QStringLiteral("再改名"));
 }
 
@@ -350,21 +353,33 @@ TEST(Name18, UnchangedNamesKeepTheirBytesWhateverTheyAre) {
         Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(bad.constData())).DecodesCleanly());
 }
 
-TEST_F(LoadedSaveTest, RenameFitsTextAndRefusesCharactersWithoutACodePage932Form) {
+// Platoon 63 and fleet 3 are one record: each rename reaches both views, and
+// a refused one neither.
+TEST_F(LoadedSaveTest, RenameFitsTextAndRefusesEveryCharacterWithoutACodePage932Form) {
     const TempSave file(PatternImage());
-    LoadImage(file);
-    EXPECT_EQ(RenamePlatoon(0, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUV")), std::nullopt);
-    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text, QStringLiteral("ABCDEFGHIJKLMNOPQR"));
-    EXPECT_EQ(RenamePlatoon(0, QString()), std::nullopt);
-    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text, QString(18, QLatin1Char(' ')));
-    EXPECT_EQ(RenameFleet(12, QStringLiteral("ＡＢＣ")), std::nullopt);
-    EXPECT_EQ(LoadedSave.Fleet.Name[12].Text,
-              QStringLiteral("ＡＢＣ") + QString(15, QLatin1Char(' ')));
-
-    const QString before = LoadedSave.Fleet.Name[2].Text;
-    EXPECT_EQ(RenameFleet(2, QStringLiteral("艦隊한")), char32_t(0xD55C));
-    EXPECT_EQ(LoadedSave.Fleet.Name[2].Text, before);
-    EXPECT_EQ(LoadedSave.Platoon.Name[62].Text, before);
+    using Rename = std::vector<char32_t> (*)(int, const QString&);
+    const struct {
+        const char* What;
+        Rename Apply;
+        int Index;
+    } renames[] = {{"platoon 63", RenamePlatoon, 63}, {"fleet 3", RenameFleet, 3}};
+    for (const auto& rename : renames) {
+        SCOPED_TRACE(rename.What);
+        for (const NameFit::Fitted& c : NameFit::kFitted) {
+            SCOPED_TRACE(c.Typed);
+            LoadImage(file);
+            EXPECT_TRUE(rename.Apply(rename.Index, QString::fromUtf8(c.Typed)).empty());
+            EXPECT_EQ(LoadedSave.Platoon.Name[63].Text, QString::fromUtf8(c.Held));
+            EXPECT_EQ(LoadedSave.Fleet.Name[3].Text, QString::fromUtf8(c.Held));
+        }
+        for (const NameFit::Refused& c : NameFit::kRefused) {
+            SCOPED_TRACE(c.Typed);
+            LoadImage(file);
+            const SaveData before = LoadedSave;
+            EXPECT_EQ(rename.Apply(rename.Index, QString::fromUtf8(c.Typed)), c.Characters);
+            EXPECT_TRUE(LoadedSave == before);
+        }
+    }
 }
 
 TEST(FitText, CutsOrFillsToTheLength) {
@@ -398,7 +413,7 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
     // set to the one to load: a failed load leaves all of it as it was.
     const auto loadedAndEdited = [&](const QString& path) {
         LoadImage(good);
-        EXPECT_EQ(RenamePlatoon(3, QStringLiteral("改名小隊")), std::nullopt);
+        EXPECT_TRUE(RenamePlatoon(3, QStringLiteral("改名小隊")).empty());
         LoadedSave.ItemCounts[0] = 77;
         LoadedFile.BackupMade = true;
         LoadedFile.LoadNotice = QStringLiteral("notice");
@@ -474,7 +489,7 @@ TEST_F(LoadedSaveTest, ALoadOverAnotherTakesEveryMemberFromItsFile) {
     SaveData expected = LoadedSave;
 
     LoadImage(a);
-    ASSERT_EQ(RenamePlatoon(2, QStringLiteral("改名小隊")), std::nullopt);
+    ASSERT_TRUE(RenamePlatoon(2, QStringLiteral("改名小隊")).empty());
     LoadedFile.BackupMade = true;
     LoadedFile.LoadNotice = QStringLiteral("notice");
     LoadedSave.RecordCursor = 7;
@@ -722,4 +737,52 @@ TEST_F(LoadedSaveTest, ChangesAtMost64BytesApartGoInOneWrite) {
         EXPECT_EQ(writes, c.Writes) << c.What;
         EXPECT_EQ(file.Read(), expected) << c.What << ": a byte between changed";
     }
+}
+
+// Unsaved means a field a save writes differs from what the editor last knew
+// of the file: an edit, until it is saved or put back by hand.
+TEST_F(LoadedSaveTest, UnsavedEditsAreTheFieldsASaveWouldWrite) {
+    EXPECT_FALSE(HasUnsavedEdits()) << "nothing loaded";
+    const TempSave file(PatternImage());
+    const struct {
+        const char* What;
+        std::function<void()> Edit;
+        bool Unsaved;
+    } cases[] = {
+        {"an item count", [] { LoadedSave.ItemCounts[4] ^= 1; }, true},
+        {"an MS's unit type", [] { LoadedSave.Ms.UnitType[209] ^= 1; }, true},
+        {"a battleship's AP", [] { LoadedSave.Battleship.Ap[0] ^= 1; }, true},
+        {"a platoon's name", [] { (void)RenamePlatoon(0, QStringLiteral("改名")); }, true},
+        {"the shared record's name", [] { (void)RenameFleet(9, QStringLiteral("改名")); }, true},
+        {"a name given its own text", [] { (void)RenameFleet(12, LoadedSave.Fleet.Name[12].Text); },
+         false},
+        {"a field a save never writes", [] { LoadedSave.Platoon.X[3] ^= 1; }, false},
+        {"the cursor", [] { LoadedSave.RecordCursor = 7; }, false},
+        {"an edit put back",
+         [] {
+             const auto before = LoadedSave.Ms.Exp[5];
+             LoadedSave.Ms.Exp[5] = static_cast<std::int16_t>(before + 1);
+             LoadedSave.Ms.Exp[5] = before;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        LoadImage(file);
+        EXPECT_FALSE(HasUnsavedEdits());
+        c.Edit();
+        EXPECT_EQ(HasUnsavedEdits(), c.Unsaved);
+    }
+
+    // A save that fails leaves the edit unsaved; one that holds, none.
+    LoadImage(file);
+    LoadedSave.ItemCounts[0] = 77;
+    FileIo::FaultHook = [](FileIo::Operation op, const QString&) {
+        return op == FileIo::Operation::Write;
+    };
+    EXPECT_THROW(WriteSave(), SaveFileError);
+    FileIo::FaultHook = nullptr;
+    EXPECT_TRUE(HasUnsavedEdits());
+    WriteSave();
+    EXPECT_FALSE(HasUnsavedEdits());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <iterator>
+#include <vector>
 
 TEST(ShiftJis, DecodesSingleAndDoubleByteCharacters) {
     const QByteArray bytes("\x41\xB1\x82\xA0\x88\x9F", 6); // A, half-width ｱ, あ, 亜
@@ -41,11 +42,24 @@ TEST(ShiftJis, EncodesWithTheWindowsPreferenceForDoubledCharacters) {
     EXPECT_EQ(ShiftJis::Encode(QStringLiteral("ｱA")), QByteArray("\xB1\x41", 2));
 }
 
-TEST(ShiftJis, FindsTheFirstCharacterWithoutACodePage932Form) {
-    EXPECT_EQ(ShiftJis::FirstUnencodable(QStringLiteral("第一小隊")), std::nullopt);
-    EXPECT_EQ(ShiftJis::FirstUnencodable(QString()), std::nullopt);
-    EXPECT_EQ(ShiftJis::FirstUnencodable(QStringLiteral("A한B")), char32_t(0xD55C));
-    EXPECT_EQ(ShiftJis::FirstUnencodable(QStringLiteral("隊😀")), char32_t(0x1F600));
+TEST(ShiftJis, FindsEveryCharacterWithoutACodePage932FormOnce) {
+    struct Case {
+        QString Text;
+        std::vector<char32_t> Found;
+    };
+    const Case cases[] = {
+        {QStringLiteral("第一小隊"), {}},
+        {QString(), {}},
+        {QStringLiteral("A한B"), {0xD55C}},
+        {QStringLiteral("隊😀"), {0x1F600}},
+        // Each character once, in the order of its first appearance; a pair
+        // of surrogates is one character, a lone half one of its own.
+        {QStringLiteral("한A😀한Bア😀"), {0xD55C, 0x1F600}},
+        {QString(QChar(0xD800)) + QStringLiteral("隊") + QChar(0xDC00), {0xD800, 0xDC00}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShiftJis::Unencodable(c.Text), c.Found) << c.Text.toStdString();
+    }
     EXPECT_EQ(ShiftJis::Encode(QStringLiteral("A한")), QByteArray("A?"));
 }
 
@@ -68,7 +82,7 @@ TEST(ShiftJis, EncodesInputMethodCharactersAsTheGamesPlatformDoes) {
     for (const Case& c : cases) {
         const QString typed(QChar(c.Typed));
         SCOPED_TRACE(QString::number(c.Typed, 16).toStdString());
-        EXPECT_EQ(ShiftJis::FirstUnencodable(typed), std::nullopt);
+        EXPECT_TRUE(ShiftJis::Unencodable(typed).empty());
         EXPECT_EQ(ShiftJis::Encode(typed), c.Bytes);
         EXPECT_EQ(ShiftJis::Decode(c.Bytes), QString(QChar(c.ReadBack)));
         EXPECT_EQ(ShiftJis::Encode(QString(QChar(c.ReadBack))), c.Bytes);

@@ -188,7 +188,7 @@ TEST_F(ScenarioChangeTest, LoadedSaveFollowsEveryFieldTheChangeWroteAndKeepsEdit
     LoadImage(save);
     LoadedSave.Ms.Ap[0] = 1234;
     LoadedSave.ItemCounts[2] = 77;
-    ASSERT_EQ(RenameFleet(4, QStringLiteral("新艦隊")), std::nullopt);
+    ASSERT_TRUE(RenameFleet(4, QStringLiteral("新艦隊")).empty());
     ChangeScenario(Entry(1), Folder());
     EXPECT_EQ(LoadedSave.Ms.Ap[0], 1234);
     EXPECT_EQ(LoadedSave.ItemCounts[2], 77);

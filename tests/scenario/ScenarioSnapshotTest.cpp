@@ -1,10 +1,18 @@
 #include "scenario/ScenarioSnapshot.h"
 
+#include "QtPrinting.h"
 #include "SaveFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace Fixture;
 using SaveLayout::kRegionAOffset;
@@ -93,20 +101,35 @@ TEST(SnapshotFolderSearch, FirstFolderHoldingTheFileWins) {
     EXPECT_EQ(found(), saves.path());
 }
 
+// The working folder, the save's folder, the program's folder and the
+// editor's own folder, each once.
 TEST(SnapshotFolderSearch, FoldersInOrderEachOnceAndTheMessageNamesThemAll) {
     QTemporaryDir saves;
     const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(saves.path()));
-    const QStringList same =
-        SnapshotFolders(QDir(saves.path()).filePath(QStringLiteral("Save01.fts")));
-    QDir::setCurrent(before);
+    QString own = QDir::cleanPath(EditorSnapshotFolder());
     const QString clean = QDir::cleanPath(saves.path());
-    EXPECT_EQ(same, (QStringList{clean, QDir::cleanPath(EditorSnapshotFolder())}));
+    const QString save = QDir(saves.path()).filePath(QStringLiteral("Save01.fts"));
+    // Without an application the program's folder is not known yet.
+    EXPECT_EQ(SnapshotFolders(save), (QStringList{QDir::cleanPath(before), clean, own}));
 
-    const QStringList folders =
-        SnapshotFolders(QDir(saves.path()).filePath(QStringLiteral("Save01.fts")));
-    EXPECT_EQ(folders, (QStringList{QDir::cleanPath(before), clean,
-                                    QDir::cleanPath(EditorSnapshotFolder())}));
+    int argc = 1;
+    char name[] = "scenario_tests";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication application(argc, argv);
+    own = QDir::cleanPath(EditorSnapshotFolder()); // now under the application's name
+    const QString program = QDir::cleanPath(QCoreApplication::applicationDirPath());
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_TRUE(QDir::setCurrent(saves.path()));
+    const QStringList same = SnapshotFolders(save);
+    ASSERT_TRUE(QDir::setCurrent(program));
+    const QStringList programHere = SnapshotFolders(save);
+    QTemporaryDir work;
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    const QStringList folders = SnapshotFolders(save);
+    QDir::setCurrent(before);
+    EXPECT_EQ(same, (QStringList{clean, program, own}));
+    EXPECT_EQ(programHere, (QStringList{program, clean, own}));
+    EXPECT_EQ(folders, (QStringList{QDir::cleanPath(work.path()), clean, program, own}));
     EXPECT_TRUE(EditorSnapshotFolder().endsWith(QStringLiteral("/snapshots")));
 
     const QString message = MissingSnapshotMessage(QStringLiteral("C28.BaK"), folders);
@@ -114,4 +137,39 @@ TEST(SnapshotFolderSearch, FoldersInOrderEachOnceAndTheMessageNamesThemAll) {
     for (const QString& folder : folders) {
         EXPECT_TRUE(message.contains(QDir::toNativeSeparators(folder))) << message.toStdString();
     }
+    EXPECT_FALSE(message.contains(QStringLiteral("通常のファイルではありません")));
 }
+
+#ifndef Q_OS_WIN
+// A FIFO, a device or a folder named like the snapshot file is never taken
+// for it: a regular file of another letter case beside it is, and where
+// there is none, the message says what is there instead.
+TEST(SnapshotFolderSearch, OnlyARegularFileIsASnapshotFile) {
+    const struct {
+        const char* What;
+        std::function<bool(const QString&)> Make;
+    } cases[] = {
+        {"FIFO",
+         [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        {"device", [](const QString& p) { return QFile::link(QStringLiteral("/dev/null"), p); }},
+        {"folder", [](const QString& p) { return QDir().mkdir(p); }},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir saves;
+        const QString odd = QDir(saves.path()).filePath(QStringLiteral("C02.BaK"));
+        ASSERT_TRUE(c.Make(odd)) << c.What;
+        const QStringList folders{saves.path()};
+        EXPECT_EQ(SnapshotFileIn(saves.path(), QStringLiteral("C02.BaK")), std::nullopt) << c.What;
+        EXPECT_EQ(FindSnapshotFolder(QStringLiteral("C02.BaK"), folders), std::nullopt) << c.What;
+        const QString message = MissingSnapshotMessage(QStringLiteral("C02.BaK"), folders);
+        EXPECT_TRUE(
+            message.contains(QStringLiteral("（「C02.BaK」は通常のファイルではありません）")))
+            << c.What << ": " << message.toStdString();
+
+        const QString regular = QDir(saves.path()).filePath(QStringLiteral("c02.bak"));
+        ASSERT_TRUE(WriteFile(regular, QByteArray("x")));
+        EXPECT_EQ(SnapshotFileIn(saves.path(), QStringLiteral("C02.BaK")), regular) << c.What;
+        EXPECT_EQ(FindSnapshotFolder(QStringLiteral("C02.BaK"), folders), saves.path()) << c.What;
+    }
+}
+#endif

@@ -8,6 +8,7 @@
 #include "save/LoadedSave.h"
 #include "screens/Form2.h"
 #include "screens/Form9.h"
+#include "screens/ScreenTexts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,9 +23,7 @@ using namespace SaveLayout;
 
 namespace {
 
-const QString kQuestion =
-    QStringLiteral("このセーブファイルは読み込んだ後に書き換えられています（ゲームがセーブした"
-                   "可能性があります）。変更した項目だけを書き込みますか？");
+const QString kQuestion = Screens::kChangedFileQuestion.toString();
 
 class ChangedFileQuestionTest : public ::testing::Test {
 protected:
@@ -33,9 +32,9 @@ protected:
         LoadedSave = SaveData{};
         LoadedFile = KnownFile{};
         Previous = Screens::QuestionSink;
-        Screens::QuestionSink = [this](const QString& question) {
+        Screens::QuestionSink = [this](const QString& question, const QStringList&) {
             Asked << question;
-            return Answer;
+            return Answer ? 0 : 1;
         };
         OldCurrent = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(Save.FolderPath())); // where Form9 finds snapshots
@@ -59,7 +58,7 @@ protected:
     QByteArray Original = PatternImage();
     TempSave Save{Original};
     QString OldCurrent;
-    std::function<bool(const QString&)> Previous;
+    std::function<int(const QString&, const QStringList&)> Previous;
     QStringList Asked;
     bool Answer = false;
 };
@@ -98,7 +97,8 @@ TEST_F(ChangedFileQuestionTest, TheBoxAsksWithItsTextAndButtonsAndEscapeStops) {
         EXPECT_EQ(text, kQuestion) << c.What;
         EXPECT_EQ(family, QApplication::font().family()) << c.What << ": not the form font";
         buttons.sort();
-        EXPECT_EQ(buttons, (QStringList{QStringLiteral("やめる"), QStringLiteral("書き込む")}))
+        EXPECT_EQ(buttons,
+                  (QStringList{Screens::kStopAnswer.toString(), Screens::kWriteAnswer.toString()}))
             << c.What;
     }
 }

@@ -81,11 +81,11 @@ TEST(FileWorkTest, MemoryRunningOutInAHandlerEndsInAMessage) {
     EXPECT_EQ(ScreenTest::Messages,
               QStringList{QStringLiteral(
                   "セーブファイルの読み込みができませんでした。\n理由：メモリーが足りません")});
-    EXPECT_EQ(Form2::Loaded(), nullptr);
+    EXPECT_EQ(chooser.Menu(), nullptr);
     EXPECT_TRUE(chooser.isVisible());
 
     load->click();
-    Form2* menu = Form2::Loaded();
+    Form2* menu = chooser.Menu();
     ASSERT_NE(menu, nullptr);
     LoadedSave.ItemCounts[0] = 1234;
     ScreenTest::Messages.clear();
@@ -100,5 +100,4 @@ TEST(FileWorkTest, MemoryRunningOutInAHandlerEndsInAMessage) {
     EXPECT_EQ(save.Read(), Fixture::PatternImage());
     EXPECT_EQ(ScreenTest::EndProgramCalls, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete Form2::Loaded();
 }

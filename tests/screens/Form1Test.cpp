@@ -200,9 +200,8 @@ TEST_F(Form1Test, KeysAndDoubleClickChooseAndLoadTheFile) {
         EXPECT_TRUE(ScreenTest::Messages.isEmpty())
             << ScreenTest::Messages.join("\n").toStdString();
         EXPECT_EQ(LoadedSave.SavePath, QDir::fromNativeSeparators(pathOf("Save01.fts")));
-        ASSERT_NE(Form2::Loaded(), nullptr);
+        ASSERT_NE(form.Menu(), nullptr);
         EXPECT_FALSE(form.isVisible());
-        delete Form2::Loaded();
     }
 }
 
@@ -231,7 +230,7 @@ TEST_F(Form1Test, OpenOrDropOfASaveLoadsItAndOfAFolderShowsIt) {
         form.show();
         open(form, sub);
         EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(sub));
-        EXPECT_EQ(Form2::Loaded(), nullptr);
+        EXPECT_EQ(form.Menu(), nullptr);
         EXPECT_TRUE(form.isVisible());
 
         open(form, save.Path);
@@ -244,12 +243,12 @@ TEST_F(Form1Test, OpenOrDropOfASaveLoadsItAndOfAFolderShowsIt) {
         EXPECT_EQ(Label(form, "Label2"), ScreenTest::ChooserShownPath(save.Path));
         EXPECT_EQ(LoadedSave.SavePath,
                   QDir::fromNativeSeparators(ScreenTest::ChooserShownPath(save.Path)));
-        ASSERT_NE(Form2::Loaded(), nullptr);
-        EXPECT_TRUE(Form2::Loaded()->isVisible());
+        ASSERT_NE(form.Menu(), nullptr);
+        EXPECT_TRUE(form.Menu()->isVisible());
         EXPECT_FALSE(form.isVisible());
 
         // "戻る" on the menu comes back to the chooser on the save's folder.
-        ScreenTest::Find<QPushButton>(Form2::Loaded(), "Command8")->click();
+        ScreenTest::Find<QPushButton>(form.Menu(), "Command8")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(save.FolderPath()));
@@ -266,7 +265,7 @@ TEST_F(Form1Test, OpenOfASaveThatFailsOrOfNothingLeavesTheChooser) {
     ASSERT_EQ(ScreenTest::Messages.size(), 1);
     EXPECT_TRUE(ScreenTest::Messages.front().contains(QStringLiteral("短すぎ")))
         << ScreenTest::Messages.front().toStdString();
-    EXPECT_EQ(Form2::Loaded(), nullptr);
+    EXPECT_EQ(form.Menu(), nullptr);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(save.FolderPath()));
 
@@ -283,7 +282,7 @@ TEST_F(Form1Test, OpenOfASaveThatFailsOrOfNothingLeavesTheChooser) {
         EXPECT_TRUE(ScreenTest::Messages.front().contains(QDir::toNativeSeparators(path)))
             << ScreenTest::Messages.front().toStdString();
         EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(save.FolderPath()));
-        EXPECT_EQ(Form2::Loaded(), nullptr);
+        EXPECT_EQ(form.Menu(), nullptr);
     }
 }
 
@@ -363,7 +362,7 @@ TEST_F(Form1Test, ChangingDirectoryKeepsTheChoiceAndLoadOpensTheFileFirstChosen)
     Button(form, "Command1")->click();
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
     EXPECT_EQ(LoadedSave.SavePath, QDir::fromNativeSeparators(ScreenTest::ChooserShownPath(first)));
-    EXPECT_NE(Form2::Loaded(), nullptr);
+    EXPECT_NE(form.Menu(), nullptr);
 }
 
 // While the main menu is open the hidden chooser holds no window, nor the
@@ -379,12 +378,12 @@ TEST_F(Form1Test, HiddenChooserGivesBackItsWindowUntilShownAgain) {
     const QPoint place = form.pos();
 
     Button(form, "Command1")->click();
-    ASSERT_NE(Form2::Loaded(), nullptr);
+    ASSERT_NE(form.Menu(), nullptr);
     QCoreApplication::sendPostedEvents(&form, QEvent::MetaCall);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.windowHandle(), nullptr);
 
-    ScreenTest::Find<QPushButton>(Form2::Loaded(), "Command8")->click(); // "戻る"
+    ScreenTest::Find<QPushButton>(form.Menu(), "Command8")->click(); // "戻る"
     EXPECT_TRUE(form.isVisible());
     ASSERT_NE(form.windowHandle(), nullptr);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -494,7 +493,7 @@ TEST_P(Form1FailedLoad, MessageNamesTheFileAndTheChooserStays) {
     EXPECT_TRUE(message.contains(ScreenTest::ChooserShownPath(save.Path))) << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromUtf8(c.Reason))) << message.toStdString();
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(Form2::Loaded(), nullptr);
+    EXPECT_EQ(form.Menu(), nullptr);
     EXPECT_EQ(ScreenTest::EndProgramCalls, 0);
     EXPECT_TRUE(Button(form, "Command1")->isVisible());
 }

@@ -62,7 +62,7 @@ protected:
         }
         files->setCurrentItem(found.front());
         ScreenTest::Find<QPushButton>(&chooser, "Command1")->click();
-        return Form2::Loaded();
+        return chooser.Menu();
     }
     static QString Label(QWidget* form, const char* name) {
         return ScreenTest::Find<QLabel>(form, name)->text();
@@ -100,7 +100,7 @@ TEST_F(Form2Test, PickLoadSummariseSaveAndGoBack) {
     LoadedSave.ItemCounts[2] = 1234;
     LoadedSave.Ms.Ap[5] = -7;
     LoadedSave.Battleship.Exp[19] = 300;
-    ASSERT_FALSE(RenamePlatoon(3, QStringLiteral("新しい小隊")).has_value());
+    ASSERT_TRUE(RenamePlatoon(3, QStringLiteral("新しい小隊")).empty());
     Button(menu, "Command7")->click();
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
 
@@ -136,7 +136,7 @@ TEST_F(Form2Test, LoadingAgainReadsTheFileNotTheUnsavedEdits) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     Button(&chooser, "Command1")->click();
-    ASSERT_NE(Form2::Loaded(), nullptr);
+    ASSERT_NE(chooser.Menu(), nullptr);
     EXPECT_EQ(LoadedSave.ItemCounts[0], 5);
     EXPECT_EQ(save.Read(), image);
 }
@@ -193,9 +193,6 @@ TEST_P(Form2UnknownCode, Form5EndsTheProgramAndTheTitleKeepsItsText) {
 INSTANTIATE_TEST_SUITE_P(Codes, Form2UnknownCode, ::testing::Values(0, 34, 39, 44, 255));
 
 TEST_F(Form2Test, RefreshScenarioSummarySetsCodeTitleAndTurnsOnly) {
-    // Without a loaded menu there is nothing to refresh.
-    RefreshScenarioSummary();
-
     const Fixture::TempSave save(SaveImage({40, 3, -5}));
     Form1 chooser;
     Form2* menu = PickAndLoad(chooser, save);
@@ -205,7 +202,7 @@ TEST_F(Form2Test, RefreshScenarioSummarySetsCodeTitleAndTurnsOnly) {
     LoadedSave.TurnsElapsed = 0;
     LoadedSave.Score = 999;
     LoadedSave.Year = 1;
-    RefreshScenarioSummary();
+    menu->RefreshScenarioSummary();
     EXPECT_EQ(Label(menu, "Label2"), QStringLiteral("2"));
     EXPECT_EQ(Label(menu, "Label7"), ScenarioByCode(2)->Title.toString());
     EXPECT_EQ(Label(menu, "Label3"), QStringLiteral("編成中"));
@@ -215,7 +212,7 @@ TEST_F(Form2Test, RefreshScenarioSummarySetsCodeTitleAndTurnsOnly) {
 
     LoadedSave.ScenarioCode = 34;
     LoadedSave.TurnsElapsed = 4;
-    RefreshScenarioSummary();
+    menu->RefreshScenarioSummary();
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 1);
     EXPECT_EQ(Label(menu, "Label2"), QStringLiteral("34"));
     EXPECT_EQ(Label(menu, "Label7"), ScenarioByCode(2)->Title.toString());
@@ -346,7 +343,7 @@ TEST_P(Form2FailedSave, MessageNamesTheFileAndTheEditsStay) {
     Form2* menu = PickAndLoad(chooser, save);
     ASSERT_NE(menu, nullptr);
     LoadedSave.ItemCounts[1] = 321;
-    ASSERT_FALSE(RenameFleet(12, QStringLiteral("改名艦隊")).has_value());
+    ASSERT_TRUE(RenameFleet(12, QStringLiteral("改名艦隊")).empty());
     if (GetParam().Remove) {
         ASSERT_TRUE(QFile::remove(save.Path));
     } else {

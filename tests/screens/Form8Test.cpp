@@ -294,47 +294,6 @@ TEST_F(Form8Test, PreviousAtTheFirstFleetShowsItAfresh) {
     EXPECT_EQ(LoadedSave.RecordCursor, 0);
 }
 
-TEST_F(Form8Test, RenameFitsTheTextToEighteenCharacters) {
-    struct Case {
-        const char* Typed;
-        const char* Held;
-    };
-    const Case cases[] = {
-        {"Fleet of the Northern Sea", "Fleet of the North"},
-        {"Red", "Red               "},
-        {"  Blue ", "  Blue            "},
-        {"ＡＢＣ", "ＡＢＣ               "},
-        {"", "                  "},
-        {"一二三四五六七八九十一二三四五六七八九十", "一二三四五六七八九十一二三四五六七八"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Typed);
-        Load(FleetImage());
-        Form8 form;
-        Next(&form, 12);
-        Rename(&form, QString::fromUtf8(c.Typed));
-        EXPECT_EQ(LoadedSave.Fleet.Name[12].Text, QString::fromUtf8(c.Held));
-        EXPECT_EQ(Text1(&form)->text(), QString::fromUtf8(c.Typed));
-        EXPECT_EQ(LoadedSave.Fleet.Name[11].Text, Padded(FleetName(11)));
-        Next(&form);
-        Previous(&form);
-        EXPECT_EQ(Text1(&form)->text(), QString::fromUtf8(c.Held));
-        EXPECT_TRUE(ScreenTest::Messages.isEmpty());
-    }
-}
-
-TEST_F(Form8Test, RenameRefusesCharactersTheSaveCannotHold) {
-    Load(FleetImage());
-    Form8 form;
-    Next(&form);
-    Rename(&form, QStringLiteral("第한艦隊"));
-    EXPECT_EQ(
-        ScreenTest::Messages,
-        QStringList{QStringLiteral("「한」(U+D55C) は、セーブファイルの名前に使えない文字です。")});
-    EXPECT_EQ(LoadedSave.Fleet.Name[1].Text, Padded(FleetName(1)));
-    EXPECT_EQ(LoadedSave.Platoon.Name[61].Text, Padded(FleetName(1)));
-}
-
 // Fleet 0 is the record of platoon 60: its name at 12355 + 20 = 9235 + 52 * 60
 // + 20 = 12375. Fleet 10 is a fleet only, its name at 12355 + 52 * 10 + 20 =
 // 12895, past the platoon table.

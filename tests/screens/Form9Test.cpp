@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Fixture;
@@ -61,6 +63,17 @@ protected:
         Save.Write(image);
         Original = image;
         LoadImage(Save);
+    }
+
+    // Opens scenario change by the main menu's 「シナリオ変更」, as the user
+    // does, and runs act on it while it is shown modally; act closes it.
+    static void OpenFromMenu(Form2& menu, const std::function<void(Form9&)>& act) {
+        QTimer::singleShot(0, [&act] {
+            auto* form = qobject_cast<Form9*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr) << "scenario change did not open";
+            act(*form);
+        });
+        ScreenTest::Find<QPushButton>(&menu, QStringLiteral("Command6"))->click();
     }
 
     QTemporaryDir Snapshots;
@@ -280,18 +293,21 @@ TEST_F(Form9Test, BackBringsTheMainMenuSummaryUpToDate) {
         ASSERT_EQ(code->text(), QStringLiteral("28"));
         const QString yearText = year->text();
 
-        Form9 form(&menu);
-        form.show();
-        ScreenTest::Find<QComboBox>(&form, QStringLiteral("Combo1"))->setCurrentIndex(c.Position);
-        ScreenTest::Find<QPushButton>(&form, QStringLiteral("Command2"))->click();
-        EXPECT_EQ(code->text(), QStringLiteral("28")); // not before "戻る"
-        if (c.ByEscape) {
-            QTest::keyClick(&form, Qt::Key_Escape);
-        } else {
-            ScreenTest::Find<QPushButton>(&form, QStringLiteral("Command1"))->click();
-        }
-        EXPECT_FALSE(form.isVisible());
-        EXPECT_EQ(form.result(), QDialog::Rejected);
+        menu.show();
+        OpenFromMenu(menu, [&](Form9& form) {
+            ScreenTest::Find<QComboBox>(&form, QStringLiteral("Combo1"))
+                ->setCurrentIndex(c.Position);
+            ScreenTest::Find<QPushButton>(&form, QStringLiteral("Command2"))->click();
+            EXPECT_EQ(code->text(), QStringLiteral("28")); // not before "戻る"
+            if (c.ByEscape) {
+                QTest::keyClick(&form, Qt::Key_Escape);
+            } else {
+                ScreenTest::Find<QPushButton>(&form, QStringLiteral("Command1"))->click();
+            }
+            EXPECT_FALSE(form.isVisible());
+            EXPECT_EQ(form.result(), QDialog::Rejected);
+        });
+        EXPECT_TRUE(menu.isVisible());
         EXPECT_EQ(code->text(), c.Code);
         EXPECT_EQ(turns->text(), c.Turns);
         EXPECT_EQ(title->text(), Title(c.Position));
@@ -305,11 +321,12 @@ TEST_F(Form9Test, BackWithAnUnknownScenarioCodeShowsForm5) {
     Form2 menu;
     menu.Load();
     LoadedSave.ScenarioCode = 34; // as a save of an unknown scenario would hold
-    Form9 form(&menu);
-    form.show();
-    EXPECT_TRUE(
-        ScreenTest::Find<QComboBox>(&form, QStringLiteral("Combo1"))->currentText().isEmpty());
-    ScreenTest::Find<QPushButton>(&form, QStringLiteral("Command1"))->click();
+    menu.show();
+    OpenFromMenu(menu, [](Form9& form) {
+        EXPECT_TRUE(
+            ScreenTest::Find<QComboBox>(&form, QStringLiteral("Combo1"))->currentText().isEmpty());
+        ScreenTest::Find<QPushButton>(&form, QStringLiteral("Command1"))->click();
+    });
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 1);
     EXPECT_EQ(ScreenTest::Find<QLabel>(&menu, QStringLiteral("Label2"))->text(),
               QStringLiteral("34"));

@@ -673,7 +673,7 @@ private:
             if (unchanged) {
                 EXPECT_TRUE(name == old) << "an unchanged name lost its bytes";
                 EXPECT_EQ(ScreenTest::Messages.size(), messages);
-            } else if (ShiftJis::FirstUnencodable(texts.value(0))) {
+            } else if (!ShiftJis::Unencodable(texts.value(0)).empty()) {
                 EXPECT_TRUE(name == old) << "a refused name was stored";
                 EXPECT_EQ(ScreenTest::Messages.size(), messages + 1) << "no message for a refusal";
             } else {
@@ -812,7 +812,7 @@ private:
 
     static void ExpectFittedName(const Name18& name) {
         EXPECT_EQ(name.Text.size(), static_cast<qsizetype>(kNameSize));
-        EXPECT_FALSE(ShiftJis::FirstUnencodable(name.Text).has_value())
+        EXPECT_TRUE(ShiftJis::Unencodable(name.Text).empty())
             << "stored name \"" << name.Text.toStdString() << "\"";
     }
 

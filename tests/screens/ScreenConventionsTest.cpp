@@ -9,6 +9,7 @@
 #include "screens/Form5.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -119,17 +120,32 @@ TEST(FormFonts, ArrowButtonsAreLargerAndForm5HeadingHasItsOwnSize) {
     EXPECT_DOUBLE_EQ(ScreenTest::Find<QLabel>(&form5, "Label2")->font().pointSizeF(), 9.75);
 }
 
+// IPA Gothic by either of its names: Linux lists it as "IPAGothic", a
+// Japanese Windows as "IPAゴシック".
+bool IsIpaGothic(const QString& family) {
+    return family == QStringLiteral("IPAGothic") || family == QStringLiteral("IPAゴシック");
+}
+
 TEST(FormFonts, JapaneseFontStandsInForMsGothic) {
-    if (!QFontDatabase::families().contains(QStringLiteral("IPAGothic"))) {
-        GTEST_SKIP() << "IPAGothic is not installed";
+    if (QFontDatabase::hasFamily(QStringLiteral("ＭＳ ゴシック")) &&
+        QFontDatabase::families().contains(QStringLiteral("ＭＳ ゴシック"))) {
+        GTEST_SKIP() << "ＭＳ ゴシック is installed";
     }
+    // The font file that ships beside the program (here beside the test) is
+    // one of the stand-ins, by the names it has.
+    ASSERT_TRUE(QFile::exists(Screens::BundledFontFile()))
+        << Screens::BundledFontFile().toStdString();
+    const QStringList shipped = QFontDatabase::applicationFontFamilies(
+        QFontDatabase::addApplicationFont(Screens::BundledFontFile()));
+    ASSERT_FALSE(shipped.isEmpty());
+    EXPECT_TRUE(IsIpaGothic(shipped.front())) << shipped.front().toStdString();
+
+    // The forms ask for the stand-in itself, by the name it is listed by.
+    EXPECT_TRUE(IsIpaGothic(Screens::FormFont(9.75).family()))
+        << Screens::FormFont(9.75).family().toStdString();
+    EXPECT_TRUE(IsIpaGothic(QFontInfo(Screens::FormFont(9.75)).family()));
     EXPECT_TRUE(QFont::substitutes(QStringLiteral("ＭＳ ゴシック"))
-                    .contains(QStringLiteral("IPAGothic"), Qt::CaseInsensitive));
-    // Where "ＭＳ ゴシック" is missing, the forms ask for the stand-in itself.
-    if (!QFontDatabase::families().contains(QStringLiteral("ＭＳ ゴシック"))) {
-        EXPECT_EQ(Screens::FormFont(9.75).family(), QStringLiteral("IPAGothic"));
-    }
-    EXPECT_EQ(QFontInfo(Screens::FormFont(9.75)).family(), QStringLiteral("IPAGothic"));
+                    .contains(Screens::FormFont(9.75).family(), Qt::CaseInsensitive));
     // Message boxes, which are no forms, are set in the form font too.
     const QMessageBox box;
     EXPECT_EQ(box.font(), Screens::FormFont(9.75));

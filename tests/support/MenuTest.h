@@ -3,7 +3,6 @@
 
 #include "ScreenTestSupport.h"
 #include "save/LoadedSave.h"
-#include "screens/Form2.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -11,8 +10,8 @@
 
 namespace ScreenTest {
 
-// Starts with nothing loaded and no message recorded; at the end deletes the
-// main menu that a load opened, and every form closed on the way.
+// Starts with nothing loaded and no message recorded; at the end deletes
+// every form closed on the way (a chooser deletes the main menu it opened).
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -22,7 +21,6 @@ protected:
     }
     void TearDown() override {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete Form2::Loaded();
     }
 };
 

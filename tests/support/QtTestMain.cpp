@@ -52,10 +52,11 @@ void ScreenTest::InstallObservers() {
     Screens::EndProgramAction = [] { ++EndProgramCalls; };
     Screens::MessageSink = [](const QString& message) { Messages << message; };
     // A question no test expects shows among the messages (and is answered
-    // 「書き込む」) instead of waiting for a click.
-    Screens::QuestionSink = [](const QString& question) {
+    // with its first answer, 「書き込む」 or 「保存して…」) instead of waiting
+    // for a click.
+    Screens::QuestionSink = [](const QString& question, const QStringList&) {
         Messages << question;
-        return true;
+        return 0;
     };
     qApp->installEventFilter(new Form5Answerer(qApp));
 }

@@ -1,0 +1,41 @@
+// The screens' own texts that no .ui file holds: the title of their message
+// boxes, the questions they ask with their answers, and the messages they
+// build. Each text is one constant or one function, and the tests compare
+// against these.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+namespace Screens {
+
+// The title of every message and question box.
+inline constexpr QStringView kMessageTitle = u"ＶＯＲＭＥＬデータエディタ";
+
+// Asked before a write into a save file that changed on disk since the editor
+// last knew it, with kWriteAnswer and kStopAnswer.
+inline constexpr QStringView kChangedFileQuestion =
+    u"このセーブファイルは読み込んだ後に書き換えられています（ゲームがセーブした可能性があります）"
+    u"。"
+    u"変更した項目だけを書き込みますか？";
+inline constexpr QStringView kWriteAnswer = u"書き込む";
+inline constexpr QStringView kStopAnswer = u"やめる";
+
+// Asked before edits not yet saved would be left behind: on the main menu's
+// Escape or close (kSaveAndGoBackAnswer, kGoBackWithoutSavingAnswer,
+// kCancelAnswer), and on the chooser's or when the desktop session ends
+// (kSaveAndQuitAnswer, kQuitWithoutSavingAnswer, kCancelAnswer).
+inline constexpr QStringView kUnsavedEditsQuestion = u"保存していない変更があります。";
+inline constexpr QStringView kSaveAndGoBackAnswer = u"保存して戻る";
+inline constexpr QStringView kGoBackWithoutSavingAnswer = u"保存せずに戻る";
+inline constexpr QStringView kSaveAndQuitAnswer = u"保存して終了";
+inline constexpr QStringView kQuitWithoutSavingAnswer = u"保存せずに終了";
+inline constexpr QStringView kCancelAnswer = u"キャンセル";
+
+// Refuses a name with characters the save file cannot hold, on both name
+// screens: every one of them, in the order typed. U+FFFD stands for bytes of
+// the file that did not read as a character, and the message says so.
+QString UnusableNameCharactersMessage(const std::vector<char32_t>& characters);
+
+} // namespace Screens

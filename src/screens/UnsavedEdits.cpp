@@ -1,0 +1,43 @@
+#include "screens/UnsavedEdits.h"
+
+#include "save/LoadedSave.h"
+#include "screens/ChangedFileQuestion.h"
+#include "screens/ScreenConventions.h"
+#include "screens/ScreenTexts.h"
+
+#include <optional>
+
+namespace Screens {
+
+bool SaveEdits(QWidget* parent) {
+    std::optional<QString> warning; // a backup that could not be made
+    const std::optional<QString> failure = FileWorkFailure(QStringLiteral("データセーブ"), [&] {
+        warning = WriteSave([parent] { return ConfirmWriteIntoChangedFile(parent); });
+    });
+    if (const std::optional<QString>& message = failure ? failure : warning) {
+        ShowErrorMessage(parent, *message);
+    }
+    return !failure && !HasUnsavedEdits();
+}
+
+bool MayLeaveEdits(QWidget* parent, Leaving leaving) {
+    if (!HasUnsavedEdits()) {
+        return true;
+    }
+    const bool program = leaving == Leaving::Program;
+    const QStringList answers{
+        (program ? kSaveAndQuitAnswer : kSaveAndGoBackAnswer).toString(),
+        (program ? kQuitWithoutSavingAnswer : kGoBackWithoutSavingAnswer).toString(),
+        kCancelAnswer.toString(),
+    };
+    switch (Ask(parent, kUnsavedEditsQuestion.toString(), answers)) {
+    case 0:
+        return SaveEdits(parent);
+    case 1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace Screens
