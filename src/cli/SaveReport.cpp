@@ -6,12 +6,12 @@
 #include "catalogues/UnitTypeCatalogue.h"
 #include "save/BinaryFile.h"
 #include "save/RollbackRecord.h"
+#include "save/SaveComparison.h"
 #include "save/SaveError.h"
 #include "save/SaveFields.h"
 
 #include <QJsonValue>
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -104,6 +104,21 @@ const std::array<TableView, 4> kTables = {{
     {"Platoon", "platoon", kPlatoonCount, SaveTable::Platoon, NoNames},
     {"Fleet", "fleet", kFleetCount, SaveTable::Fleet, NoNames},
 }};
+
+// The word of a table in the lines of check and diff.
+const char* TableWord(SaveTable table) {
+    switch (table) {
+    case SaveTable::Header:
+        return "header";
+    case SaveTable::Items:
+        return "items";
+    default:
+        break;
+    }
+    const auto view = std::find_if(kTables.begin(), kTables.end(),
+                                   [table](const TableView& v) { return v.Table == table; });
+    return view->Name;
+}
 
 // The dump's JSON text is laid out exactly as QJsonDocument::Indented lays
 // it out (an object's members sorted by key, one value a line, four spaces a
@@ -233,31 +248,22 @@ QString DiffLine(const char* table, int index, const QString& field, const QStri
            QLatin1String(" -> ") + b;
 }
 
-// Lines for the fields of record i of a table that differ, in file order,
-// compared as they are stored (no row of texts is built for the records that
-// are equal). A name whose text differs is shown as text; its bytes are shown
-// only when the texts are equal. The header's one record shows as "-".
-void DiffRecord(const char* word, SaveTable table, int i, const SaveData& a, const SaveData& b,
-                QStringList& lines) {
-    const int shownIndex = table == SaveTable::Header ? -1 : i;
-    for (const SaveField& field : SaveFields()) {
-        if (field.Table != table) {
-            continue;
-        }
-        if (field.IsName()) {
-            const Name18& nameA = field.GetName(a, i);
-            const Name18& nameB = field.GetName(b, i);
-            if (nameA.Text != nameB.Text) {
-                lines << DiffLine(word, shownIndex, kName, Quoted(nameA.Text), Quoted(nameB.Text));
-            } else if (nameA.Stored != nameB.Stored) {
-                lines << DiffLine(word, shownIndex, kNameBytes, Hex(nameA.Stored),
-                                  Hex(nameB.Stored));
-            }
-        } else if (field.Get(a, i) != field.Get(b, i)) {
-            lines << DiffLine(word, shownIndex, ShownName(field), Decimal(field.Get(a, i)),
-                              Decimal(field.Get(b, i)));
-        }
+// The line of a field that differs: a name whose text differs as its
+// quoted texts, one whose texts are equal as its bytes; the header's one
+// record shows as "-".
+QString DiffLine(const FieldDifference& d, const SaveData& a, const SaveData& b) {
+    const SaveField& field = *d.Field;
+    const char* word = TableWord(field.Table);
+    const int shownIndex = field.Table == SaveTable::Header ? -1 : d.Index;
+    if (!field.IsName()) {
+        return DiffLine(word, shownIndex, ShownName(field), Decimal(field.Get(a, d.Index)),
+                        Decimal(field.Get(b, d.Index)));
     }
+    const Name18& nameA = field.GetName(a, d.Index);
+    const Name18& nameB = field.GetName(b, d.Index);
+    return d.NameBytesOnly
+               ? DiffLine(word, shownIndex, kNameBytes, Hex(nameA.Stored), Hex(nameB.Stored))
+               : DiffLine(word, shownIndex, kName, Quoted(nameA.Text), Quoted(nameB.Text));
 }
 
 QString Finding(const char* table, const QString& index, const QString& field, const QString& value,
@@ -324,17 +330,6 @@ QStringList PendingRecordFindings(const QString& path) {
                     .arg(ShownPath(*record))};
     }
     return {};
-}
-
-// Marks every byte that a field of the layout covers.
-std::vector<bool> FieldBytes() {
-    std::vector<bool> mask(kMinFileSize, false);
-    for (const SaveField& field : SaveFields()) {
-        for (int i = 0; i < field.Count; ++i) {
-            std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(field.At(i)), field.Width, true);
-        }
-    }
-    return mask;
 }
 
 } // namespace
@@ -444,21 +439,10 @@ QStringList CheckFindings(const SaveData& save) {
     return findings;
 }
 
-bool IsFieldByte(std::size_t offset) {
-    static const std::vector<bool> mask = FieldBytes();
-    return offset < mask.size() && mask[offset];
-}
-
 QStringList FieldDiffLines(const SaveData& a, const SaveData& b) {
     QStringList lines;
-    DiffRecord("header", SaveTable::Header, 0, a, b, lines);
-    for (int i = 0; i < kItemCountCount; ++i) {
-        DiffRecord("items", SaveTable::Items, i, a, b, lines);
-    }
-    for (const TableView& table : kTables) {
-        for (int i = 0; i < table.Count; ++i) {
-            DiffRecord(table.Name, table.Table, i, a, b, lines);
-        }
+    for (const FieldDifference& d : FieldDifferences(a, b)) {
+        lines << DiffLine(d, a, b);
     }
     return lines;
 }
@@ -470,34 +454,17 @@ namespace {
 // Returns whether there was one.
 bool WriteStrayRuns(InputFile& a, InputFile& b, std::vector<char>& pieceA,
                     std::vector<char>& pieceB, TextOutput& out) {
-    const qint64 common = std::min(a.Size(), b.Size());
-    qint64 runStart = -1;
     bool any = false;
-    const auto endRun = [&](qint64 end) {
-        if (runStart >= 0) {
+    ForEachStrayRun(
+        std::min(a.Size(), b.Size()), pieceA, pieceB,
+        [&](qint64 offset, qint64 count) {
+            a.Read(offset, pieceA.data(), count);
+            b.Read(offset, pieceB.data(), count);
+        },
+        [&](const ByteSpan& run) {
             any = true;
-            out << "bytes " << runStart << ".." << end - 1 << " differ\n";
-            runStart = -1;
-        }
-    };
-    for (qint64 begin = 0; begin < common; begin += kDiffPieceSize) {
-        const qint64 count = std::min(kDiffPieceSize, common - begin);
-        a.Read(begin, pieceA.data(), count);
-        b.Read(begin, pieceB.data(), count);
-        if (std::memcmp(pieceA.data(), pieceB.data(), static_cast<std::size_t>(count)) == 0) {
-            endRun(begin);
-            continue;
-        }
-        for (qint64 i = 0; i < count; ++i) {
-            const qint64 at = begin + i;
-            if (pieceA[i] != pieceB[i] && !IsFieldByte(static_cast<std::size_t>(at))) {
-                runStart = runStart < 0 ? at : runStart;
-            } else {
-                endRun(at);
-            }
-        }
-    }
-    endRun(common);
+            out << "bytes " << run.Begin << ".." << run.End - 1 << " differ\n";
+        });
     return any;
 }
 

@@ -40,9 +40,6 @@ QStringList CheckFindings(const SaveData& save);
 // "<table> <index> <field>: <value in A> -> <value in B>".
 QStringList FieldDiffLines(const SaveData& a, const SaveData& b);
 
-// Whether a field of the save layout covers the byte at this offset.
-bool IsFieldByte(std::size_t offset);
-
 // diff compares the bytes of two files in pieces of this many bytes, so that
 // it holds no more than two pieces of them at a time, however long they are.
 // Each file's layout is read into its piece first, so a piece holds it.

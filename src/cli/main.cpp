@@ -1,6 +1,8 @@
 // vormel-save: looks into the editor's save files from the command line. It
-// reads them exactly as the editor does and never writes a file.
+// reads them exactly as the editor does; only restore writes, through the
+// editor's own restore.
 
+#include "cli/BackupCommands.h"
 #include "cli/SaveReport.h"
 #include "cli/TextOutput.h"
 #include "cli/Wildcards.h"
@@ -22,7 +24,8 @@
 namespace {
 
 const char* const kDescription =
-    "Looks into save files of the game (Save*.fts) without writing anything.\n"
+    "Looks into save files of the game (Save*.fts) without writing anything, and\n"
+    "puts the editor's backups of a save back.\n"
     "\n"
     "Commands:\n"
     "  dump FILE... [--table ms|battleship|platoon|fleet]\n"
@@ -52,6 +55,18 @@ const char* const kDescription =
     "      regions and everything after offset 26828 are outside the fields), then\n"
     "      \"length <a> -> <b>\" when the lengths differ. Files of any length are\n"
     "      compared piece by piece, in little memory.\n"
+    "  backups FILE...\n"
+    "      The editor's backups of each save, newest first, one line each, its\n"
+    "      columns separated by a tab: the backup's path, when it was made (UTC,\n"
+    "      \"2026-12-20T05:30:05Z\"), its size in bytes, and how many fields differ\n"
+    "      from the save now. With several files, each line starts with its save's\n"
+    "      name and \": \".\n"
+    "  restore FILE [BACKUP] [--dry-run]\n"
+    "      Puts a backup (the save's newest when none is named) back over the save,\n"
+    "      as the editor's 「バックアップから戻す…」 does: the lines of diff FILE BACKUP\n"
+    "      first, then the restore, which backs the save up first (so that it can be\n"
+    "      undone with the backup it names) and writes only the bytes that differ.\n"
+    "      --dry-run prints the lines and writes nothing (status as diff's).\n"
     "\n"
     "Platoons 60..69 and fleets 0..9 are the same records of the file: a finding\n"
     "or a difference in their shared bytes shows in both tables.\n"
@@ -59,9 +74,10 @@ const char* const kDescription =
     "Only regular files (or links to them) are read; a folder, a FIFO or a device\n"
     "is refused at once. File names are taken byte for byte as given.\n"
     "\n"
-    "Exit status: 0 nothing found / the saves are equal, 1 findings / the saves\n"
-    "differ, 2 a file cannot be read, the output cannot be written completely, or\n"
-    "the command line is wrong. With several files, the worst of their statuses.";
+    "Exit status: 0 nothing found / the saves are equal / restored, 1 findings /\n"
+    "the saves differ, 2 a file cannot be read or restored, the output cannot be\n"
+    "written completely, or the command line is wrong. With several files, the\n"
+    "worst of their statuses.";
 
 int UsageError(TextOutput& err, const QString& message) {
     err << "vormel-save: " << message << "\n"
@@ -75,6 +91,7 @@ int UsageError(TextOutput& err, const QString& message) {
 struct Request {
     QStringList Args;
     std::optional<QString> Table;
+    bool DryRun = false;
 };
 
 // Whether an argument after the program's name looks like an option. A
@@ -102,11 +119,16 @@ std::optional<int> ParseOptions(int& argc, char** argv, const QStringList& argum
         QStringLiteral("dump only this table: ms, battleship, platoon or fleet."),
         QStringLiteral("table"));
     parser.addOption(tableOption);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("dump, check or diff."),
+    const QCommandLineOption dryRunOption(
+        QStringLiteral("dry-run"), QStringLiteral("restore: print what differs, write nothing."));
+    parser.addOption(dryRunOption);
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("dump, check, diff, backups or restore."),
                                  QStringLiteral("command"));
     parser.addPositionalArgument(
         QStringLiteral("files"),
-        QStringLiteral("the save files of dump and check, or the two save files of diff."),
+        QStringLiteral("the save files of dump, check and backups, the two save files of diff, "
+                       "or the save and the backup of restore."),
         QStringLiteral("FILE..."));
 
     if (!parser.parse(arguments)) {
@@ -132,6 +154,7 @@ std::optional<int> ParseOptions(int& argc, char** argv, const QStringList& argum
     if (parser.isSet(tableOption)) {
         request.Table = parser.value(tableOption);
     }
+    request.DryRun = parser.isSet(dryRunOption);
     return std::nullopt;
 }
 
@@ -148,7 +171,8 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
 
     const QStringList& args = request.Args;
     if (args.isEmpty()) {
-        return UsageError(err, QStringLiteral("no command given (dump, check or diff)"));
+        return UsageError(
+            err, QStringLiteral("no command given (dump, check, diff, backups or restore)"));
     }
     const QString command = args.first();
     QStringList fileArguments = args.mid(1);
@@ -159,9 +183,17 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
     for (const QString& argument : std::as_const(fileArguments)) {
         files.push_back(FileNameOf(argument));
     }
-    if (command != QLatin1String("dump") && command != QLatin1String("check") &&
-        command != QLatin1String("diff")) {
+    const QStringList commands = {QStringLiteral("dump"), QStringLiteral("check"),
+                                  QStringLiteral("diff"), QStringLiteral("backups"),
+                                  QStringLiteral("restore")};
+    if (!commands.contains(command)) {
         return UsageError(err, QStringLiteral("unknown command '%1'").arg(command));
+    }
+    if (command == QLatin1String("restore") && (files.empty() || files.size() > 2)) {
+        return UsageError(err, QStringLiteral("restore takes a save file and at most one backup"));
+    }
+    if (request.DryRun && command != QLatin1String("restore")) {
+        return UsageError(err, QStringLiteral("--dry-run is an option of restore only"));
     }
     if (command == QLatin1String("diff") && files.size() != 2) {
         return UsageError(err, QStringLiteral("diff takes 2 files, not %1").arg(files.size()));
@@ -184,6 +216,14 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
     }
     if (command == QLatin1String("check")) {
         return SaveReport::Check(files, out, err);
+    }
+    if (command == QLatin1String("backups")) {
+        return BackupCommands::Backups(files, out, err);
+    }
+    if (command == QLatin1String("restore")) {
+        const std::optional<FileName> backup =
+            files.size() == 2 ? std::optional<FileName>(files[1]) : std::nullopt;
+        return BackupCommands::Restore(files[0], backup, request.DryRun, out, err);
     }
     return SaveReport::Diff(files[0], files[1], out, err);
 }
@@ -213,6 +253,9 @@ int main(int argc, char* argv[]) {
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
     HoldClosedStandardStreams();
+    // The editor's data folder, where its backups are, is named after the
+    // editor.
+    QCoreApplication::setApplicationName(QStringLiteral("vormel-editor"));
 #ifdef Q_OS_WIN
     // The wide arguments, which name every file, come from the application.
     // Elsewhere the bytes of argv are the names, and the program runs without

@@ -170,7 +170,7 @@ QString BackupFolder() {
     return data.isEmpty() ? QString() : data + QStringLiteral("/backups");
 }
 
-QString BackUpSaveFile(BinaryFile& save) {
+QString BackUpSaveFile(BinaryFile& save, const QString& keep) {
     if (save.Size() > kLongestBackedUpFile) {
         Fail(BackupTooLongReason(save.Size(), kLongestBackedUpFile));
     }
@@ -194,21 +194,28 @@ QString BackUpSaveFile(BinaryFile& save) {
     }
     // The new backup is the newest; the oldest beyond the kept ones go.
     for (std::size_t i = kBackupsKeptPerSave - 1; i < backups.size(); ++i) {
-        QFile::remove(folder.filePath(backups[i].Name));
+        const QString old = folder.filePath(backups[i].Name);
+        if (keep.isEmpty() || QFileInfo(old) != QFileInfo(keep)) {
+            QFile::remove(old);
+        }
     }
     return path;
 }
 
-std::optional<QString> BackUpBeforeFirstWrite(BinaryFile& file, const QString& savePath,
-                                              bool& backupMade) {
-    if (backupMade) {
-        return std::nullopt;
+std::vector<SaveBackup> BackupsOfSave(const QString& savePath) {
+    std::vector<SaveBackup> found;
+    const QString folderPath = BackupFolder();
+    if (folderPath.isEmpty()) {
+        return found;
     }
-    try {
-        BackUpSaveFile(file);
-        backupMade = true;
-        return std::nullopt;
-    } catch (const SaveFileError& error) {
-        return BackupNotMadeWarning(savePath, error.Message, BackupFolder());
+    const QDir folder(folderPath);
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
+    for (const Backup& backup : BackupsOf(names, BackupPrefix(savePath))) {
+        const QString path = folder.filePath(backup.Name);
+        const qint64 size = RegularFileSize(path);
+        if (size >= 0) {
+            found.push_back({path, backup.Time.Time, size});
+        }
     }
+    return found;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The folder that holds the backups: "backups" in the program's data folder
 // (on Linux under XDG_DATA_HOME when that is an absolute path, else under
@@ -34,12 +35,18 @@ class BinaryFile;
 // permission bits, and removes that save's backups beyond the newest 20 and
 // the unfinished copies that backups cut short left behind. Returns the
 // backup's path, or raises SaveFileError saying why no backup was made; a
-// failed backup leaves no file behind.
-QString BackUpSaveFile(BinaryFile& save);
+// failed backup leaves no file behind. The backup at keep (a restore's
+// source) is never one that goes.
+QString BackUpSaveFile(BinaryFile& save, const QString& keep = QString());
 
-// Backs up the save at savePath, open as file, unless backupMade says a
-// backup was made since it was loaded; sets backupMade once one is made. The
-// write that follows goes ahead either way: the result is the message to show
-// when no backup could be made.
-std::optional<QString> BackUpBeforeFirstWrite(BinaryFile& file, const QString& savePath,
-                                              bool& backupMade);
+// A backup of a save in the backup folder.
+struct SaveBackup {
+    QString Path;
+    QDateTime Time; // when it was made, in UTC, to the second
+    qint64 Size = 0;
+};
+
+// The backups of the save at savePath, newest first: those BackUpSaveFile
+// names, and those named by local time by earlier versions. None when the
+// backup folder is missing or cannot be read.
+std::vector<SaveBackup> BackupsOfSave(const QString& savePath);

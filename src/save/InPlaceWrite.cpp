@@ -187,32 +187,41 @@ void Commit(BinaryFile& file, const Images& images, const std::vector<ByteSpan>&
 
 } // namespace
 
-InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& owned,
+InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& ownedSpans,
                            const BuildImage& build, const ConfirmChangedFile& confirm,
-                           const OperationWords& words, std::optional<qint64> newLength) {
-    const qint64 readEnd =
-        std::max({kLayoutSize, owned.empty() ? 0 : owned.back().End, newLength.value_or(0)});
-    const auto untouched = [&](const SaveFileError& error) {
-        return SaveFileError(WriteFailedMessage(WriteFailure::Untouched, error.Message, words));
+                           const OperationWords& words, const InPlaceOptions& options) {
+    const std::optional<qint64> newLength = options.NewLength;
+    const auto untouched = [&](const QString& cause) {
+        return SaveFileError(WriteFailedMessage(WriteFailure::Untouched, cause, words));
     };
+    if (newLength && *newLength < kLayoutSize) {
+        throw untouched(TooShortForSaveMessage(path, *newLength));
+    }
 
-    // Open, and read what the write is built on.
+    // Open, and read what the write is built on: with a new length, the
+    // whole file, which the write then owns.
     std::optional<BinaryFile> file;
+    std::vector<ByteSpan> owned;
+    qint64 readEnd = 0;
     Images images;
     try {
         file.emplace(path, BinaryFile::Mode::ReadWrite);
+        owned =
+            newLength ? std::vector<ByteSpan>{{0, std::max(file->Size(), *newLength)}} : ownedSpans;
+        readEnd = std::max(kLayoutSize, owned.empty() ? 0 : owned.back().End);
         images = Build(ReadImage(*file, readEnd), build, newLength);
     } catch (const SaveFileError& error) {
-        throw untouched(error);
+        throw untouched(error.Message);
     }
     const qint64 oldLength = file->Size();
     const qint64 length = newLength.value_or(oldLength);
+    KnownFile* known = options.Known;
     InPlaceResult result;
     if (images.After != images.Before || length != oldLength) {
         // Check whether the file changed since the editor last knew it, and
         // ask; then read again: the file as it is now that the user has
         // answered.
-        if (ChangedSinceKnown(images.Before, oldLength, owned)) {
+        if (known != nullptr && ChangedSinceKnown(*known, images.Before, oldLength, owned)) {
             if (confirm && !confirm()) {
                 result.Declined = true;
                 return result;
@@ -220,17 +229,33 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
             try {
                 images = Build(ReadImage(*file, readEnd), build, newLength);
             } catch (const SaveFileError& error) {
-                throw untouched(error);
+                throw untouched(error.Message);
             }
         }
     }
     const std::vector<ByteSpan> stretches = ChangedStretches(images.Before, images.After, owned);
     if (!stretches.empty() || length != oldLength) {
-        result.BackupWarning = BackUpBeforeFirstWrite(*file, path, LoadedFile.BackupMade);
+        // Back up, before the first write since the load (or every write).
+        if (options.BackupRequired || known == nullptr || !known->BackupMade) {
+            try {
+                result.BackupPath = BackUpSaveFile(*file, options.KeepBackup);
+                if (known != nullptr) {
+                    known->BackupMade = true;
+                }
+            } catch (const SaveFileError& error) {
+                if (options.BackupRequired) {
+                    throw SaveFileError(
+                        WriteFailedMessage(WriteFailure::NoBackup, error.Message, words));
+                }
+                result.BackupWarning = BackupNotMadeWarning(path, error.Message, BackupFolder());
+            }
+        }
         Commit(*file, images, stretches, oldLength, length, words, result.BackupWarning);
     }
     images.After.truncate(static_cast<qsizetype>(length));
-    KnowWritten(images.After, length, owned);
+    if (known != nullptr) {
+        KnowWritten(*known, images.After, length, owned);
+    }
     result.Image = std::move(images.After);
     return result;
 }

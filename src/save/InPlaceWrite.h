@@ -8,6 +8,7 @@
 #pragma once
 
 #include "save/ByteSpan.h"
+#include "save/KnownFile.h"
 #include "save/Messages.h"
 
 #include <QByteArray>
@@ -37,6 +38,26 @@ struct InPlaceResult {
     // The message to show when the backup before the first write since the
     // load could not be made (the write went ahead).
     std::optional<QString> BackupWarning;
+    // The backup made before this write; empty when none was.
+    QString BackupPath;
+};
+
+// What a write knows of the file, and how it backs the file up.
+struct InPlaceOptions {
+    // The file's length afterwards, when it is to change (the restore of a
+    // backup of another length): the write then owns the whole file, the
+    // file is cut or grown to it, and the rollback record covers the length
+    // as well as the bytes.
+    std::optional<qint64> NewLength;
+    // What the editor knows of the file: asked whether it changed, and
+    // brought up to date. Null for a file the editor has not loaded: nothing
+    // is asked, and every write backs it up.
+    KnownFile* Known = &LoadedFile;
+    // Without a backup the write is refused (else it goes ahead and the
+    // result warns).
+    bool BackupRequired = false;
+    // A backup that the backup's pruning keeps (a restore's source).
+    QString KeepBackup;
 };
 
 // Writes into the save file at path, in place, the bytes of the owned spans
@@ -44,18 +65,14 @@ struct InPlaceResult {
 // editor last knew it (its header, its length or a byte of the owned spans),
 // confirm decides first, and the image is built again from the file as it is
 // then. Nothing to write: nothing is asked, backed up or written. Before the
-// first write since the load the file is backed up.
+// first write since the load (every write, for a file not known) the file is
+// backed up.
 //
-// newLength, when set, is the file's length afterwards (the restore of a
-// backup of another length): the file is cut or grown to it, and the
-// rollback record covers the length as well as the bytes.
-//
-// What the editor knows of the file (LoadedFile) takes the written bytes of
-// the owned spans, the header and the length. Raises SaveFileError with a
+// What the editor knows of the file (options.Known) takes the written bytes
+// of the owned spans, the header and the length. Raises SaveFileError with a
 // message naming the file, the reason and, in the operation's words, whether
 // the file is as it was; it is, as far as the file system lets it be put
 // back.
 InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& owned,
                            const BuildImage& build, const ConfirmChangedFile& confirm,
-                           const OperationWords& words,
-                           std::optional<qint64> newLength = std::nullopt);
+                           const OperationWords& words, const InPlaceOptions& options = {});

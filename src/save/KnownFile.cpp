@@ -22,26 +22,25 @@ bool KnownFile::HasLayout() const {
     return Layout.size() == kLayoutSize;
 }
 
-bool ChangedSinceKnown(const QByteArray& layout, qint64 length,
+bool ChangedSinceKnown(const KnownFile& known, const QByteArray& layout, qint64 length,
                        const std::vector<ByteSpan>& owned) {
-    const QByteArray& known = LoadedFile.Layout;
-    if (!LoadedFile.HasLayout()) {
+    if (!known.HasLayout()) {
         return false;
     }
-    return length != LoadedFile.Length || !SameBytes(known, layout, kHeaderSpan) ||
+    return length != known.Length || !SameBytes(known.Layout, layout, kHeaderSpan) ||
            std::any_of(owned.begin(), owned.end(), [&](const ByteSpan& span) {
                return span.Begin < kLayoutSize &&
-                      !SameBytes(known, layout,
+                      !SameBytes(known.Layout, layout,
                                  {span.Begin, std::min<qint64>(span.End, kLayoutSize)});
            });
 }
 
-void KnowWritten(const QByteArray& image, qint64 length, const std::vector<ByteSpan>& spans) {
-    QByteArray& known = LoadedFile.Layout;
-    if (!LoadedFile.HasLayout()) {
-        known = image.left(kLayoutSize);
+void KnowWritten(KnownFile& known, const QByteArray& image, qint64 length,
+                 const std::vector<ByteSpan>& spans) {
+    if (!known.HasLayout()) {
+        known.Layout = image.left(kLayoutSize);
     }
-    char* to = known.data();
+    char* to = known.Layout.data();
     for (const ByteSpan& run : JoinedSpans(spans)) { // a copy per run, not per field
         const qint64 end = std::min<qint64>(run.End, kLayoutSize);
         if (run.Begin < end) {
@@ -49,5 +48,5 @@ void KnowWritten(const QByteArray& image, qint64 length, const std::vector<ByteS
         }
     }
     std::copy_n(image.constData(), kHeaderSpan.End, to);
-    LoadedFile.Length = length;
+    known.Length = length;
 }

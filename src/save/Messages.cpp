@@ -92,10 +92,15 @@ QString WriteFailedMessage(WriteFailure failure, const QString& cause, const Ope
                            const std::optional<QString>& backupWarning) {
     const QStringView end =
         failure == WriteFailure::MaybeChanged ? words.MaybeChanged : words.Untouched;
-    const QString refused = failure == WriteFailure::NoRecord
-                                ? QStringLiteral("書き込みを元に戻すための記録を作れなかったので、"
-                                                 "書き込みは始めませんでした。\n")
-                                : QString();
+    QString refused;
+    if (failure == WriteFailure::NoRecord) {
+        refused = QStringLiteral("書き込みを元に戻すための記録を作れなかったので、"
+                                 "書き込みは始めませんでした。\n");
+    } else if (failure == WriteFailure::NoBackup) {
+        refused =
+            QStringLiteral("書き込む前のファイルのバックアップを作れず、書き込むと元に戻せなく"
+                           "なるため、書き込みは始めませんでした。\n");
+    }
     return refused + cause + QStringLiteral("\n\n") + end.toString() +
            (backupWarning ? QStringLiteral("\n\n") + *backupWarning : QString());
 }
@@ -152,6 +157,17 @@ QString BackupNotMadeWarning(const QString& savePath, const QString& cause,
                           "書き込みはバックアップなしで行いました。\n%2\n"
                           "バックアップの保存先：%3")
         .arg(ShownPath(savePath), cause, ShownPath(backupFolder));
+}
+
+QString RestoreRefusedMessage(const QString& savePath, const QString& reason) {
+    return QStringLiteral("ファイル「%1」をバックアップから戻せませんでした。\n理由：%2")
+        .arg(ShownPath(savePath), reason);
+}
+
+QString NotASaveBackupReason(const QString& backupPath, qint64 size) {
+    return QStringLiteral("バックアップ「%1」は %2 バイトで、セーブファイルではありません")
+        .arg(ShownPath(backupPath))
+        .arg(size);
 }
 
 QString SnapshotNotWrittenWords(const QString& snapshotPath) {

@@ -55,6 +55,9 @@ inline constexpr OperationWords kSaveWords{
     u"ファイルは保存前の状態のままです。編集内容は残っています。",
     u"ファイルを保存前の状態に戻せなかった可能性があります。編集内容は残っています。"
     u"もう一度保存してください。"};
+inline constexpr OperationWords kRestoreWords{u"ファイルは戻す前の状態のままです。",
+                                              u"ファイルを戻す前の状態に戻せなかった可能性がありま"
+                                              u"す。次に読み込むときに戻す前の状態に戻します。"};
 inline constexpr OperationWords kScenarioChangeWords{
     u"シナリオは変更していません。セーブファイルは元のままです。",
     u"セーブファイルを元に戻せなかった可能性があります（一部だけ書き換わっていることがあります）。"
@@ -63,6 +66,7 @@ inline constexpr OperationWords kScenarioChangeWords{
 // How far a failed write into a save got.
 enum class WriteFailure {
     Untouched,   // it failed before the record: nothing was written
+    NoBackup,    // the backup it needs could not be made: nothing was written
     NoRecord,    // the rollback record could not be made: nothing was written
     PutBack,     // what was written was put back
     MaybeChanged // putting it back failed too
@@ -91,6 +95,10 @@ QString BackupTooLongReason(qint64 size, qint64 longest);
 QString FolderNotMadeReason(const QString& folder, const QString& why);
 QString BackupNotMadeWarning(const QString& savePath, const QString& cause,
                              const QString& backupFolder);
+
+// A restore refused before anything was written: the save and the reason.
+QString RestoreRefusedMessage(const QString& savePath, const QString& reason);
+QString NotASaveBackupReason(const QString& backupPath, qint64 size);
 
 // Snapshot capture: the end of its messages.
 QString SnapshotNotWrittenWords(const QString& snapshotPath); // nothing was written

@@ -6,6 +6,7 @@
 #include "screens/ChooserPath.h"
 #include "screens/FolderEntries.h"
 #include "screens/Form2.h"
+#include "screens/RestoreDialog.h"
 #include "screens/ScreenConventions.h"
 #include "screens/UnsavedEdits.h"
 
@@ -14,6 +15,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
@@ -21,6 +24,7 @@
 #include <QSessionManager>
 #include <QStorageInfo>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -181,6 +185,27 @@ std::optional<QString> ParentDirectory(const QString& path) {
     return up;
 }
 
+// Runs an action when its key is pressed in the watched control.
+class KeyAction : public QObject {
+public:
+    KeyAction(QKeyCombination key, std::function<void()> action, QObject* parent)
+        : QObject(parent), Key_(key), Action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->keyCombination() == Key_) {
+            Action_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QKeyCombination Key_;
+    std::function<void()> Action_;
+};
+
 } // namespace
 
 Form1::Form1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form1>()) {
@@ -206,6 +231,21 @@ Form1::Form1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form1>(
         item->setSelected(true);
         LoadClicked();
     });
+    // A save in the list has a context menu: 「バックアップから戻す…」.
+    ui->File1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->File1, &QWidget::customContextMenuRequested, this, &Form1::FileMenuRequested);
+#ifndef Q_OS_WIN
+    // Shift+F10 opens it as on Windows, where the system turns the key into
+    // the context menu itself.
+    ui->File1->installEventFilter(new KeyAction(
+        QKeyCombination(Qt::ShiftModifier, Qt::Key_F10),
+        [this] {
+            if (const QListWidgetItem* current = ui->File1->currentItem()) {
+                FileMenuRequested(ui->File1->visualItemRect(current).center());
+            }
+        },
+        ui->File1));
+#endif
     // A save or a folder dropped onto the chooser opens as from the command
     // line.
     setAcceptDrops(true);
@@ -455,6 +495,24 @@ void Form1::LoadClicked() {
     Menu_ = std::move(menu);
     Screens::ShowForm(Menu_.get());
     hide();
+}
+
+void Form1::FileMenuRequested(const QPoint& pos) {
+    QListWidgetItem* item = ui->File1->itemAt(pos);
+    if (item == nullptr) {
+        item = ui->File1->currentItem(); // the Menu key, away from any file
+    }
+    if (item == nullptr) {
+        return;
+    }
+    ui->File1->setCurrentItem(item);
+    const QString path = QDir(DirPath_).filePath(item->text());
+    QMenu menu(this);
+    const QAction* restore = menu.addAction(QStringLiteral("バックアップから戻す…"));
+    if (menu.exec(ui->File1->viewport()->mapToGlobal(pos)) == restore) {
+        RestoreDialog dialog(path, this);
+        dialog.exec();
+    }
 }
 
 // The main menu's "戻る": the chooser shows as the user left it, and the menu

@@ -57,6 +57,9 @@ private:
     void FileSelected(); // File1
     void ShowChosenFile(const QString& fileName);
     void LoadClicked(); // Command1 "読み込む"
+    // The file list's context menu (right click, the Menu key, Shift+F10)
+    // for the file at pos, or for the current file.
+    void FileMenuRequested(const QPoint& pos);
     void QuitClicked(); // Command2 "終了"
     void MenuLeft();    // the main menu's "戻る"
     void CommitData(QSessionManager& session);

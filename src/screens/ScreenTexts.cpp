@@ -1,5 +1,7 @@
 #include "screens/ScreenTexts.h"
 
+#include "save/SaveError.h"
+
 #include <QStringList>
 #include <algorithm>
 
@@ -27,6 +29,23 @@ QString UnusableNameCharactersMessage(const std::vector<char32_t>& characters) {
                                 "もう一度「名称変更」を押してください。");
     }
     return parts.join(QLatin1Char('\n'));
+}
+
+QString RestoreQuestion(const QString& path, const QString& when) {
+    return QStringLiteral("「%1」を %2 のバックアップの内容に戻しますか？\n"
+                          "戻す前のファイルもバックアップするので、あとで元に戻せます。")
+        .arg(ShownPath(path), when);
+}
+
+QString RestoredMessage(const QString& path, const QString& when, const QString& undo) {
+    return QStringLiteral("「%1」を %2 のバックアップの内容に戻しました。\n"
+                          "戻す前のファイルはバックアップ「%3」にあります。")
+        .arg(ShownPath(path), when, ShownPath(undo));
+}
+
+QString AlreadyRestoredMessage(const QString& path, const QString& when) {
+    return QStringLiteral("「%1」はすでに %2 のバックアップと同じです。何も書き込みませんでした。")
+        .arg(ShownPath(path), when);
 }
 
 } // namespace Screens

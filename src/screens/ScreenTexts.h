@@ -33,6 +33,16 @@ inline constexpr QStringView kSaveAndQuitAnswer = u"保存して終了";
 inline constexpr QStringView kQuitWithoutSavingAnswer = u"保存せずに終了";
 inline constexpr QStringView kCancelAnswer = u"キャンセル";
 
+// The restore dialog's: the question before a restore of the save at path
+// from the backup made at when (its local time as the dialog shows it),
+// with kRestoreAnswer and kStopAnswer, and what it says afterwards: the save
+// was restored and the file as it was is in the backup at undo, or the save
+// already held the backup's bytes.
+QString RestoreQuestion(const QString& path, const QString& when);
+inline constexpr QStringView kRestoreAnswer = u"戻す";
+QString RestoredMessage(const QString& path, const QString& when, const QString& undo);
+QString AlreadyRestoredMessage(const QString& path, const QString& when);
+
 // Refuses a name with characters the save file cannot hold, on both name
 // screens: every one of them, in the order typed. U+FFFD stands for bytes of
 // the file that did not read as a character, and the message says so.

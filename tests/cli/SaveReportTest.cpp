@@ -604,45 +604,6 @@ TEST(SaveReportDiff, BytesBeyondTheLayoutCountWhenTheLengthsAreEqual) {
     EXPECT_EQ(result.Status, 1);
 }
 
-TEST(SaveReportDiff, FieldBytesAreExactlyTheLayoutsFields) {
-    struct Case {
-        std::size_t Offset;
-        bool Field;
-    };
-    const std::vector<Case> cases = {
-        {0, true},
-        {4, true},
-        {5, false},
-        {7, true},
-        {8, false},
-        {9234, false},
-        {PlatoonField(0, 1), false},
-        {PlatoonField(0, 9), false},
-        {PlatoonField(0, 10), true},
-        {PlatoonField(0, 37), true},
-        {PlatoonField(0, 38), false},
-        {PlatoonField(60, 1), true}, // ShipNo's high byte of fleet record 0
-        {PlatoonField(60, 6), false},
-        {FleetField(10, 11), false},
-        {FleetField(19, 51), false},
-        {kRegionAOffset, false},
-        {MsField(0, 0), true},
-        {MsField(0, 1), false},
-        {MsField(0, 9), true},
-        {MsField(0, 10), false},
-        {BattleshipField(19, 7), true},
-        {BattleshipField(19, 8), false},
-        {kRegionBOffset, false},
-        {kItemCountsOffset - 1, false},
-        {kItemCountsOffset, true},
-        {kMinFileSize - 1, true},
-        {kMinFileSize, false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(SaveReport::IsFieldByte(c.Offset), c.Field) << "offset " << c.Offset;
-    }
-}
-
 // ---------------------------------------------------------------------------
 // the executable
 
@@ -674,7 +635,10 @@ TEST(SaveReportExecutable, ExitStatusesAndMessages) {
         {{"--version"}, 0, "vormel-save " PROJECT_VERSION, {}},
         {{"--help"}, 0, "Usage: ", {}},
         {{"--help-all"}, 0, "Usage: ", {}},
-        {{}, 2, {}, "vormel-save: no command given (dump, check or diff)" + usage},
+        {{},
+         2,
+         {},
+         "vormel-save: no command given (dump, check, diff, backups or restore)" + usage},
         {{"undo", clean.Path}, 2, {}, "vormel-save: unknown command 'undo'" + usage},
         {{"diff", clean.Path}, 2, {}, "vormel-save: diff takes 2 files, not 1" + usage},
         {{"diff", clean.Path, odd.Path, clean.Path},
@@ -696,6 +660,18 @@ TEST(SaveReportExecutable, ExitStatusesAndMessages) {
          {},
          "vormel-save: unknown table 'items' (one of: ms, battleship, platoon, fleet)" + usage},
         {{"dump", clean.Path, "--tabel"}, 2, {}, "vormel-save: Unknown option 'tabel'." + usage},
+        {{"restore"},
+         2,
+         {},
+         "vormel-save: restore takes a save file and at most one backup" + usage},
+        {{"restore", clean.Path, odd.Path, odd.Path},
+         2,
+         {},
+         "vormel-save: restore takes a save file and at most one backup" + usage},
+        {{"diff", clean.Path, odd.Path, "--dry-run"},
+         2,
+         {},
+         "vormel-save: --dry-run is an option of restore only" + usage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Args.join(u' ').toStdString());

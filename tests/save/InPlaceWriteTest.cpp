@@ -36,9 +36,10 @@ protected:
 
 // Puts the other image into the file at path, whatever its length.
 void PutImage(const QString& path, const QByteArray& other) {
-    const qint64 longest = std::max<qint64>(other.size(), RegularFileSize(path));
+    InPlaceOptions options;
+    options.NewLength = other.size();
     WriteInPlace(
-        path, {{0, longest}}, [&](QByteArray& image) { image = other; }, {}, kWords, other.size());
+        path, {}, [&](QByteArray& image) { image = other; }, {}, kWords, options);
 }
 
 // The new image: the old one's bytes changed here and there, of size bytes.

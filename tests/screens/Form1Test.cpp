@@ -7,7 +7,9 @@
 #include "save/LoadedSave.h"
 #include "screens/Form2.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -15,6 +17,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -522,6 +525,80 @@ TEST_F(Form1Test, EndButtonTitleBarCloseAndEscapeEndTheProgram) {
     }
     QTest::keyClick(Button(form, "Command2"), Qt::Key_Return);
     EXPECT_EQ(ScreenTest::EndProgramCalls, 6);
+}
+
+// The context menu of a file in File1, by a right click on it, the Menu key
+// or Shift+F10 on the current file, offers 「バックアップから戻す…」, which opens
+// the restore dialog for that file; Escape closes the menu and opens nothing.
+TEST_F(Form1Test, AFilesContextMenuOpensTheRestoreDialogForIt) {
+    QTemporaryDir folder;
+    Touch(folder.filePath(QStringLiteral("Save01.fts")));
+    Touch(folder.filePath(QStringLiteral("Save02.fts")));
+    Form1 form;
+    form.OpenDirectory(folder.path());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* files = ScreenTest::Find<QListWidget>(&form, "File1");
+    files->setFocus();
+    Select(form, QStringLiteral("Save01.fts"));
+    const QRect second = files->visualItemRect(files->item(1));
+
+    struct Way {
+        const char* What;
+        std::function<void()> Open;
+        Qt::Key Answer;     // the key pressed in the menu after Down
+        const char* Dialog; // the file the dialog is for; nullptr: none opens
+    };
+    const std::vector<Way> ways = {
+        {"right click on the second file",
+         [&] {
+             QContextMenuEvent event(QContextMenuEvent::Mouse, second.center(),
+                                     files->viewport()->mapToGlobal(second.center()));
+             QApplication::sendEvent(files->viewport(), &event);
+         },
+         Qt::Key_Return, "Save02.fts"},
+        // What the desktop's platform makes of the Menu key: a context menu
+        // event for the focused list, at its current file.
+        {"the Menu key",
+         [&] {
+             const QPoint at = files->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+             QContextMenuEvent event(QContextMenuEvent::Keyboard, at, files->mapToGlobal(at));
+             QApplication::sendEvent(files, &event);
+         },
+         Qt::Key_Return, "Save02.fts"},
+        {"Shift+F10", [&] { QTest::keyClick(files, Qt::Key_F10, Qt::ShiftModifier); },
+         Qt::Key_Return, "Save02.fts"},
+        {"Escape in the menu", [&] { QTest::keyClick(files, Qt::Key_F10, Qt::ShiftModifier); },
+         Qt::Key_Escape, nullptr},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.What);
+        QStringList menuTexts;
+        QString dialogFor;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (const QAction* action : menu->actions()) {
+                menuTexts << action->text();
+            }
+            QTimer::singleShot(0, [&] {
+                if (auto* dialog = QApplication::activeModalWidget();
+                    dialog != nullptr && dialog->objectName() == QLatin1String("RestoreDialog")) {
+                    dialogFor = ScreenTest::Find<QLabel>(dialog, "Label1")->text();
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                }
+            });
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, way.Answer);
+        });
+        way.Open();
+        EXPECT_EQ(menuTexts, QStringList{QStringLiteral("バックアップから戻す…")});
+        EXPECT_EQ(dialogFor, way.Dialog ? QStringLiteral("「%1」のバックアップ（新しい順）：")
+                                              .arg(QString::fromLatin1(way.Dialog))
+                                        : QString());
+        EXPECT_EQ(files->currentItem()->text(), QStringLiteral("Save02.fts"));
+    }
+    EXPECT_EQ(ScreenTest::EndProgramCalls, 0);
 }
 
 } // namespace

@@ -1,0 +1,104 @@
+#include "cli/BackupCommands.h"
+
+#include "cli/SaveReport.h"
+#include "save/Backup.h"
+#include "save/BackupRestore.h"
+#include "save/SaveError.h"
+
+#include <QFile>
+
+namespace BackupCommands {
+
+namespace {
+
+// The path by which the save core opens a file named on the command line.
+QString PathOf(const FileName& name) {
+#ifdef Q_OS_WIN
+    return name.Native;
+#else
+    return QFile::decodeName(name.Native);
+#endif
+}
+
+int Failed(TextOutput& out, TextOutput& err, const QString& message) {
+    out.Flush();
+    err << "vormel-save: " << message << '\n';
+    err.Flush();
+    return SaveReport::kFailed;
+}
+
+int ListOne(const FileName& save, const QString& prefix, TextOutput& out, TextOutput& err) {
+    const QString path = PathOf(save);
+    try {
+        if (RegularFileSize(path) < 0) {
+            InputFile file(save); // says why the save cannot be read
+        }
+        for (const SaveBackup& backup : BackupsOfSave(path)) {
+            const BackupComparison comparison = CompareWithBackup(path, backup.Path);
+            out << prefix << ShownPath(backup.Path) << '\t'
+                << backup.Time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")) << '\t'
+                << backup.Size << '\t'
+                << (comparison.FieldsCompared
+                        ? Decimal(static_cast<qint64>(comparison.Fields.size()))
+                        : QStringLiteral("-"))
+                << '\n';
+        }
+        return SaveReport::kNothingFound;
+    } catch (const SaveFileError& error) {
+        return Failed(out, err, error.Message);
+    }
+}
+
+} // namespace
+
+int Backups(const std::vector<FileName>& saves, TextOutput& out, TextOutput& err) {
+    int status = SaveReport::kNothingFound;
+    for (const FileName& save : saves) {
+        const QString prefix = saves.size() > 1 ? save.Shown + QStringLiteral(": ") : QString();
+        status = std::max(status, ListOne(save, prefix, out, err));
+        if (!out.Ok()) {
+            break;
+        }
+    }
+    out.Flush();
+    return status;
+}
+
+int Restore(const FileName& save, const std::optional<FileName>& backup, bool dryRun,
+            TextOutput& out, TextOutput& err) {
+    const QString savePath = PathOf(save);
+    FileName from;
+    if (backup) {
+        from = *backup;
+    } else {
+        const std::vector<SaveBackup> backups = BackupsOfSave(savePath);
+        if (backups.empty()) {
+            return Failed(out, err,
+                          QStringLiteral("%1 has no backups in %2")
+                              .arg(save.Shown, ShownPath(BackupFolder())));
+        }
+        from = FileNameOf(backups.front().Path);
+    }
+    const int differs = SaveReport::Diff(save, from, out, err);
+    if (dryRun || differs == SaveReport::kFailed) {
+        return differs;
+    }
+    if (differs == SaveReport::kNothingFound) {
+        out << save.Shown << " already holds the bytes of " << from.Shown << "; nothing written\n";
+        out.Flush();
+        return SaveReport::kNothingFound;
+    }
+    try {
+        const std::optional<QString> undo = RestoreFromBackup(savePath, PathOf(from));
+        out << "restored " << save.Shown << " from " << from.Shown << '\n';
+        if (undo) {
+            out << "the file as it was: " << ShownPath(*undo) << '\n';
+        }
+        out.Flush();
+        return SaveReport::kNothingFound;
+    } catch (const SaveFileError& error) {
+        return Failed(out, err, error.Message);
+    }
+}
+
+} // namespace BackupCommands

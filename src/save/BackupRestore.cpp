@@ -1,0 +1,86 @@
+#include "save/BackupRestore.h"
+
+#include "save/Backup.h"
+#include "save/InPlaceWrite.h"
+#include "save/SaveError.h"
+#include "save/SaveLayout.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace SaveLayout;
+
+namespace {
+
+// The comparison reads both files in pieces of this many bytes; the layout
+// of each is read into its piece first.
+constexpr qint64 kPieceSize = 32 * 1024;
+static_assert(kPieceSize >= static_cast<qint64>(kMinFileSize));
+
+void ReadPiece(BinaryFile& file, qint64 offset, qint64 count, std::vector<char>& piece) {
+    const QByteArray bytes = file.Read(offset, count);
+    std::memcpy(piece.data(), bytes.constData(), static_cast<std::size_t>(count));
+}
+
+} // namespace
+
+BackupComparison CompareWithBackup(const QString& savePath, const QString& backupPath) {
+    BackupComparison c;
+    BinaryFile save(savePath, BinaryFile::Mode::Read);
+    BinaryFile backup(backupPath, BinaryFile::Mode::Read);
+    c.SaveLength = save.Size();
+    c.BackupLength = backup.Size();
+    std::vector<char> pieceA(static_cast<std::size_t>(kPieceSize));
+    std::vector<char> pieceB(pieceA.size());
+    constexpr auto kLayout = static_cast<qint64>(kMinFileSize);
+    if (c.SaveLength >= kLayout && c.BackupLength >= kLayout) {
+        ReadPiece(save, 0, kLayout, pieceA);
+        ReadPiece(backup, 0, kLayout, pieceB);
+        ParseSaveImage(reinterpret_cast<const std::uint8_t*>(pieceA.data()), c.Save);
+        ParseSaveImage(reinterpret_cast<const std::uint8_t*>(pieceB.data()), c.Backup);
+        c.Fields = FieldDifferences(c.Save, c.Backup);
+        c.FieldsCompared = true;
+    }
+    ForEachStrayRun(
+        std::min(c.SaveLength, c.BackupLength), pieceA, pieceB,
+        [&](qint64 offset, qint64 count) {
+            ReadPiece(save, offset, count, pieceA);
+            ReadPiece(backup, offset, count, pieceB);
+        },
+        [&c](const ByteSpan& run) {
+            if (c.FirstStrayRuns.size() < BackupComparison::kKeptStrayRuns) {
+                c.FirstStrayRuns.push_back(run);
+            }
+            ++c.StrayRunCount;
+        });
+    return c;
+}
+
+bool IsRestorableLength(qint64 length) {
+    return length >= static_cast<qint64>(kMinFileSize) && length <= kLongestBackedUpFile;
+}
+
+std::optional<QString> RestoreFromBackup(const QString& savePath, const QString& backupPath) {
+    QByteArray bytes;
+    {
+        BinaryFile source(backupPath, BinaryFile::Mode::Read);
+        if (!IsRestorableLength(source.Size())) {
+            throw SaveFileError(
+                RestoreRefusedMessage(savePath, NotASaveBackupReason(backupPath, source.Size())));
+        }
+        bytes = source.Read(0, source.Size());
+    }
+    // The file as it is now is backed up first: without that copy the
+    // restore could not be undone, so it is not made.
+    InPlaceOptions options;
+    options.NewLength = bytes.size();
+    options.Known = nullptr;
+    options.BackupRequired = true;
+    options.KeepBackup = backupPath;
+    const InPlaceResult result = WriteInPlace(
+        savePath, {}, [&](QByteArray& image) { image = bytes; }, {}, kRestoreWords, options);
+    if (result.BackupPath.isEmpty()) {
+        return std::nullopt; // the save already held the backup's bytes
+    }
+    return result.BackupPath;
+}

@@ -1,0 +1,126 @@
+#include "screens/RestoreDialog.h"
+#include "ui_RestoreDialog.h"
+
+#include "save/BackupRestore.h"
+#include "save/SaveError.h"
+#include "screens/BackupDifferences.h"
+#include "screens/ChangedFileQuestion.h"
+#include "screens/ScreenConventions.h"
+#include "screens/ScreenTexts.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeWidgetItem>
+#include <optional>
+
+namespace {
+
+// When a backup was made, in the user's local time.
+QString ShownTime(const QDateTime& utc) {
+    return utc.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
+} // namespace
+
+RestoreDialog::RestoreDialog(const QString& savePath, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::RestoreDialog>()), SavePath_(savePath) {
+    ui->setupUi(this);
+    Screens::PrepareForm(this);
+    ui->List1->header()->setSectionsMovable(false);
+    ui->List1->setColumnWidth(0, 170);
+    ui->List1->setColumnWidth(1, 120);
+    ui->Label1->setText(
+        QStringLiteral("「%1」のバックアップ（新しい順）：").arg(QFileInfo(savePath).fileName()));
+    connect(ui->List1, &QTreeWidget::currentItemChanged, this, &RestoreDialog::BackupChosen);
+    connect(ui->Command1, &QPushButton::clicked, this, &RestoreDialog::RestoreClicked);
+    connect(ui->Command2, &QPushButton::clicked, this, &RestoreDialog::reject);
+    Screens::CentreOnScreen(this);
+    Fill();
+}
+
+RestoreDialog::~RestoreDialog() = default;
+
+// Lists the save's backups, each compared with the save as it is now, and
+// chooses the newest.
+void RestoreDialog::Fill() {
+    Entries_.clear();
+    ui->List1->clear();
+    for (const SaveBackup& backup : BackupsOfSave(SavePath_)) {
+        Entry entry{backup, {}, false};
+        QString difference;
+        const auto failure = Screens::FileWorkFailure(QStringLiteral("バックアップとの比較"), [&] {
+            const BackupComparison comparison = CompareWithBackup(SavePath_, backup.Path);
+            entry.Lines = Screens::ShownDifferences(comparison);
+            entry.Restorable = !comparison.Equal() && IsRestorableLength(backup.Size);
+            difference = comparison.Equal()
+                             ? QStringLiteral("今と同じ")
+                             : QStringLiteral("%1 項目").arg(Screens::DifferenceCount(comparison));
+            if (!IsRestorableLength(backup.Size)) {
+                entry.Lines.prepend(QStringLiteral("このバックアップはセーブファイルではないため、"
+                                                   "戻せません。"));
+            }
+        });
+        if (failure) {
+            entry.Lines = failure->split(u'\n');
+            difference = QStringLiteral("読めません");
+        }
+        auto* item = new QTreeWidgetItem(
+            {ShownTime(backup.Time), QStringLiteral("%1 バイト").arg(backup.Size), difference});
+        ui->List1->addTopLevelItem(item);
+        Entries_.push_back(std::move(entry));
+    }
+    if (Entries_.empty()) {
+        BackupChosen();
+    } else {
+        ui->List1->setCurrentItem(ui->List1->topLevelItem(0));
+    }
+}
+
+// The chosen backup's differences, and 「戻す」 where it can be put back.
+void RestoreDialog::BackupChosen() {
+    ui->List2->clear();
+    const int row = ui->List1->indexOfTopLevelItem(ui->List1->currentItem());
+    if (row < 0) {
+        ui->List2->addItem(QStringLiteral("このセーブファイルのバックアップはありません。"));
+        ui->List2->addItem(
+            QStringLiteral("バックアップの保存先：%1").arg(ShownPath(BackupFolder())));
+        ui->Command1->setEnabled(false);
+        return;
+    }
+    const Entry& entry = Entries_[static_cast<std::size_t>(row)];
+    ui->List2->addItems(entry.Lines.isEmpty() ? QStringList{QStringLiteral(
+                                                    "今のファイルはこのバックアップと同じです。")}
+                                              : entry.Lines);
+    ui->Command1->setEnabled(entry.Restorable);
+}
+
+// 「戻す」: asks once more, then puts the chosen backup back. A restore that
+// fails is reported and the dialog stays, its list compared anew.
+void RestoreDialog::RestoreClicked() {
+    const int row = ui->List1->indexOfTopLevelItem(ui->List1->currentItem());
+    if (row < 0 || !Entries_[static_cast<std::size_t>(row)].Restorable) {
+        return;
+    }
+    const SaveBackup backup = Entries_[static_cast<std::size_t>(row)].Backup;
+    const QString when = ShownTime(backup.Time);
+    if (Screens::Ask(this, Screens::RestoreQuestion(SavePath_, when),
+                     {Screens::kRestoreAnswer.toString(), Screens::kStopAnswer.toString()}) != 0) {
+        return;
+    }
+    std::optional<QString> undo;
+    std::optional<QString> failure;
+    {
+        const Screens::HourglassCursor hourglass(this);
+        failure = Screens::FileWorkFailure(QStringLiteral("バックアップから戻す操作"), [&] {
+            undo = RestoreFromBackup(SavePath_, backup.Path);
+        });
+    }
+    if (failure) {
+        Screens::ShowErrorMessage(this, *failure);
+        Fill();
+        return;
+    }
+    Screens::ShowInformation(this, undo ? Screens::RestoredMessage(SavePath_, when, *undo)
+                                        : Screens::AlreadyRestoredMessage(SavePath_, when));
+    accept();
+}

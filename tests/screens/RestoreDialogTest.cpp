@@ -1,0 +1,304 @@
+// The restore dialog: its list of a save's backups (times, sizes, what a
+// restore changes), a restore and its undo, the answers that change
+// nothing, and a restore cut off at every write.
+#include "screens/RestoreDialog.h"
+
+#include "ChildProcess.h"
+#include "SaveFixture.h"
+#include "ScreenTestSupport.h"
+#include "save/Backup.h"
+#include "save/BinaryFile.h"
+#include "save/ByteOrder.h"
+#include "save/LoadedSave.h"
+#include "save/RollbackRecord.h"
+#include "screens/ChangedFileQuestion.h"
+#include "screens/ScreenTexts.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+
+using namespace Fixture;
+using namespace SaveLayout;
+
+namespace {
+
+// A save with the names the lines show, MS 5 at AP 1200 and fleet 3 (the
+// record of platoon 63) named 「青の艦隊」.
+QByteArray BaseImage() {
+    QByteArray image = BlankImage();
+    WriteU8(image, kScenarioCode, 1);
+    for (int i = 0; i < kPlatoonCount; ++i) {
+        PutName(image, PlatoonField(i, kPlatoonName), QStringLiteral("小隊%1").arg(i));
+    }
+    for (int k = 0; k < kFleetCount; ++k) {
+        PutName(image, FleetField(k, kFleetName), QStringLiteral("艦隊%1").arg(k));
+    }
+    PutName(image, FleetField(3, kFleetName), QStringLiteral("青の艦隊"));
+    WriteS16Le(image, MsField(5, kMsAp), 1200);
+    return image;
+}
+
+QDateTime Utc(const char* text) {
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+}
+
+class RestoreDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScreenTest::Reset();
+        // Local time is Japan's, nine hours ahead of UTC, in every test.
+        qputenv("TZ", "JST-9");
+        ::tzset();
+    }
+    void TearDown() override {
+        BackupClock = nullptr;
+        qunsetenv("TZ");
+        ::tzset();
+    }
+
+    // A backup of the save holding bytes, made by the editor's own backup at
+    // the given time; the save holds bytes afterwards.
+    void BackUpAs(const QByteArray& bytes, const char* when) {
+        Save.Write(bytes);
+        const QDateTime time = Utc(when);
+        BackupClock = [time] { return time; };
+        BinaryFile file(Save.Path, BinaryFile::Mode::Read);
+        BackUpSaveFile(file);
+        BackupClock = nullptr;
+    }
+
+    // Each row of the list of backups as "time | size | difference".
+    static QStringList Rows(RestoreDialog& dialog) {
+        auto* list = ScreenTest::Get<QTreeWidget>(&dialog, "List1");
+        QStringList rows;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            rows << item->text(0) + QStringLiteral(" | ") + item->text(1) + QStringLiteral(" | ") +
+                        item->text(2);
+        }
+        return rows;
+    }
+
+    // The lines of what restoring the backup of the row changes.
+    static QStringList LinesOf(RestoreDialog& dialog, int row) {
+        auto* list = ScreenTest::Get<QTreeWidget>(&dialog, "List1");
+        list->setCurrentItem(list->topLevelItem(row));
+        auto* lines = ScreenTest::Get<QListWidget>(&dialog, "List2");
+        QStringList texts;
+        for (int i = 0; i < lines->count(); ++i) {
+            texts << lines->item(i)->text();
+        }
+        return texts;
+    }
+
+    static QPushButton* RestoreButton(RestoreDialog& dialog) {
+        return ScreenTest::Get<QPushButton>(&dialog, "Command1");
+    }
+
+    OwnBackupFolder Backups;
+    TempSave Save{BaseImage()};
+};
+
+TEST_F(RestoreDialogTest, ListsTheBackupsNewestFirstWithWhatARestoreChanges) {
+    // Oldest first: one equal to the save now under the local-time name of
+    // earlier versions, one with a name and an AP changed, one longer with a
+    // stray byte, and one of twelve changes in the same second.
+    QByteArray renamed = BaseImage();
+    WriteS16Le(renamed, MsField(5, kMsAp), 9999);
+    PutName(renamed, FleetField(3, kFleetName), QStringLiteral("赤の艦隊"));
+    WriteU8(renamed, kScenarioCode, 2);
+    WriteU8(renamed, BattleshipField(1, kBattleshipShipType), 1);
+    BackUpAs(renamed, "2026-12-18T23:59:59Z");
+    QByteArray longer = BaseImage();
+    WriteS16Le(longer, ItemCountField(0), 7);
+    WriteU8(longer, 5, 0x40);
+    longer.append(10, '\0');
+    BackUpAs(longer, "2026-12-20T05:30:05Z");
+    QByteArray many = BaseImage();
+    for (int i = 0; i < 12; ++i) {
+        WriteS16Le(many, MsField(100 + i, kMsExp), static_cast<std::int16_t>(i + 1));
+    }
+    BackUpAs(many, "2026-12-20T05:30:05Z");
+    Save.Write(BaseImage());
+    // The name an earlier version gave a backup made at 9:00 local time.
+    const QStringList made = QDir(Backups.path()).entryList({QStringLiteral("*.bak")});
+    ASSERT_EQ(made.size(), 3);
+    const QString prefix =
+        made.front().left(made.front().size() - QString("20261220T053005Z.bak").size());
+    ASSERT_TRUE(
+        WriteFile(Backups.filePath(prefix + QStringLiteral("20261201-090000.bak")), BaseImage()));
+
+    RestoreDialog dialog(Save.Path);
+    EXPECT_EQ(dialog.objectName(), QStringLiteral("RestoreDialog"));
+    EXPECT_EQ(ScreenTest::Get<QLabel>(&dialog, "Label1")->text(),
+              QStringLiteral("「Save01.fts」のバックアップ（新しい順）："));
+    EXPECT_EQ(Rows(dialog), (QStringList{
+                                QStringLiteral("2026/12/20 14:30:05 | 26829 バイト | 12 項目"),
+                                QStringLiteral("2026/12/20 14:30:05 | 26839 バイト | 3 項目"),
+                                QStringLiteral("2026/12/19 08:59:59 | 26829 バイト | 5 項目"),
+                                QStringLiteral("2026/12/01 09:00:00 | 26829 バイト | 今と同じ"),
+                            }));
+
+    QStringList first;
+    for (int i = 0; i < 10; ++i) {
+        first << QStringLiteral("MS %1 の EXP：0 → %2").arg(100 + i).arg(i + 1);
+    }
+    first << QStringLiteral("ほか 2 項目");
+    EXPECT_EQ(LinesOf(dialog, 0), first);
+    EXPECT_TRUE(RestoreButton(dialog)->isEnabled());
+    EXPECT_EQ(LinesOf(dialog, 1), (QStringList{
+                                      QStringLiteral("追加装甲の数：0 → 7"),
+                                      QStringLiteral("項目の外のバイト 5 が違います"),
+                                      QStringLiteral("ファイルの長さ：26829 → 26839 バイト"),
+                                  }));
+    EXPECT_EQ(LinesOf(dialog, 2),
+              (QStringList{
+                  QStringLiteral("シナリオ：辺境基地奇襲 → 第一次補給線防衛"),
+                  QStringLiteral("MS 5 の AP：1200 → 9999"),
+                  QStringLiteral("戦艦 1 の艦種：ラドニア級戦艦 → グレヴァン級戦艦"),
+                  // Fleet 3's record is platoon 63's.
+                  QStringLiteral("小隊 63 の名前：「青の艦隊」→「赤の艦隊」"),
+                  QStringLiteral("艦隊 3 の名前：「青の艦隊」→「赤の艦隊」"),
+              }));
+    EXPECT_EQ(LinesOf(dialog, 3),
+              QStringList{QStringLiteral("今のファイルはこのバックアップと同じです。")});
+    EXPECT_FALSE(RestoreButton(dialog)->isEnabled());
+    EXPECT_EQ(Save.Read(), BaseImage());
+}
+
+TEST_F(RestoreDialogTest, WithoutBackupsSaysSoAndWhereTheyAreKept) {
+    RestoreDialog dialog(Save.Path);
+    EXPECT_EQ(Rows(dialog), QStringList());
+    EXPECT_EQ(LinesOf(dialog, 0),
+              (QStringList{QStringLiteral("このセーブファイルのバックアップはありません。"),
+                           QStringLiteral("バックアップの保存先：") + ShownPath(Backups.path())}));
+    EXPECT_FALSE(RestoreButton(dialog)->isEnabled());
+}
+
+TEST_F(RestoreDialogTest, RestoreWritesTheBackupAndCanItselfBeUndone) {
+    QByteArray older = BaseImage();
+    WriteS16Le(older, MsField(5, kMsAp), 9999);
+    BackUpAs(older, "2026-12-19T10:00:00Z");
+    const QByteArray now = BaseImage();
+    Save.Write(now);
+
+    QStringList questions;
+    QStringList answers;
+    Screens::QuestionSink = [&](const QString& question, const QStringList& offered) {
+        questions << question;
+        answers = offered;
+        return 0; // 「戻す」
+    };
+    {
+        RestoreDialog dialog(Save.Path);
+        ASSERT_EQ(Rows(dialog).size(), 1);
+        RestoreButton(dialog)->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Save.Read(), older);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions.front(),
+              Screens::RestoreQuestion(Save.Path, QStringLiteral("2026/12/19 19:00:00")));
+    EXPECT_EQ(answers, (QStringList{QStringLiteral("戻す"), QStringLiteral("やめる")}));
+    const std::vector<SaveBackup> backups = BackupsOfSave(Save.Path);
+    ASSERT_EQ(backups.size(), 2u);
+    EXPECT_EQ(ReadFile(backups.front().Path), now);
+    EXPECT_EQ(ScreenTest::Messages,
+              QStringList{Screens::RestoredMessage(Save.Path, QStringLiteral("2026/12/19 19:00:00"),
+                                                   backups.front().Path)});
+
+    // The file as it was before the restore is now the newest backup, and
+    // putting it back undoes the restore.
+    {
+        RestoreDialog dialog(Save.Path);
+        ASSERT_EQ(Rows(dialog).size(), 2);
+        EXPECT_EQ(LinesOf(dialog, 0), QStringList{QStringLiteral("MS 5 の AP：9999 → 1200")});
+        RestoreButton(dialog)->click();
+    }
+    EXPECT_EQ(Save.Read(), now);
+    EXPECT_EQ(BackupsOfSave(Save.Path).size(), 3u);
+    Screens::QuestionSink = nullptr;
+    ScreenTest::InstallObservers();
+}
+
+TEST_F(RestoreDialogTest, CancelAndStopChangeNothing) {
+    QByteArray older = BaseImage();
+    WriteS16Le(older, MsField(5, kMsAp), 9999);
+    BackUpAs(older, "2026-12-19T10:00:00Z");
+    Save.Write(BaseImage());
+    const QStringList backupsBefore = FolderEntries(Backups.path());
+
+    Screens::QuestionSink = [](const QString&, const QStringList&) { return 1; }; // 「やめる」
+    {
+        RestoreDialog dialog(Save.Path);
+        RestoreButton(dialog)->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
+    ScreenTest::InstallObservers();
+    for (const char* way : {"Command2", "Escape"}) {
+        SCOPED_TRACE(way);
+        RestoreDialog dialog(Save.Path);
+        dialog.show();
+        if (QByteArray(way) == "Escape") {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        } else {
+            ScreenTest::Click(&dialog, way);
+        }
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(Save.Read(), BaseImage());
+    EXPECT_EQ(FolderEntries(Backups.path()), backupsBefore);
+    EXPECT_EQ(ScreenTest::Messages, QStringList());
+}
+
+#ifndef Q_OS_WIN
+// Killed at every write of a restore (the backup of the file as it was, the
+// rollback record, the save), the save is the file as it was or the
+// backup, whole, once it is next loaded, and the record is gone.
+TEST_F(RestoreDialogTest, ARestoreCutOffAtAnyWriteIsWholeAtTheNextLoad) {
+    QByteArray older = BaseImage();
+    for (int i = 0; i < kMsCount; i += 7) { // stretches far apart: several writes
+        WriteS16Le(older, MsField(i, kMsExp), 77);
+    }
+    WriteU8(older, kRegionBOffset + 9, 0x55);
+    BackUpAs(older, "2026-12-19T10:00:00Z");
+    const QByteArray now = BaseImage();
+    const auto restore = [this] {
+        RestoreDialog dialog(Save.Path);
+        RestoreButton(dialog)->click();
+    };
+    const QString backup = BackupsOfSave(Save.Path).back().Path;
+    const auto reset = [&] {
+        Save.Write(now);
+        for (const SaveBackup& b : BackupsOfSave(Save.Path)) {
+            if (b.Path != backup) {
+                QFile::remove(b.Path);
+            }
+        }
+    };
+    reset();
+    WritesOf(restore); // the save's first record also makes the record file
+    reset();
+    const int writes = WritesOf(restore) - 1; // the last one clears the record
+    ASSERT_GE(writes, 3);
+    for (int n = 0; n < writes; ++n) {
+        SCOPED_TRACE(n);
+        reset();
+        ASSERT_TRUE(EndsAfterWrite(n, restore));
+        LoadImage(Save);
+        const QByteArray after = Save.Read();
+        EXPECT_TRUE(after == now || after == older);
+        EXPECT_EQ(PendingRollbackRecord(Save.Path), std::nullopt);
+    }
+}
+#endif
+
+} // namespace
