@@ -21,6 +21,11 @@ enum class FileAction { Open, Create, Read, Write, Flush };
 // the system's reason (an empty one: an unknown error).
 QString FileErrorMessage(const QString& path, FileAction what, const QString& reason);
 
+// vormel-save's edits: a file whose name cannot be written to (not UTF-8),
+// and a file the game rewrote between the load and the write.
+QString NameNotWritableMessage(const QString& shownName);
+QString ChangedSinceLoadMessage(const QString& path);
+
 // Reasons that are not the system's.
 QString EndsEarlyReason();     // a read that found the end of the file sooner
 QString NoDataFolderReason();  // the user's data folder is not known
