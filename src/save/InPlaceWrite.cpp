@@ -132,9 +132,10 @@ void Commit(BinaryFile& file, const Images& images, const std::vector<ByteSpan>&
     }
     std::optional<RollbackRecord> record;
     try {
-        record.emplace(file.Path(), oldLength, length, recorded);
+        record.emplace(file, oldLength, length, recorded);
     } catch (const SaveFileError& error) {
-        throw SaveFileError(WriteFailedMessage(WriteFailure::NoRecord, error.Message, words));
+        // The record says that the write was not begun.
+        throw SaveFileError(WriteFailedMessage(WriteFailure::Untouched, error.Message, words));
     }
 
     std::size_t written = 0; // stretches written whole

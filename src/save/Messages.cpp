@@ -26,6 +26,12 @@ QString FileErrorMessage(const QString& path, FileAction what, const QString& re
     case FileAction::Flush:
         done = u"ディスクへ書き出せませんでした";
         break;
+    case FileAction::Lock:
+        done = u"ロックできませんでした";
+        break;
+    case FileAction::ReadAsRecordFolder:
+        done = u"書き込みを元に戻すための記録のフォルダーとして読めませんでした";
+        break;
     }
     return QStringLiteral("ファイル「%1」を%2。\n理由：%3")
         .arg(ShownPath(path), done,
@@ -47,10 +53,6 @@ QString ChangedSinceLoadMessage(const QString& path) {
 
 QString EndsEarlyReason() {
     return QStringLiteral("ファイルが途中で終わっています");
-}
-
-QString NoDataFolderReason() {
-    return QStringLiteral("利用者のデータフォルダーが見つかりません");
 }
 
 QString InjectedFaultReason() {
@@ -106,43 +108,13 @@ QString WriteFailedMessage(WriteFailure failure, const QString& cause, const Ope
     const QStringView end =
         failure == WriteFailure::MaybeChanged ? words.MaybeChanged : words.Untouched;
     QString refused;
-    if (failure == WriteFailure::NoRecord) {
-        refused = QStringLiteral("書き込みを元に戻すための記録を作れなかったので、"
-                                 "書き込みは始めませんでした。\n");
-    } else if (failure == WriteFailure::NoBackup) {
+    if (failure == WriteFailure::NoBackup) {
         refused =
             QStringLiteral("書き込む前のファイルのバックアップを作れず、書き込むと元に戻せなく"
                            "なるため、書き込みは始めませんでした。\n");
     }
     return refused + cause + QStringLiteral("\n\n") + end.toString() +
            (backupWarning ? QStringLiteral("\n\n") + *backupWarning : QString());
-}
-
-QString SetAsideNotice(AsideReason reason, const QString& recordPath) {
-    QStringView why;
-    switch (reason) {
-    case AsideReason::Unreadable:
-        why = u"その記録が読めない";
-        break;
-    case AsideReason::OtherLength:
-        why = u"セーブファイルの大きさが記録と違う";
-        break;
-    case AsideReason::WrittenSince:
-        why = u"セーブファイルがその後に書き換えられている";
-        break;
-    }
-    return QStringLiteral(
-               "前回のセーブ（またはシナリオ変更）が途中で止まった記録が残っていましたが、"
-               "%1ため、セーブファイルはそのままにしました。\n記録：%2")
-        .arg(why, ShownPath(recordPath));
-}
-
-QString RecoveryFailedMessage(const QString& cause, const QString& recordPath) {
-    return cause +
-           QStringLiteral("\n\n前回のセーブ（またはシナリオ変更）は途中で止まっていましたが、"
-                          "セーブファイルを元に戻せませんでした。記録「%1」は残してあり、"
-                          "次に読み込むときにもう一度戻します。")
-               .arg(ShownPath(recordPath));
 }
 
 QString ReasonLine(const QString& reason) {

@@ -15,7 +15,15 @@
 QString ShownPath(const QString& path);
 
 // What could not be done to a file.
-enum class FileAction { Open, Create, Read, Write, Flush };
+enum class FileAction {
+    Open,
+    Create,
+    Read,
+    Write,
+    Flush,
+    Lock,
+    ReadAsRecordFolder // the folder of the rollback records
+};
 
 // The message of a failed operation on a file: what could not be done, and
 // the system's reason (an empty one: an unknown error).
@@ -28,7 +36,6 @@ QString ChangedSinceLoadMessage(const QString& path);
 
 // Reasons that are not the system's.
 QString EndsEarlyReason();     // a read that found the end of the file sooner
-QString NoDataFolderReason();  // the user's data folder is not known
 QString InjectedFaultReason(); // a failure made by a test
 
 // The message that refuses a file that is no regular file (a folder, a
@@ -72,7 +79,6 @@ inline constexpr OperationWords kScenarioChangeWords{
 enum class WriteFailure {
     Untouched,   // it failed before the record: nothing was written
     NoBackup,    // the backup it needs could not be made: nothing was written
-    NoRecord,    // the rollback record could not be made: nothing was written
     PutBack,     // what was written was put back
     MaybeChanged // putting it back failed too
 };
@@ -86,13 +92,10 @@ QString WriteFailedMessage(WriteFailure failure, const QString& cause, const Ope
 inline constexpr QStringView kRolledBackNotice =
     u"前回のセーブ（またはシナリオ変更）は途中で止まっていました。"
     u"セーブファイルをその前の状態に戻しました。";
-// Why a record of a cut-off write was set aside and the save left alone.
-enum class AsideReason { Unreadable, OtherLength, WrittenSince };
-// The notice of a record set aside (at the path shown).
-QString SetAsideNotice(AsideReason reason, const QString& recordPath);
-// The message when the old bytes of a cut-off write could not be put back:
-// the cause, and that the record at recordPath stays for the next load.
-QString RecoveryFailedMessage(const QString& cause, const QString& recordPath);
+// What a load or a write says when another editor holds the save's record
+// past the wait.
+inline constexpr QStringView kAnotherEditorWriting =
+    u"別のエディターがこのセーブファイルに書き込み中です";
 
 // Backups: why no backup was made, and the warning that says so.
 QString ReasonLine(const QString& reason);

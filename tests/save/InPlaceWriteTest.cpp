@@ -63,17 +63,25 @@ TEST_F(InPlaceWriteTest, ANewLengthIsWrittenAndEveryFailurePutsTheOldOneBack) {
         LoadImage(file);
         const EditorState loaded;
 
+        PutImage(file.Path, other); // the record file is there from now on
+        file.Write(original);
+        loaded.PutBack();
         std::vector<FileIo::Operation> calls;
+        std::vector<QString> paths;
         {
             FaultPlan count;
             PutImage(file.Path, other);
             calls = count.Calls;
+            paths = count.Paths;
         }
         EXPECT_EQ(file.Read(), other) << what;
         EXPECT_EQ(LoadedFile.Length, newSize) << what;
         EXPECT_EQ(LoadedFile.Layout, other.left(SaveLayout::kMinFileSize)) << what;
 
         for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
+            if (paths[static_cast<std::size_t>(n - 1)] != file.Path) {
+                continue; // the backup's folder: a failed backup only warns
+            }
             for (const bool sticky : {false, true}) {
                 const std::string where = what + ", call " + std::to_string(n) + " (" +
                                           OpName(calls[n - 1]) + ") fails" +
@@ -93,11 +101,13 @@ TEST_F(InPlaceWriteTest, ANewLengthIsWrittenAndEveryFailurePutsTheOldOneBack) {
                 if (!sticky) {
                     EXPECT_EQ(file.Read(), original) << where;
                     EXPECT_TRUE(message.contains(kWords.Untouched)) << where;
-                } else if (file.Read() != original) {
-                    EXPECT_TRUE(message.contains(kWords.MaybeChanged)) << where;
-                    // The record stays, and the next load puts the old bytes
-                    // and length back, or keeps the new ones where the file
-                    // holds them all.
+                } else {
+                    if (file.Read() != original) {
+                        EXPECT_TRUE(message.contains(kWords.MaybeChanged)) << where;
+                    }
+                    // A record left behind stays, and the next load puts the
+                    // old bytes and length back, or keeps the new ones where
+                    // the file holds them all.
                     LoadedSave.SavePath = file.Path;
                     ASSERT_NO_THROW(ReadSave()) << where;
                     const QByteArray now = file.Read();

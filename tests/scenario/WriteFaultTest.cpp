@@ -216,7 +216,18 @@ TEST_F(WriteFaultTest, WhenPuttingBackFailsTooEveryByteIsOldOrNewAndTheMessageSa
             }
             EXPECT_TRUE(LoadedSave == before.Save) << where;
 
-            ASSERT_NO_THROW(op.Run(Snapshots())) << where << ": the retry failed";
+            // A retry that finds the record of a write that could not be put
+            // back puts that back first and, the file having changed under
+            // the bytes it read, writes nothing; the next one writes.
+            try {
+                op.Run(Snapshots());
+            } catch (const SaveFileError& e) {
+                EXPECT_TRUE(now != original && e.Message.contains(kRolledBackNotice) &&
+                            e.Message.contains(QStringLiteral("今回の書き込みは始めませんでした")))
+                    << where << ": " << e.Message.toStdString();
+                EXPECT_EQ(save.Read(), original) << where;
+                ASSERT_NO_THROW(op.Run(Snapshots())) << where << ": the retry failed";
+            }
             EXPECT_EQ(save.Read(), done) << where;
         }
     }
@@ -374,7 +385,8 @@ TEST_F(WriteFaultTest, AWriteCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
                 startOver();
                 ASSERT_TRUE(EndsAfterWrite(n, run)) << where;
                 const bool pending = PendingRollbackRecord(save.Path).has_value();
-                const bool torn = save.Read() != original && save.Read() != done;
+                const QByteArray cutOff = save.Read();
+                const bool torn = cutOff != original && cutOff != done;
                 EXPECT_TRUE(pending || !torn) << where << ": a torn save without a record";
                 tornSeen = tornSeen || torn;
                 LoadedSave = SaveData{};
@@ -382,8 +394,8 @@ TEST_F(WriteFaultTest, AWriteCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
                 LoadedSave.SavePath = save.Path;
                 ASSERT_NO_THROW(ReadSave()) << where;
                 EXPECT_EQ(save.Read(), n < writes ? original : done) << where;
-                EXPECT_EQ(LoadedFile.LoadNotice,
-                          pending && n < writes ? kRolledBackNotice.toString() : QString())
+                // Told only where bytes were put back.
+                EXPECT_EQ(LoadedFile.LoadNotice, torn ? kRolledBackNotice.toString() : QString())
                     << where;
                 EXPECT_EQ(PendingRollbackRecord(save.Path), std::nullopt) << where;
                 if (n < writes) {
