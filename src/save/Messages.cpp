@@ -1,11 +1,12 @@
 #include "save/Messages.h"
 
+#include "save/FileNames.h"
 #include "save/SaveLayout.h"
 
 #include <QDir>
 
 QString ShownPath(const QString& path) {
-    return QDir::toNativeSeparators(path);
+    return QDir::toNativeSeparators(FileNames::Shown(path));
 }
 
 QString FileErrorMessage(const QString& path, FileAction what, const QString& reason) {

@@ -11,7 +11,7 @@
 #include <optional>
 
 // A file's path as the user's messages show it, in the system's own
-// separators.
+// separators, a byte of the name that is no text as U+FFFD.
 QString ShownPath(const QString& path);
 
 // What could not be done to a file.

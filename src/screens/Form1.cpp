@@ -1,6 +1,7 @@
 #include "screens/Form1.h"
 #include "ui_Form1.h"
 
+#include "save/FileNames.h"
 #include "save/LoadedSave.h"
 #include "save/SaveError.h"
 #include "screens/ChooserPath.h"
@@ -25,9 +26,11 @@
 #include <QPolygon>
 #include <QSessionManager>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -59,6 +62,34 @@ std::optional<QString> UnreadableReason(const QString& path) {
         return QStringLiteral("読み取りが許可されていません。");
     }
     return std::nullopt;
+}
+
+// What a path names, links followed, found by the name's own bytes (a name
+// that is no text included).
+enum class PathKind { Missing, Folder, File, Other };
+
+PathKind KindOfPath(const QString& path) {
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    return !info.exists()  ? PathKind::Missing
+           : info.isDir()  ? PathKind::Folder
+           : info.isFile() ? PathKind::File
+                           : PathKind::Other;
+#else
+    std::error_code error;
+    const auto status = std::filesystem::status(FileNames::Bytes(path).toStdString(), error);
+    switch (status.type()) {
+    case std::filesystem::file_type::directory:
+        return PathKind::Folder;
+    case std::filesystem::file_type::regular:
+        return PathKind::File;
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::none: // cannot be looked at: as before, not found
+        return PathKind::Missing;
+    default:
+        return PathKind::Other;
+    }
+#endif
 }
 
 QString DriveText(const Drive& drive) {
@@ -241,16 +272,17 @@ Form1::~Form1() = default;
 
 void Form1::Open(const QString& path) {
     const QFileInfo info(path);
-    if (info.isDir()) {
+    const PathKind kind = KindOfPath(path);
+    if (kind == PathKind::Folder) {
         OpenDirectory(path);
         return;
     }
-    if (!info.exists()) {
-        Screens::ShowErrorMessage(
-            this, QStringLiteral("「%1」が見つかりません。").arg(QDir::toNativeSeparators(path)));
+    if (kind == PathKind::Missing) {
+        Screens::ShowErrorMessage(this,
+                                  QStringLiteral("「%1」が見つかりません。").arg(ShownPath(path)));
         return;
     }
-    if (!info.isFile()) {
+    if (kind != PathKind::File) {
         // A pipe or a device is no save; reading a pipe would wait for ever.
         Screens::ShowErrorMessage(this, NotRegularFileMessage(path));
         return;
@@ -420,7 +452,13 @@ bool Form1::ShowDirectory(const QString& path) {
         return folded != 0 ? folded < 0 : a < b;
     });
     ui->File1->clear();
-    ui->File1->addItems(saves);
+    for (const QString& name : saves) {
+        // A name that is no text shows its stray bytes as U+FFFD; the item
+        // keeps the name's own bytes for the open.
+        auto* item = new QListWidgetItem(FileNames::Shown(name));
+        item->setData(Qt::UserRole, name);
+        ui->File1->addItem(item);
+    }
     return true;
 }
 
@@ -429,15 +467,16 @@ bool Form1::ShowDirectory(const QString& path) {
 void Form1::FileSelected() {
     const auto selected = ui->File1->selectedItems();
     if (!selected.isEmpty()) {
-        ShowChosenFile(selected.front()->text());
+        ShowChosenFile(selected.front()->data(Qt::UserRole).toString());
     }
 }
 
 void Form1::ShowChosenFile(const QString& fileName) {
     const QString path =
         ChosenFilePath(QDir::toNativeSeparators(DirPath_), fileName, NativePathStyle());
-    ui->Label2->setText(path);
-    ui->Label2->setToolTip(path);
+    ChosenPath_ = QDir::fromNativeSeparators(path);
+    ui->Label2->setText(FileNames::Shown(path));
+    ui->Label2->setToolTip(FileNames::Shown(path));
     ui->Label3->setVisible(true);
     ui->Command1->setVisible(true);
 }
@@ -446,7 +485,7 @@ void Form1::ShowChosenFile(const QString& fileName) {
 // is still visible; the chooser then hides. A file that cannot be read is
 // reported and the chooser stays.
 void Form1::LoadClicked() {
-    LoadedSave.SavePath = QDir::fromNativeSeparators(ui->Label2->text());
+    LoadedSave.SavePath = ChosenPath_;
     auto menu = std::make_unique<Form2>();
     connect(menu.get(), &Form2::BackToChooser, this, &Form1::MenuLeft);
     if (const auto failure = Screens::FileWorkFailure(QStringLiteral("セーブファイルの読み込み"),
@@ -483,7 +522,7 @@ void Form1::FileMenuRequested(const QPoint& pos) {
         return;
     }
     ui->File1->setCurrentItem(item);
-    const QString path = QDir(DirPath_).filePath(item->text());
+    const QString path = QDir(DirPath_).filePath(item->data(Qt::UserRole).toString());
     QMenu menu(this);
     const QAction* restore = menu.addAction(QStringLiteral("バックアップから戻す…"));
     if (menu.exec(ui->File1->viewport()->mapToGlobal(pos)) == restore) {
