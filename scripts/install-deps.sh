@@ -5,10 +5,11 @@ set -euo pipefail
 
 # dpkg-dev gives dpkg-shlibdeps, which names the package's run-time Depends.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          fonts-ipafont-gothic dpkg-dev)
+          libxcb1-dev fonts-ipafont-gothic dpkg-dev)
 if [ "${1:-}" = "test" ]; then
     packages+=(libgtest-dev clang-format desktop-file-utils appstream
-               clang libclang-rt-14-dev libbenchmark-dev)
+               clang libclang-rt-14-dev libbenchmark-dev
+               xvfb xdotool x11-utils libglib2.0-bin xdg-utils shared-mime-info)
 fi
 
 missing=()

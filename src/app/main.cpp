@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
 
     Form1 chooser;
     chooser.show();
-    if (const QStringList given = parser.positionalArguments(); !given.isEmpty()) {
-        chooser.Open(given.front());
-    }
-    return QApplication::exec();
+    chooser.OpenArguments(parser.positionalArguments());
+    // The file opened may have ended the program already (the error form of
+    // an unknown scenario): no event loop is to start then.
+    return Screens::ProgramEnding() ? 0 : QApplication::exec();
 }

@@ -4,10 +4,12 @@
 #include "save/LoadedSave.h"
 #include "save/SaveError.h"
 #include "screens/ChooserPath.h"
+#include "screens/Drives.h"
 #include "screens/FolderEntries.h"
 #include "screens/Form2.h"
 #include "screens/RestoreDialog.h"
 #include "screens/ScreenConventions.h"
+#include "screens/ScreenTexts.h"
 #include "screens/UnsavedEdits.h"
 
 #include <QApplication>
@@ -22,7 +24,6 @@
 #include <QPixmap>
 #include <QPolygon>
 #include <QSessionManager>
-#include <QStorageInfo>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -58,43 +59,6 @@ std::optional<QString> UnreadableReason(const QString& path) {
         return QStringLiteral("読み取りが許可されていません。");
     }
     return std::nullopt;
-}
-
-// A drive of Drive1: its root and the volume's name (may be empty).
-struct Drive {
-    QString Root;
-    QString Name;
-};
-
-// The drives: on Windows the drive letters, elsewhere the mounted volumes,
-// the root of the file system first, also when the mount table has no entry
-// for it. The mount table is read once for the list.
-QList<Drive> Drives() {
-    QList<Drive> drives;
-#ifdef Q_OS_WIN
-    const auto letters = QDir::drives();
-    for (const QFileInfo& letter : letters) {
-        const QStorageInfo volume(letter.absolutePath());
-        drives << Drive{letter.absolutePath(), volume.name()};
-    }
-#else
-    const QString top = QDir::rootPath();
-    drives << Drive{top, QString()};
-    const auto volumes = QStorageInfo::mountedVolumes();
-    for (const QStorageInfo& volume : volumes) {
-        const QString root = volume.rootPath();
-        if (root == top) {
-            drives.front().Name = volume.name();
-        } else if (QFileInfo(root).isDir() && // single files mounted into the tree are no drives
-                   std::none_of(drives.begin(), drives.end(),
-                                [&root](const Drive& d) { return d.Root == root; })) {
-            drives << Drive{root, volume.name()};
-        }
-    }
-    std::sort(drives.begin() + 1, drives.end(),
-              [](const Drive& a, const Drive& b) { return a.Root < b.Root; });
-#endif
-    return drives;
 }
 
 QString DriveText(const Drive& drive) {
@@ -255,16 +219,17 @@ Form1::Form1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form1>(
     Screens::CentreOnScreen(this);
     FillDrives();
     QString start = WorkingFolder();
-    if (const auto reason = UnreadableReason(start)) {
-        // A working folder that is gone, or cannot be read: the home folder.
-        const QString missing =
-            start.isEmpty() ? QStringLiteral("作業フォルダ")
-                            : QStringLiteral("フォルダ「%1」").arg(QDir::toNativeSeparators(start));
-        start = QDir::homePath();
+    if (start.isEmpty() || !QFileInfo::exists(start)) {
+        // The working folder was removed: the home folder.
+        const QString home = QDir::homePath();
+        Screens::ShowErrorMessage(this, Screens::MissingWorkingFolderMessage(start, home));
+        start = home;
+    } else if (const auto reason = UnreadableReason(start)) {
+        // One that cannot be read: the home folder.
+        const QString home = QDir::homePath();
         Screens::ShowErrorMessage(this,
-                                  QStringLiteral("%1を開けません。\n理由：%2\n"
-                                                 "ホームフォルダ「%3」を開きます。")
-                                      .arg(missing, *reason, QDir::toNativeSeparators(start)));
+                                  Screens::UnreadableWorkingFolderMessage(start, *reason, home));
+        start = home;
     }
     OpenDirectory(start);
 }
@@ -297,6 +262,18 @@ void Form1::Open(const QString& path) {
         ShowChosenFile(info.fileName());
     }
     LoadClicked();
+}
+
+void Form1::OpenArguments(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
+    }
+    Open(paths.front());
+    if (paths.size() > 1 && !Screens::ProgramEnding()) {
+        QWidget* shown = Menu_ != nullptr ? static_cast<QWidget*>(Menu_.get()) : this;
+        Screens::ShowInformation(
+            shown, Screens::OnlyFirstArgumentOpenedMessage(paths.front(), paths.mid(1)));
+    }
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -31,6 +32,9 @@ public:
     // the file chosen, and it is loaded as by "読み込む". A path that does not
     // exist, or is no regular file, is reported and the lists stay.
     void Open(const QString& path);
+    // The command line's files: the first opens as by Open; of more than one,
+    // a message names those not opened.
+    void OpenArguments(const QStringList& paths);
     // The directory that Dir1 shows.
     QString DirectoryPath() const { return DirPath_; }
     // The main menu that "読み込む" opened, until its "戻る"; else nullptr.

@@ -2,6 +2,7 @@
 
 #include "save/LoadedSave.h"
 #include "save/SaveError.h"
+#include "screens/FixedFrame.h"
 #include "screens/Form5.h"
 #include "screens/ScreenTexts.h"
 
@@ -304,6 +305,7 @@ void InstallClassicStyle() {
 
 void PrepareForm(QDialog* form) {
     form->setFixedSize(form->size());
+    KeepFrameFixed(form);
     form->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint);
@@ -404,8 +406,19 @@ void ShowInformation(QWidget* parent, const QString& message) {
     ShowMessage(parent, QMessageBox::Information, message);
 }
 
+QString ShownName(const QString& text) {
+    QString shown = text;
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return shown;
+}
+
 bool NameUnchanged(const Name18& name, const QString& text) {
-    return FitText(text, static_cast<int>(SaveLayout::kNameSize)) == name.Text;
+    const QString fitted = FitText(text, static_cast<int>(SaveLayout::kNameSize));
+    return fitted == name.Text || fitted == ShownName(name.Text);
 }
 
 HourglassCursor::HourglassCursor(QWidget* form) : Form_(form) {

@@ -93,8 +93,11 @@ std::optional<QString> FileWorkFailure(const QString& what, const std::function<
 // Shows an information message box.
 void ShowInformation(QWidget* parent, const QString& message);
 
+// A name's text as every screen shows it, in a box or a label: control
+// characters (the bytes 0x00 to 0x1F and 0x7F of the file) as spaces.
+QString ShownName(const QString& text);
 // Whether "名称変更" with the text would leave the name as it is: the text
-// fitted to 18 characters is the name's text.
+// fitted to 18 characters is the name's text as shown.
 bool NameUnchanged(const Name18& name, const QString& text);
 // When set, messages go here instead of a message box (tests).
 extern std::function<void(const QString&)> MessageSink;

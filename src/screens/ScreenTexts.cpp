@@ -48,4 +48,37 @@ QString AlreadyRestoredMessage(const QString& path, const QString& when) {
         .arg(ShownPath(path), when);
 }
 
+namespace {
+
+QString HomeOpens(const QString& home) {
+    return QStringLiteral("ホームフォルダー「%1」を開きます。").arg(ShownPath(home));
+}
+
+} // namespace
+
+QString MissingWorkingFolderMessage(const QString& folder, const QString& home) {
+    const QString gone =
+        folder.isEmpty()
+            ? QStringLiteral("作業フォルダーはもうありません。")
+            : QStringLiteral("作業フォルダー「%1」はもうありません。").arg(ShownPath(folder));
+    return gone + QLatin1Char('\n') + HomeOpens(home);
+}
+
+QString UnreadableWorkingFolderMessage(const QString& folder, const QString& reason,
+                                       const QString& home) {
+    return QStringLiteral("作業フォルダー「%1」を開けません。\n理由：%2\n")
+               .arg(ShownPath(folder), reason) +
+           HomeOpens(home);
+}
+
+QString OnlyFirstArgumentOpenedMessage(const QString& opened, const QStringList& others) {
+    QStringList shown;
+    for (const QString& other : others) {
+        shown << QStringLiteral("「%1」").arg(ShownPath(other));
+    }
+    return QStringLiteral("一度に開けるのは一つのファイルだけです。「%1」を開きました。\n"
+                          "次のファイルは開いていません：\n%2")
+        .arg(ShownPath(opened), shown.join(QLatin1Char('\n')));
+}
+
 } // namespace Screens

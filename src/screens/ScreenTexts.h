@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <vector>
 
@@ -47,5 +48,15 @@ QString AlreadyRestoredMessage(const QString& path, const QString& when);
 // screens: every one of them, in the order typed. U+FFFD stands for bytes of
 // the file that did not read as a character, and the message says so.
 QString UnusableNameCharactersMessage(const std::vector<char32_t>& characters);
+
+// The chooser's start in the home folder: the working folder was removed
+// (given when the system still names it), or cannot be read for the reason.
+QString MissingWorkingFolderMessage(const QString& folder, const QString& home);
+QString UnreadableWorkingFolderMessage(const QString& folder, const QString& reason,
+                                       const QString& home);
+
+// More than one file on the command line: the first was opened, the others
+// were not.
+QString OnlyFirstArgumentOpenedMessage(const QString& opened, const QStringList& others);
 
 } // namespace Screens

@@ -6,6 +6,7 @@
 #include "ScreenTestSupport.h"
 #include "save/LoadedSave.h"
 #include "screens/Form2.h"
+#include "screens/ScreenTexts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -307,9 +308,12 @@ TEST_F(Form1Test, MissingStartFolderFallsBackToTheHomeFolder) {
     QDir::setCurrent(before);
     qputenv("PWD", pwd);
 
-    ASSERT_EQ(ScreenTest::Messages.size(), 1);
-    EXPECT_TRUE(ScreenTest::Messages.front().contains(gone))
-        << ScreenTest::Messages.front().toStdString();
+    EXPECT_EQ(ScreenTest::Messages,
+              QStringList{Screens::MissingWorkingFolderMessage(gone, QDir::homePath())});
+    EXPECT_EQ(
+        ScreenTest::Messages.value(0),
+        QStringLiteral("作業フォルダー「%1」はもうありません。\nホームフォルダー「%2」を開きます。")
+            .arg(QDir::toNativeSeparators(gone), QDir::toNativeSeparators(QDir::homePath())));
     EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(QDir::homePath()));
     EXPECT_GT(ScreenTest::Find<QListWidget>(&form, "Dir1")->count(), 0);
 }
@@ -602,3 +606,34 @@ TEST_F(Form1Test, AFilesContextMenuOpensTheRestoreDialogForIt) {
 }
 
 } // namespace
+
+// More than one file on the command line: the first is opened, and a message
+// names the others, which are not.
+TEST_F(Form1Test, OfSeveralFileArgumentsTheFirstOpensAndTheOthersAreNamed) {
+    QByteArray image = Fixture::BlankImage();
+    image[0] = 1; // a scenario the catalogue knows
+    const Fixture::TempSave first(image);
+    const QString second = QDir(first.FolderPath()).filePath(QStringLiteral("Save02.fts"));
+    const QString third = QDir(first.FolderPath()).filePath(QStringLiteral("Save03.fts"));
+    Touch(second);
+    Form1 form;
+    form.show();
+    form.OpenArguments({first.Path, second, third});
+    ASSERT_NE(form.Menu(), nullptr);
+    EXPECT_EQ(LoadedSave.SavePath,
+              QDir::fromNativeSeparators(ScreenTest::ChooserShownPath(first.Path)));
+    EXPECT_EQ(ScreenTest::Messages,
+              QStringList{Screens::OnlyFirstArgumentOpenedMessage(first.Path, {second, third})});
+    EXPECT_EQ(ScreenTest::Messages.value(0),
+              QStringLiteral("一度に開けるのは一つのファイルだけです。「%1」を開きました。\n"
+                             "次のファイルは開いていません：\n「%2」\n「%3」")
+                  .arg(QDir::toNativeSeparators(first.Path), QDir::toNativeSeparators(second),
+                       QDir::toNativeSeparators(third)));
+
+    // One file: no message.
+    ScreenTest::Reset();
+    Form1 one;
+    one.OpenArguments({first.Path});
+    EXPECT_NE(one.Menu(), nullptr);
+    EXPECT_TRUE(ScreenTest::Messages.isEmpty());
+}

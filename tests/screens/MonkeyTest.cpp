@@ -667,9 +667,11 @@ private:
             const bool platoon = editor.Kind == Editor::Form7;
             const Name18& name = platoon ? LoadedSave.Platoon.Name[n] : LoadedSave.Fleet.Name[n];
             const Name18& old = platoon ? before.Platoon.Name[n] : before.Fleet.Name[n];
-            // A name left as it was is kept with its bytes, even where they
-            // do not read as text; only an edited name is checked.
-            const bool unchanged = FitText(texts.value(0), static_cast<int>(kNameSize)) == old.Text;
+            // A name left as it was (or as shown: control characters as
+            // spaces) is kept with its bytes, even where they do not read as
+            // text; only an edited name is checked.
+            const QString fitted = FitText(texts.value(0), static_cast<int>(kNameSize));
+            const bool unchanged = fitted == old.Text || fitted == Screens::ShownName(old.Text);
             if (unchanged) {
                 EXPECT_TRUE(name == old) << "an unchanged name lost its bytes";
                 EXPECT_EQ(ScreenTest::Messages.size(), messages);

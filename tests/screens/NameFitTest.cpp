@@ -14,6 +14,7 @@
 #include "screens/ScreenTexts.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -101,4 +102,31 @@ TEST_F(NameFitTest, RenameRefusesEveryCharacterTheSaveCannotHold) {
             EXPECT_EQ(Text1(form.get())->text(), QString::fromUtf8(c.Typed));
         }
     }
+}
+
+// Bytes 0x00 and 0x01 in a name show as spaces in both name boxes and in
+// Form8's platoon label alike; "名称変更" of the name as shown keeps its
+// bytes, an edit of it takes the text as shown.
+TEST_F(NameFitTest, ControlBytesShowAsSpacesOnEveryScreen) {
+    const QByteArray stored = QByteArray("AB\0\0C\x01", 6).leftJustified(18, ' ');
+    QByteArray image = NamesImage();
+    image.replace(static_cast<qsizetype>(PlatoonField(61, kPlatoonName)), 18, stored);
+    WriteU8(image, FleetField(1, kFleetPlatoon1), 61);
+    const QString shown = Padded(QStringLiteral("AB  C"));
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(screen.Name);
+        Load(image);
+        const auto form = screen.Open();
+        EXPECT_EQ(Text1(form.get())->text(), shown);
+        if (QString(screen.Name) == QLatin1String("Form8")) {
+            EXPECT_EQ(ScreenTest::Find<QLabel>(form.get(), QStringLiteral("Label1_14"))->text(),
+                      shown);
+        }
+        ScreenTest::Click(form.get(), "Command2");
+        WriteSave();
+        EXPECT_EQ(NameBytesAt(File->Read(), PlatoonField(61, kPlatoonName)), stored);
+        Rename(form.get(), QStringLiteral("AB  D"));
+        ExpectHeld(Padded(QStringLiteral("AB  D")));
+    }
+    EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
 }
