@@ -132,6 +132,10 @@ void TextOutput::Write(const char* data, qsizetype size) {
     }
 }
 
+bool TextOutput::ReaderClosed() const {
+    return Error_ == EPIPE;
+}
+
 QString TextOutput::ErrorText() const {
     return QString::fromLocal8Bit(std::strerror(Error_));
 }

@@ -40,6 +40,8 @@ public:
     bool Flush();
     // False once a write has failed; nothing more is written then.
     bool Ok() const { return Error_ == 0; }
+    // Whether the write failed because the reader closed the pipe (EPIPE).
+    bool ReaderClosed() const;
     // The system's reason for the failed write.
     QString ErrorText() const;
 

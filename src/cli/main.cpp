@@ -1,8 +1,10 @@
-// vormel-save: looks into the editor's save files from the command line. It
-// reads them exactly as the editor does; only restore writes, through the
-// editor's own restore.
+// vormel-save: the editor's save files from the command line. It reads them
+// exactly as the editor does; set and apply write them as the editor's
+// 「データセーブ」 does, and restore through the editor's own restore.
 
 #include "cli/BackupCommands.h"
+#include "cli/EditCommands.h"
+#include "cli/FieldEdits.h"
 #include "cli/SaveReport.h"
 #include "cli/TextOutput.h"
 #include "cli/Wildcards.h"
@@ -11,6 +13,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+#include <algorithm>
+#include <csignal>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -24,8 +28,8 @@
 namespace {
 
 const char* const kDescription =
-    "Looks into save files of the game (Save*.fts) without writing anything, and\n"
-    "puts the editor's backups of a save back.\n"
+    "Looks into save files of the game (Save*.fts), changes them as the editor\n"
+    "does, and puts the editor's backups of a save back.\n"
     "\n"
     "Commands:\n"
     "  dump FILE... [--table ms|battleship|platoon|fleet]\n"
@@ -55,6 +59,34 @@ const char* const kDescription =
     "      regions and everything after offset 26828 are outside the fields), then\n"
     "      \"length <a> -> <b>\" when the lengths differ. Files of any length are\n"
     "      compared piece by piece, in little memory.\n"
+    "  set FILE... ASSIGNMENT... [--dry-run] [--clamp]\n"
+    "      Sets fields, named as dump names them: TABLE[INDEX].FIELD=VALUE, or\n"
+    "      ItemCounts[INDEX]=VALUE; INDEX * is every record that holds something\n"
+    "      (an MS or battleship with a type, a platoon with a home ship, a fleet\n"
+    "      with a ship). The fields the editor changes can be set:\n"
+    "        ItemCounts[0..4]       0..30001\n"
+    "        Ms[0..209].UnitType    a unit type's code or name\n"
+    "        Ms[0..209].Ap          0..10000      Ms[0..209].Exp          0..1999\n"
+    "        Battleship[0..19].ShipType  a ship type's code (0..11) or name\n"
+    "        Battleship[0..19].Ap   0..10000      Battleship[0..19].Exp   0..1999\n"
+    "        Platoon[0..69].Name    Fleet[0..19].Name   (fitted to 18 characters)\n"
+    "      A number outside its range is refused; --clamp clamps it as the editor\n"
+    "      does (an AP above 10000 becomes 9999, an EXP above 1999 1999, an item\n"
+    "      count above 30001 30000, below 0 0). An alias unit-type code is refused\n"
+    "      with the code it stands for; a name with a character that code page 932\n"
+    "      cannot hold is refused. Platoons 60..69 and fleets 0..9 share their\n"
+    "      names: one call cannot give the two views different names. An empty MS\n"
+    "      or battleship slot cannot be set. The first argument written as an\n"
+    "      assignment ends the files (name a file such as \"a=b\" as ./a=b).\n"
+    "  apply FILE... EDITS.json [--dry-run] [--clamp] [--only-editable]\n"
+    "      Writes every editable field of EDITS.json (a dump document, whole or in\n"
+    "      part: any tables, records by their \"Index\", fields by name; \"-\" reads\n"
+    "      it from the standard input) that differs from the file, by the rules of\n"
+    "      set. \"NameBytes\" sets a name's 18 bytes exactly where \"Name\" is left\n"
+    "      out or unchanged; the names dump adds are passed over. Any other field\n"
+    "      that differs (the header, a position) refuses the document for the\n"
+    "      file; --only-editable writes the editable ones and prints the others\n"
+    "      as \"skipped <table> <index> <field>: <file> -> <document>\".\n"
     "  backups FILE...\n"
     "      The editor's backups of each save, newest first, one line each, its\n"
     "      columns separated by a tab: the backup's path, when it was made (UTC,\n"
@@ -68,16 +100,39 @@ const char* const kDescription =
     "      undone with the backup it names) and writes only the bytes that differ.\n"
     "      --dry-run prints the lines and writes nothing (status as diff's).\n"
     "\n"
+    "set and apply load, change and save each file as the editor's\n"
+    "\"データセーブ\" does: a backup before the first write, the rollback record,\n"
+    "only the changed bytes, nothing written when nothing changes. They print a\n"
+    "line per file, \"<n> fields written\" or \"nothing to change\"; --dry-run\n"
+    "writes nothing and prints the lines diff would print between the file now\n"
+    "and the file after. With several files, each line starts with the file's\n"
+    "name and \": \". Examples:\n"
+    "  vormel-save set ~/game/Save*.fts 'Ms[*].Exp=1999'\n"
+    "  vormel-save dump Save01.fts | jq '.ItemCounts[2] = 99' |\n"
+    "      vormel-save apply Save01.fts -\n"
+    "  vormel-save set Save01.fts 'Platoon[12].Name=第三小隊' --dry-run\n"
+    "\n"
     "Platoons 60..69 and fleets 0..9 are the same records of the file: a finding\n"
     "or a difference in their shared bytes shows in both tables.\n"
     "\n"
     "Only regular files (or links to them) are read; a folder, a FIFO or a device\n"
     "is refused at once. File names are taken byte for byte as given.\n"
     "\n"
-    "Exit status: 0 nothing found / the saves are equal / restored, 1 findings /\n"
-    "the saves differ, 2 a file cannot be read or restored, the output cannot be\n"
-    "written completely, or the command line is wrong. With several files, the\n"
-    "worst of their statuses.";
+    "Exit status: 0 nothing found / the saves are equal / written, nothing to\n"
+    "change or restored, 1 findings / the saves differ, 2 a file cannot be read,\n"
+    "written or restored, the output cannot be written completely, or the command\n"
+    "line is wrong, 3 a refused assignment or document. With several files, the worst of their\n"
+    "statuses. A reader that closes the output early (vormel-save dump ... | head)\n"
+    "ends a report quietly, as it ends cat; set and apply still do every file.";
+
+// A closed pipe then fails the output's write (EPIPE) instead of ending the
+// program, which goes on with its files; reports keep the system's default
+// and end as cat does.
+void IgnoreBrokenPipe() {
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
 
 int UsageError(TextOutput& err, const QString& message) {
     err << "vormel-save: " << message << "\n"
@@ -91,7 +146,7 @@ int UsageError(TextOutput& err, const QString& message) {
 struct Request {
     QStringList Args;
     std::optional<QString> Table;
-    bool DryRun = false;
+    EditCommands::Options Edit;
 };
 
 // Whether an argument after the program's name looks like an option. A
@@ -104,6 +159,43 @@ bool HasOptions(const QStringList& arguments) {
         }
     }
     return false;
+}
+
+// set FILE... ASSIGNMENT..., apply FILE... EDITS.json. They write saves:
+// a reader that closes the output early does not end them half-way.
+int RunEdit(const QString& command, const QStringList& args, const EditCommands::Options& options,
+            TextOutput& out, TextOutput& err) {
+    // The files, then set's assignments or apply's document. Only the files'
+    // names are patterns: "Ms[*].Exp=1999" is no file name to match.
+    QStringList fileArguments;
+    QStringList rest;
+    if (command == QLatin1String("set")) {
+        const auto first = std::find_if(args.begin(), args.end(), FieldEdits::LooksLikeAssignment);
+        fileArguments = QStringList(args.begin(), first);
+        rest = QStringList(first, args.end());
+    } else if (args.size() >= 2) {
+        fileArguments = args.first(args.size() - 1);
+        rest = {args.last()};
+    }
+    if (fileArguments.isEmpty() || rest.isEmpty()) {
+        return UsageError(
+            err, command == QLatin1String("set")
+                     ? QStringLiteral("set takes one file or more, then one assignment or more "
+                                      "(Ms[5].Ap=9999)")
+                     : QStringLiteral("apply takes one file or more, then the edits' JSON file"));
+    }
+#ifdef Q_OS_WIN
+    fileArguments = ExpandWildcards(fileArguments); // no shell did it
+#endif
+    std::vector<FileName> files;
+    for (const QString& argument : std::as_const(fileArguments)) {
+        files.push_back(FileNameOf(argument));
+    }
+    IgnoreBrokenPipe();
+    if (command == QLatin1String("set")) {
+        return EditCommands::Set(files, rest, options, out, err);
+    }
+    return EditCommands::Apply(files, FileNameOf(rest.first()), options, out, err);
 }
 
 // Parses a command line with options into request. Returns the exit status
@@ -120,15 +212,24 @@ std::optional<int> ParseOptions(int& argc, char** argv, const QStringList& argum
         QStringLiteral("table"));
     parser.addOption(tableOption);
     const QCommandLineOption dryRunOption(
-        QStringLiteral("dry-run"), QStringLiteral("restore: print what differs, write nothing."));
-    parser.addOption(dryRunOption);
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("dump, check, diff, backups or restore."),
-                                 QStringLiteral("command"));
+        QStringLiteral("dry-run"),
+        QStringLiteral("set, apply, restore: write nothing, print what would change."));
+    const QCommandLineOption clampOption(
+        QStringLiteral("clamp"),
+        QStringLiteral("set, apply: clamp numbers as the editor does instead of refusing them."));
+    const QCommandLineOption onlyEditableOption(
+        QStringLiteral("only-editable"),
+        QStringLiteral("apply: write the editable fields, skip the others."));
+    parser.addOptions({dryRunOption, clampOption, onlyEditableOption});
+    parser.addPositionalArgument(
+        QStringLiteral("command"),
+        QStringLiteral("dump, check, diff, set, apply, backups or restore."),
+        QStringLiteral("command"));
     parser.addPositionalArgument(
         QStringLiteral("files"),
-        QStringLiteral("the save files of dump, check and backups, the two save files of diff, "
-                       "or the save and the backup of restore."),
+        QStringLiteral("the save files of dump, check, set, apply and backups, the two save files "
+                       "of diff, or the save and the backup of restore; then set's assignments, "
+                       "or apply's EDITS.json."),
         QStringLiteral("FILE..."));
 
     if (!parser.parse(arguments)) {
@@ -154,7 +255,9 @@ std::optional<int> ParseOptions(int& argc, char** argv, const QStringList& argum
     if (parser.isSet(tableOption)) {
         request.Table = parser.value(tableOption);
     }
-    request.DryRun = parser.isSet(dryRunOption);
+    request.Edit.DryRun = parser.isSet(dryRunOption);
+    request.Edit.Clamp = parser.isSet(clampOption);
+    request.Edit.OnlyEditable = parser.isSet(onlyEditableOption);
     return std::nullopt;
 }
 
@@ -171,10 +274,32 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
 
     const QStringList& args = request.Args;
     if (args.isEmpty()) {
-        return UsageError(
-            err, QStringLiteral("no command given (dump, check, diff, backups or restore)"));
+        return UsageError(err, QStringLiteral("no command given (dump, check, diff, set, apply, "
+                                              "backups or restore)"));
     }
     const QString command = args.first();
+    const bool edits = command == QLatin1String("set") || command == QLatin1String("apply");
+    const QStringList commands = {QStringLiteral("dump"),   QStringLiteral("check"),
+                                  QStringLiteral("diff"),   QStringLiteral("set"),
+                                  QStringLiteral("apply"),  QStringLiteral("backups"),
+                                  QStringLiteral("restore")};
+    if (!commands.contains(command)) {
+        return UsageError(err, QStringLiteral("unknown command '%1'").arg(command));
+    }
+    const EditCommands::Options& options = request.Edit;
+    if (options.DryRun && !edits && command != QLatin1String("restore")) {
+        return UsageError(err,
+                          QStringLiteral("--dry-run is an option of set, apply and restore only"));
+    }
+    if (options.Clamp && !edits) {
+        return UsageError(err, QStringLiteral("--clamp is an option of set and apply only"));
+    }
+    if (options.OnlyEditable && command != QLatin1String("apply")) {
+        return UsageError(err, QStringLiteral("--only-editable is an option of apply only"));
+    }
+    if (edits) {
+        return RunEdit(command, args.mid(1), options, out, err);
+    }
     QStringList fileArguments = args.mid(1);
 #ifdef Q_OS_WIN
     fileArguments = ExpandWildcards(fileArguments); // no shell did it
@@ -183,17 +308,8 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
     for (const QString& argument : std::as_const(fileArguments)) {
         files.push_back(FileNameOf(argument));
     }
-    const QStringList commands = {QStringLiteral("dump"), QStringLiteral("check"),
-                                  QStringLiteral("diff"), QStringLiteral("backups"),
-                                  QStringLiteral("restore")};
-    if (!commands.contains(command)) {
-        return UsageError(err, QStringLiteral("unknown command '%1'").arg(command));
-    }
     if (command == QLatin1String("restore") && (files.empty() || files.size() > 2)) {
         return UsageError(err, QStringLiteral("restore takes a save file and at most one backup"));
-    }
-    if (request.DryRun && command != QLatin1String("restore")) {
-        return UsageError(err, QStringLiteral("--dry-run is an option of restore only"));
     }
     if (command == QLatin1String("diff") && files.size() != 2) {
         return UsageError(err, QStringLiteral("diff takes 2 files, not %1").arg(files.size()));
@@ -214,28 +330,30 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
         }
         return SaveReport::Dump(files, table, out, err);
     }
-    if (command == QLatin1String("check")) {
-        return SaveReport::Check(files, out, err);
-    }
     if (command == QLatin1String("backups")) {
         return BackupCommands::Backups(files, out, err);
     }
     if (command == QLatin1String("restore")) {
         const std::optional<FileName> backup =
             files.size() == 2 ? std::optional<FileName>(files[1]) : std::nullopt;
-        return BackupCommands::Restore(files[0], backup, request.DryRun, out, err);
+        return BackupCommands::Restore(files[0], backup, options.DryRun, out, err);
+    }
+    if (command == QLatin1String("check")) {
+        return SaveReport::Check(files, out, err);
     }
     return SaveReport::Diff(files[0], files[1], out, err);
 }
 
 // Runs the command line with its report on standard output. A report that
-// cannot be written completely (a full disk, a closed or broken output) ends
-// in status 2 with the reason on standard error, whatever the command found.
+// cannot be written completely (a full disk, a file-size limit, a closed
+// output) ends in status 2 with the reason on standard error, whatever the
+// command found. A reader that closed the pipe wanted no more: that ends the
+// output quietly.
 int RunToStandardOutput(int& argc, char** argv) {
     TextOutput err(TextOutput::kStandardError);
     TextOutput out(TextOutput::kStandardOutput);
     const int status = Run(argc, argv, CommandLineArguments(argc, argv), out, err);
-    if (!out.Flush()) {
+    if (!out.Flush() && !out.ReaderClosed()) {
         err << "vormel-save: the output could not be written completely: " << out.ErrorText()
             << '\n';
         return SaveReport::kFailed;

@@ -122,25 +122,23 @@ QString NumberText(int value) {
 
 namespace Screens {
 
-std::int16_t ClampItemCount(std::int16_t value) {
-    if (value > 30001) {
-        return 30000;
+std::int16_t NumberRule::Clamp(std::int16_t value) const {
+    if (value > Max) {
+        return Above;
     }
-    return value < 0 ? std::int16_t{0} : value;
+    return value < Min ? Min : value;
+}
+
+std::int16_t ClampItemCount(std::int16_t value) {
+    return kItemCountRule.Clamp(value);
 }
 
 std::int16_t ClampAp(std::int16_t value) {
-    if (value > 10000) {
-        return 9999;
-    }
-    return value < 0 ? std::int16_t{0} : value;
+    return kApRule.Clamp(value);
 }
 
 std::int16_t ClampExp(std::int16_t value) {
-    if (value > 1999) {
-        return 1999;
-    }
-    return value < 0 ? std::int16_t{0} : value;
+    return kExpRule.Clamp(value);
 }
 
 } // namespace Screens

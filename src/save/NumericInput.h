@@ -16,9 +16,25 @@ namespace Screens {
 // number, digit grouping, or a value outside -32768..32767.
 std::optional<std::int16_t> TextToInt16(const QString& text);
 
-// The clamps of the editors' number boxes: an item count above 30001 becomes
-// 30000 (30001 itself is kept), an AP above 10000 becomes 9999 (10000 itself
-// is kept), an EXP above 1999 becomes 1999; each below 0 becomes 0.
+// The rule of one kind of number box: a value in Min..Max is stored as typed,
+// one above Max becomes Above, one below Min becomes Min.
+struct NumberRule {
+    std::int16_t Min;
+    std::int16_t Max;
+    std::int16_t Above;
+
+    bool Keeps(int value) const { return value >= Min && value <= Max; }
+    std::int16_t Clamp(std::int16_t value) const;
+};
+
+// An item count above 30001 becomes 30000 (30001 itself is kept), an AP above
+// 10000 becomes 9999 (10000 itself is kept), an EXP above 1999 becomes 1999;
+// each below 0 becomes 0.
+inline constexpr NumberRule kItemCountRule{0, 30001, 30000};
+inline constexpr NumberRule kApRule{0, 10000, 9999};
+inline constexpr NumberRule kExpRule{0, 1999, 1999};
+
+// The clamps of the editors' number boxes, by the rules above.
 std::int16_t ClampItemCount(std::int16_t value);
 std::int16_t ClampAp(std::int16_t value);
 std::int16_t ClampExp(std::int16_t value);

@@ -1,6 +1,7 @@
 #include "screens/Form4.h"
 #include "ui_Form4.h"
 
+#include "catalogues/EditableFields.h"
 #include "catalogues/StatusWords.h"
 #include "catalogues/UnitTypeCatalogue.h"
 #include "save/LoadedSave.h"
@@ -49,7 +50,7 @@ void Form4::Form_Load() {
 // type list and the two value boxes; its numbers are still shown.
 void Form4::ShowMsRecord() {
     const int n = LoadedSave.RecordCursor;
-    const bool occupied = LoadedSave.Ms.UnitType[n] != kEmptySlot;
+    const bool occupied = HoldsRecord(SaveTable::Ms, LoadedSave, n);
     ui->Combo1->setVisible(occupied);
     ui->Text1->setVisible(occupied);
     ui->Text2->setVisible(occupied);
@@ -78,7 +79,7 @@ void Form4::ShowUnitType() {
 // before it; the boxes then show the stored values.
 void Form4::ApplyClicked() {
     const int n = LoadedSave.RecordCursor;
-    if (LoadedSave.Ms.UnitType[n] == kEmptySlot) {
+    if (!HoldsRecord(SaveTable::Ms, LoadedSave, n)) {
         return;
     }
     // A picked entry stores its own code, so an alias code read from the file

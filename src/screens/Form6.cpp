@@ -1,6 +1,7 @@
 #include "screens/Form6.h"
 #include "ui_Form6.h"
 
+#include "catalogues/EditableFields.h"
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/StatusWords.h"
 #include "save/LoadedSave.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr int kLastRecord = SaveLayout::kBattleshipCount - 1;
 
 bool ShownIsEmptySlot() {
-    return LoadedSave.Battleship.ShipType[LoadedSave.RecordCursor] == kEmptySlot;
+    return !HoldsRecord(SaveTable::Battleship, LoadedSave, LoadedSave.RecordCursor);
 }
 
 } // namespace

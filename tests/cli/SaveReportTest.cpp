@@ -637,7 +637,8 @@ TEST(SaveReportExecutable, ExitStatusesAndMessages) {
         {{},
          2,
          {},
-         "vormel-save: no command given (dump, check, diff, backups or restore)" + usage},
+         "vormel-save: no command given (dump, check, diff, set, apply, backups or restore)" +
+             usage},
         {{"undo", clean.Path}, 2, {}, "vormel-save: unknown command 'undo'" + usage},
         {{"diff", clean.Path}, 2, {}, "vormel-save: diff takes 2 files, not 1" + usage},
         {{"diff", clean.Path, odd.Path, clean.Path},
@@ -670,7 +671,7 @@ TEST(SaveReportExecutable, ExitStatusesAndMessages) {
         {{"diff", clean.Path, odd.Path, "--dry-run"},
          2,
          {},
-         "vormel-save: --dry-run is an option of restore only" + usage},
+         "vormel-save: --dry-run is an option of set, apply and restore only" + usage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Args.join(u' ').toStdString());

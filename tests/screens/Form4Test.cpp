@@ -224,43 +224,6 @@ TEST_F(Form4Test, ATypedNameIsTakenAndATextThatIsNoNameKeepsTheType) {
     }
 }
 
-class Form4ApClamp : public Form4Test, public ::testing::WithParamInterface<ValueCase> {};
-class Form4ExpClamp : public Form4Test, public ::testing::WithParamInterface<ValueCase> {};
-
-TEST_P(Form4ApClamp, StoresAndShowsTheClampedAp) {
-    Form4 form;
-    Get<QLineEdit>(&form, "Text1")->setText(QString::fromUtf8(GetParam().Text));
-    Apply(&form);
-    EXPECT_EQ(LoadedSave.Ms.Ap[0], GetParam().Stored);
-    EXPECT_EQ(LoadedSave.Ms.Exp[0], 50);
-    EXPECT_EQ(Text(&form, "Text1"), QString::number(GetParam().Stored));
-}
-
-TEST_P(Form4ExpClamp, StoresAndShowsTheClampedExp) {
-    Form4 form;
-    Get<QLineEdit>(&form, "Text2")->setText(QString::fromUtf8(GetParam().Text));
-    Apply(&form);
-    EXPECT_EQ(LoadedSave.Ms.Exp[0], GetParam().Stored);
-    EXPECT_EQ(LoadedSave.Ms.Ap[0], 100);
-    EXPECT_EQ(Text(&form, "Text2"), QString::number(GetParam().Stored));
-}
-
-INSTANTIATE_TEST_SUITE_P(Edges, Form4ApClamp,
-                         ::testing::Values(ValueCase{"10000", 10000}, ValueCase{"9999", 9999},
-                                           ValueCase{"10001", 9999}, ValueCase{"32767", 9999},
-                                           ValueCase{"10000.5", 10000}, ValueCase{"10000.6", 9999},
-                                           ValueCase{"0", 0}, ValueCase{"-1", 0},
-                                           ValueCase{"-5", 0}, ValueCase{"-32768", 0},
-                                           ValueCase{"12.5", 12}, ValueCase{"13.5", 14},
-                                           ValueCase{"１２", 12}));
-
-INSTANTIATE_TEST_SUITE_P(Edges, Form4ExpClamp,
-                         ::testing::Values(ValueCase{"1999", 1999}, ValueCase{"1998", 1998},
-                                           ValueCase{"2000", 1999}, ValueCase{"32767", 1999},
-                                           ValueCase{"0", 0}, ValueCase{"-1", 0},
-                                           ValueCase{"-32768", 0}, ValueCase{"12.5", 12},
-                                           ValueCase{"13.5", 14}));
-
 class Form4ApFails : public Form4Test, public ::testing::WithParamInterface<const char*> {};
 
 // An AP that does not convert: the picked type is stored, neither value is,

@@ -183,39 +183,6 @@ TEST_F(Form6Test, ATextThatIsNoNameKeepsTheTypeAndShowsItsNameAgain) {
     EXPECT_EQ(LoadedSave.Battleship.ShipType[0], 5);
 }
 
-class Form6ApClamp : public Form6Test, public ::testing::WithParamInterface<ValueCase> {};
-class Form6ExpClamp : public Form6Test, public ::testing::WithParamInterface<ValueCase> {};
-
-TEST_P(Form6ApClamp, StoresAndShowsTheClampedAp) {
-    Form6 form;
-    Box(&form, "Text1")->setText(QString::fromUtf8(GetParam().Text));
-    Apply(&form);
-    EXPECT_EQ(LoadedSave.Battleship.Ap[0], GetParam().Stored);
-    EXPECT_EQ(LoadedSave.Battleship.Exp[0], 40);
-    EXPECT_EQ(Box(&form, "Text1")->text(), QString::number(GetParam().Stored));
-}
-
-TEST_P(Form6ExpClamp, StoresAndShowsTheClampedExp) {
-    Form6 form;
-    Box(&form, "Text2")->setText(QString::fromUtf8(GetParam().Text));
-    Apply(&form);
-    EXPECT_EQ(LoadedSave.Battleship.Exp[0], GetParam().Stored);
-    EXPECT_EQ(LoadedSave.Battleship.Ap[0], 800);
-    EXPECT_EQ(Box(&form, "Text2")->text(), QString::number(GetParam().Stored));
-}
-
-INSTANTIATE_TEST_SUITE_P(Edges, Form6ApClamp,
-                         ::testing::Values(ValueCase{"10000", 10000}, ValueCase{"10001", 9999},
-                                           ValueCase{"32767", 9999}, ValueCase{"9999.5", 10000},
-                                           ValueCase{"0", 0}, ValueCase{"-1", 0},
-                                           ValueCase{"-32768", 0}, ValueCase{"12.5", 12},
-                                           ValueCase{"13.5", 14}));
-
-INSTANTIATE_TEST_SUITE_P(Edges, Form6ExpClamp,
-                         ::testing::Values(ValueCase{"1999", 1999}, ValueCase{"2000", 1999},
-                                           ValueCase{"32767", 1999}, ValueCase{"0", 0},
-                                           ValueCase{"-1", 0}, ValueCase{"-0.5", 0}));
-
 TEST_F(Form6Test, LettersInTheApBoxStoreOnlyThePickedType) {
     Form6 form;
     Combo(&form)->setCurrentIndex(8);

@@ -1,0 +1,64 @@
+// The changes that vormel-save's set and apply make to a save, named as dump
+// names the fields, each value held to the rule of the editor that changes
+// the field: the number boxes' ranges and clamps, the type catalogues' codes,
+// the names' fitting to 18 characters in code page 932.
+#pragma once
+
+#include "catalogues/EditableFields.h"
+#include "save/SaveLayout.h"
+
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace FieldEdits {
+
+// One change: a field of one record, or of every record that holds something
+// ([*]), to a value that has passed the field's rule.
+struct Change {
+    const EditableField* Field = nullptr;
+    int Index = 0;
+    bool EveryRecord = false;
+    QString Place;  // as the user wrote it: "Ms[5].Ap", "Ms[*].Exp"
+    int Number = 0; // a number, or a type's code
+    QString Name;   // a name's new text, before its fitting to 18 characters
+    // A name's 18 bytes as they are to be stored (apply's NameBytes).
+    std::optional<std::array<std::uint8_t, SaveLayout::kNameSize>> NameBytes;
+};
+
+// A change, or the message that refuses it.
+using Checked = std::variant<Change, QString>;
+
+// Whether an argument is written as an assignment: a word, an index or "*"
+// in brackets, a field after a point where the table has records, "=".
+bool LooksLikeAssignment(const QString& text);
+
+// "Table[i].Field=value" or "ItemCounts[i]=value". A number outside its
+// editor's range is refused, or with clamp clamped as the editor clamps it;
+// a type is its code or its catalogue name.
+Checked ParseAssignment(const QString& text, bool clamp);
+
+// The change of record index of the field to a value of a JSON document:
+// a number (a type's code) or a name's text.
+Checked ChangeTo(const EditableField& field, int index, const QJsonValue& value, bool clamp);
+
+// The place of record index of a field as set and apply name it:
+// "Ms[5].Ap", "ItemCounts[2]".
+QString PlaceOf(const SaveField& field, int index);
+
+// Makes the changes to LoadedSave, in order (a later change of a field wins).
+// The messages of the changes that the file refuses: an empty MS or
+// battleship slot named by its index (its editor stores nothing there), and
+// two different names for one record that platoons 60..69 and fleets 0..9
+// share. LoadedSave is not to be written when there is one.
+QStringList MakeChanges(const std::vector<Change>& changes);
+
+// The fields that can be changed, for the messages that refuse another.
+QString SettableFields();
+
+} // namespace FieldEdits
