@@ -5,7 +5,7 @@
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 #   SECONDS  fuzzing time per target (default 60)
 #   TARGET   fuzz_parse_save fuzz_name_roundtrip fuzz_numeric fuzz_snapshot
-#            (default: all four, one after the other)
+#            fuzz_record (default: all five, one after the other)
 #
 # The corpus of each target grows in build/fuzz/corpus/TARGET and is kept
 # between runs; a crashing input is saved as build/fuzz/artifacts/TARGET-crash-*
@@ -17,7 +17,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(fuzz_parse_save fuzz_name_roundtrip fuzz_numeric fuzz_snapshot)
+    targets=(fuzz_parse_save fuzz_name_roundtrip fuzz_numeric fuzz_snapshot fuzz_record)
 fi
 
 build=build/fuzz
@@ -29,7 +29,7 @@ cmake --build --preset fuzz
 # numbers.
 seeds=$(mktemp -d "$PWD/$build/seeds.XXXXXX")
 trap 'rm -rf "$seeds"' EXIT
-mkdir -p "$seeds"/{fuzz_parse_save,fuzz_name_roundtrip,fuzz_numeric,fuzz_snapshot}
+mkdir -p "$seeds"/{fuzz_parse_save,fuzz_name_roundtrip,fuzz_numeric,fuzz_snapshot,fuzz_record}
 "$build/tools/vormel-demo" --snapshots "$seeds/demo" >/dev/null
 cp "$seeds/demo/Save01.fts" "$seeds/fuzz_parse_save/demo-save"
 head -c 26829 /dev/zero | tr '\0' '\377' >"$seeds/fuzz_parse_save/all-ff"
@@ -47,8 +47,24 @@ for text in '0' '-32768' '32767' ' +12.5 ' '-0.5' '３２．５' '　－７　' 
     n=$((n + 1))
 done
 
+# Rollback records as the editor writes them: two stretches of the demo save,
+# and none (where python3 is there to write them).
+command -v python3 >/dev/null && python3 - "$seeds/demo/Save01.fts" "$seeds/fuzz_record" <<'PY'
+import struct, sys, zlib
+save = open(sys.argv[1], 'rb').read()
+def record(spans):
+    path = b'/home/player/.wine/drive_c/VORMEL/Save01.fts'
+    out = b'VORMEL-ROLLBACK3' + struct.pack('<QQQ', 2049, 131077, len(path)) + path
+    out += struct.pack('<QQ', len(save), len(spans))
+    for offset, new in spans:
+        out += struct.pack('<QQ', offset, len(new)) + save[offset:offset + len(new)] + new
+    return out + struct.pack('<I', zlib.crc32(out))
+open(sys.argv[2] + '/two-stretches', 'wb').write(record([(0, b'\x01\x00'), (26827, b'\xfb\xff')]))
+open(sys.argv[2] + '/no-stretch', 'wb').write(record([]))
+PY
+
 declare -A max_len=([fuzz_parse_save]=30000 [fuzz_name_roundtrip]=256 [fuzz_numeric]=256
-                    [fuzz_snapshot]=10000)
+                    [fuzz_snapshot]=10000 [fuzz_record]=4096)
 declare -A dict=([fuzz_name_roundtrip]=fuzz/name.dict [fuzz_numeric]=fuzz/numeric.dict)
 
 mkdir -p "$build/artifacts" "$build/logs"

@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 // Whether the user picked a widget style: a -style argument (Qt reads it in
@@ -95,6 +99,19 @@ int main(int argc, char** argv) {
         NameTheApplication();
         QCommandLineParser parser;
         DescribeCommandLine(parser);
+#ifdef Q_OS_WIN
+        // A window program's help goes into a message box, unless the
+        // program was given an output (a pipe, a file) to write it to.
+        if (const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+            output != nullptr && output != INVALID_HANDLE_VALUE) {
+            const QByteArray help = parser.helpText().toUtf8();
+            DWORD written = 0;
+            return WriteFile(output, help.constData(), static_cast<DWORD>(help.size()), &written,
+                             nullptr) != 0
+                       ? 0
+                       : 1;
+        }
+#endif
         parser.process(app); // prints the help and ends the program
         return 0;
     }
@@ -106,6 +123,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool styleChosen = StyleChosenByUser(argc, argv);
+    Screens::ChoosePlatform(argc, argv);
     QApplication app(argc, argv);
     NameTheApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("vormel-editor"));

@@ -1,6 +1,7 @@
 #include "save/Backup.h"
 
 #include "save/BinaryFile.h"
+#include "save/DataFolder.h"
 #include "save/SaveError.h"
 #include "save/SaveLayout.h"
 #include "save/SystemFile.h"
@@ -8,7 +9,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <algorithm>
 #include <vector>
 
@@ -147,28 +147,13 @@ QString BackupName(const QString& prefix, const BackupTime& t) {
     return name + QStringLiteral(".bak");
 }
 
-// The program's data folder under an absolute base: Qt takes XDG_DATA_HOME
-// as it is, but a relative one names no folder (it would be taken from the
-// working folder, the game's), and the XDG rules say to ignore it then.
-QString DataFolder() {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-#ifndef Q_OS_WIN
-    const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (QDir::isRelativePath(generic) && data.startsWith(generic)) {
-        return QDir::homePath() + QStringLiteral("/.local/share") + data.mid(generic.size());
-    }
-#endif
-    return data;
-}
-
 } // namespace
 
 QString BackupFolder() {
     if (!BackupFolderOverride.isEmpty()) {
         return BackupFolderOverride;
     }
-    const QString data = DataFolder();
-    return data.isEmpty() ? QString() : data + QStringLiteral("/backups");
+    return EditorDataFolder(QStringLiteral("backups"));
 }
 
 QString BackUpSaveFile(BinaryFile& save, const QString& keep) {
@@ -180,7 +165,7 @@ QString BackUpSaveFile(BinaryFile& save, const QString& keep) {
     }
     const QString folderPath = BackupFolder();
     if (folderPath.isEmpty()) {
-        Fail(QStringLiteral("利用者のデータフォルダーが見つかりません"));
+        Fail(NoDataFolderReason());
     }
     SystemError error;
     if (!SystemFile::MakePrivateFolder(folderPath, error)) {

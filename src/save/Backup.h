@@ -9,9 +9,8 @@
 #include <optional>
 #include <vector>
 
-// The folder that holds the backups: "backups" in the program's data folder
-// (on Linux under XDG_DATA_HOME when that is an absolute path, else under
-// ~/.local/share).
+// The folder that holds the backups: "backups" in the editor's data folder
+// (EditorDataFolder); empty where the user has none.
 QString BackupFolder();
 // Tests point the backups elsewhere; empty means the usual folder.
 extern QString BackupFolderOverride;

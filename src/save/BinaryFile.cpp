@@ -78,15 +78,37 @@ BinaryFile::BinaryFile(const QString& path, Mode mode) : Path_(path) {
         Fail(kOpenFailed, kInjectedReason);
     }
     SystemError error;
-    if (!File_.Open(path, mode == Mode::ReadWrite, error)) {
+    const bool opened =
+        mode == Mode::Private || mode == Mode::PrivateRead
+            ? File_.OpenPrivate(path, mode == Mode::Private, mode == Mode::Private, error)
+            : File_.Open(path, mode == Mode::ReadWrite, error);
+    if (!opened) {
         if (error.Code == EISDIR || error.Code == ENXIO) { // a folder, a FIFO, a socket
             throw SaveFileError(NotRegularFileMessage(Path_));
         }
         Fail(kOpenFailed, error);
     }
-    if (!File_.IsRegular()) {
+    if (!File_.IsRegular() ||
+        ((mode == Mode::Private || mode == Mode::PrivateRead) && File_.Links() != 1)) {
         throw SaveFileError(NotRegularFileMessage(Path_));
     }
+}
+
+qint64 BinaryFile::SizeNow() {
+    SystemError error;
+    if (!File_.Restat(error)) {
+        Fail(kReadFailed, error);
+    }
+    return File_.Size();
+}
+
+bool BinaryFile::TryLock() {
+    SystemError error;
+    const SystemFile::LockResult result = File_.TryLock(error);
+    if (result == SystemFile::LockResult::Failed) {
+        Fail(QStringLiteral("ロックできませんでした"), error);
+    }
+    return result == SystemFile::LockResult::Locked;
 }
 
 QByteArray BinaryFile::Read(qint64 offset, qint64 count) {
@@ -247,7 +269,7 @@ bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteAr
     }
     std::optional<RollbackRecord> record;
     try {
-        record.emplace(file.Path(), file.Size(), recorded);
+        record.emplace(file, file.Size(), recorded);
     } catch (const SaveFileError& error) {
         throw SaveWriteError(error.Message, true, false);
     }
@@ -321,6 +343,16 @@ bool CopyWholeFile(BinaryFile& source, const QString& path, int permissions, qin
     }
     copy.Commit(size);
     return true;
+}
+
+void FlushFolderEntries(const QString& folder) {
+    if (Injected(FileIo::Operation::Flush, folder)) {
+        throw SaveFileError(FileErrorMessage(folder, kFlushFailed, kInjectedReason));
+    }
+    SystemError error;
+    if (!SystemFile::FlushFolder(folder, error)) {
+        throw SaveFileError(FileErrorMessage(folder, kFlushFailed, SystemErrorReason(error)));
+    }
 }
 
 qint64 RegularFileSize(const QString& path) {

@@ -30,8 +30,13 @@ extern std::function<std::optional<qint64>(const QString& path)> ShortReadHook;
 class BinaryFile {
 public:
     enum class Mode {
-        Read,     // an existing file, read only
-        ReadWrite // an existing file, read and written in place; never created
+        Read,      // an existing file, read only
+        ReadWrite, // an existing file, read and written in place; never created
+        // A file of the editor's own (a rollback record), never opened through
+        // a link (see SystemFile::ExistingFile::OpenPrivate): read and written,
+        // made 0600 when missing; or only read, never made.
+        Private,
+        PrivateRead
     };
 
     // Opens only a regular file (or a link to one), and never waits: any
@@ -44,6 +49,15 @@ public:
     // The size and permission bits as the open found them.
     qint64 Size() const { return File_.Size(); }
     int Permissions() const { return File_.Permissions(); }
+    qint64 Links() const { return File_.Links(); }
+    const FileIdentity& Identity() const { return File_.Identity(); }
+    // Tries once to take the file's exclusive lock: false where another
+    // open of it holds the lock. Raises SaveFileError where the system
+    // cannot lock it.
+    bool TryLock();
+    // Learns the size again from the open file (SystemFile::ExistingFile::
+    // Restat) and gives it; raises SaveFileError where it cannot.
+    qint64 SizeNow();
     // Reads exactly count bytes at offset; a shorter read is an error.
     QByteArray Read(qint64 offset, qint64 count);
     // Reads count bytes at offset, fewer only where the file ends sooner.
@@ -108,6 +122,11 @@ void WriteWholeFile(const QString& path, const QByteArray& bytes, int permission
 // disk, as with WriteWholeFile. Returns false, leaving nothing behind, when
 // source holds more than maxSize bytes; raises SaveFileError naming path.
 bool CopyWholeFile(BinaryFile& source, const QString& path, int permissions, qint64 maxSize);
+
+// Makes the entries of the folder durable (SystemFile::FlushFolder), through
+// the fault seam as a flush of the folder's path. Raises SaveFileError naming
+// the folder.
+void FlushFolderEntries(const QString& folder);
 
 // The size of the file at path, or -1 where there is no regular file there.
 qint64 RegularFileSize(const QString& path);

@@ -3,6 +3,7 @@
 #include "save/BinaryFile.h"
 #include "save/ByteOrder.h"
 #include "save/Checksum.h"
+#include "save/DataFolder.h"
 #include "save/SaveError.h"
 #include "save/SystemFile.h"
 
@@ -11,31 +12,36 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 QString RecordFolderOverride;
+std::chrono::milliseconds RecordLockWait{2000};
+std::function<void()> RecordLockBusyHook;
 
 namespace {
 
-// A record: "VORMEL-ROLLBACK2", then little-endian 64-bit numbers and bytes:
-// the length of the path's UTF-8 form and the path, the save's length, the
-// number of stretches, and per stretch its offset, its size, its old and its
-// new bytes; last the CRC-32 (as zip and PNG have it, little-endian) of all
-// that, so that a record cut short or damaged is never taken for a whole
-// one. Records of earlier versions ("VORMEL-ROLLBACK1") end in the SHA-1
-// instead, which cost a save of many fields more than its own writes; they
-// are still read. The record file is written in place, so an earlier, longer
-// record's last bytes may follow: they are not read. A record file that
-// begins with as many zero bytes as the name has (or is empty) tells of
-// nothing: it was cleared.
-constexpr char kMagic[] = "VORMEL-ROLLBACK2";
+// A record: "VORMEL-ROLLBACK3", then little-endian 64-bit numbers and bytes:
+// the save's identity (volume, index), the length of the path's UTF-8 form
+// and the path, the save's length, the number of stretches, and per stretch
+// its offset, its size, its old and its new bytes; last the CRC-32 (as zip
+// and PNG have it, little-endian) of all that, so that a record cut short or
+// damaged is never taken for a whole one. Records of earlier versions are
+// still read: "VORMEL-ROLLBACK2" without the identity, "VORMEL-ROLLBACK1"
+// without it and with the SHA-1 instead of the CRC. The record file is
+// written in place, so an earlier, longer record's last bytes may follow:
+// they are not read. A record file that begins with as many zero bytes as
+// the name has (or is empty) tells of nothing: it was cleared.
+constexpr char kMagic[] = "VORMEL-ROLLBACK3";
+constexpr char kMagicCrc[] = "VORMEL-ROLLBACK2";
 constexpr char kMagicSha1[] = "VORMEL-ROLLBACK1";
 constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
 constexpr qsizetype kCrcSize = 4;
 constexpr qsizetype kSha1Size = 20;
 constexpr char kCleared[kMagicSize] = {};
+// No stretch reaches this far: the save's layout is far shorter.
+constexpr qint64 kFarthestStretchEnd = qint64{1} << 31;
 
 QByteArray Crc32Bytes(QByteArrayView bytes) {
     std::uint8_t out[kCrcSize];
@@ -44,18 +50,20 @@ QByteArray Crc32Bytes(QByteArrayView bytes) {
 }
 
 bool StartsARecord(QByteArrayView start) {
-    return start.startsWith(QByteArrayView(kMagic, kMagicSize)) ||
-           start.startsWith(QByteArrayView(kMagicSha1, kMagicSize));
+    for (const char* magic : {kMagic, kMagicCrc, kMagicSha1}) {
+        if (start.startsWith(QByteArrayView(magic, kMagicSize))) {
+            return true;
+        }
+    }
+    return false;
 }
 
-struct Record {
-    QString Path;
-    qint64 Length = 0;
-    std::vector<RecordedSpan> Spans;
-};
+bool IsCleared(QByteArrayView start) {
+    return start.isEmpty() || start == QByteArrayView(kCleared, kMagicSize);
+}
 
-// The save's full path. Not resolved through links: that would cost a load
-// a system call on each part of the path.
+// The save's full path. Not resolved through links: a record is found by
+// the file's identity, and the path only names the file in messages.
 QString AbsolutePath(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
@@ -66,15 +74,65 @@ void PutNumber(QByteArray& out, qint64 value) {
     out.append(reinterpret_cast<const char*>(bytes), sizeof(bytes));
 }
 
-QByteArray Encode(const Record& record) {
+// Reads a record, checking every length against what is there.
+class Reader {
+public:
+    explicit Reader(QByteArrayView bytes) : Bytes_(bytes) {}
+    std::optional<qint64> Number() {
+        if (Bytes_.size() - At_ < 8) {
+            return std::nullopt;
+        }
+        const std::uint64_t u =
+            ReadU64Le(reinterpret_cast<const std::uint8_t*>(Bytes_.data()) + At_);
+        At_ += 8;
+        return static_cast<qint64>(u);
+    }
+    std::optional<QByteArrayView> Take(qint64 count) {
+        if (count < 0 || count > Bytes_.size() - At_) {
+            return std::nullopt;
+        }
+        const QByteArrayView part = Bytes_.sliced(At_, static_cast<qsizetype>(count));
+        At_ += static_cast<qsizetype>(count);
+        return part;
+    }
+    qsizetype At() const { return At_; }
+
+private:
+    QByteArrayView Bytes_;
+    qsizetype At_ = 0;
+};
+
+// The record's name in its folder: the save's identity, in hexadecimal.
+QString RecordName(const FileIdentity& identity) {
+    return QStringLiteral("%1-%2.rollback")
+        .arg(identity.Volume, 16, 16, QLatin1Char('0'))
+        .arg(identity.Index, 16, 16, QLatin1Char('0'));
+}
+
+// The name earlier versions gave a save's record: from the save's full
+// path as given.
+QString EarlierRecordName(const QString& savePath) {
+    const QByteArray hash =
+        QCryptographicHash::hash(AbsolutePath(savePath).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    return QString::fromLatin1(hash) + QStringLiteral(".rollback");
+}
+
+} // namespace
+
+QByteArray EncodeRecord(const RecordContents& record) {
     const QByteArray path = record.Path.toUtf8();
-    qsizetype size = kMagicSize + 8 + path.size() + 16 + kCrcSize;
+    qsizetype size = kMagicSize + 16 + 8 + path.size() + 16 + kCrcSize;
     for (const RecordedSpan& span : record.Spans) {
         size += 16 + span.Old.size() + span.New.size();
     }
     QByteArray out;
     out.reserve(size);
     out.append(kMagic, kMagicSize);
+    const FileIdentity identity = record.Identity.value_or(FileIdentity{});
+    PutNumber(out, static_cast<qint64>(identity.Volume));
+    PutNumber(out, static_cast<qint64>(identity.Index));
     PutNumber(out, path.size());
     out.append(path);
     PutNumber(out, record.Length);
@@ -89,239 +147,191 @@ QByteArray Encode(const Record& record) {
     return out;
 }
 
-// Reads a record, checking every length against what is there.
-class Reader {
-public:
-    explicit Reader(const QByteArray& bytes) : Bytes_(bytes) {}
-    std::optional<qint64> Number() {
-        if (Bytes_.size() - At_ < 8) {
-            return std::nullopt;
-        }
-        const std::uint64_t u =
-            ReadU64Le(reinterpret_cast<const std::uint8_t*>(Bytes_.constData()) + At_);
-        At_ += 8;
-        return static_cast<qint64>(u);
-    }
-    std::optional<QByteArray> Take(qint64 count) {
-        if (count < 0 || count > Bytes_.size() - At_) {
-            return std::nullopt;
-        }
-        const QByteArray part = Bytes_.mid(At_, count);
-        At_ += count;
-        return part;
-    }
-    qsizetype At() const { return At_; }
-
-private:
-    const QByteArray& Bytes_;
-    qsizetype At_ = 0;
-};
-
-std::optional<Record> Decode(const QByteArray& bytes) {
-    if (!StartsARecord(bytes)) {
+std::optional<RecordContents> DecodeRecord(QByteArrayView bytes) {
+    if (!StartsARecord(bytes) || bytes.size() > kLongestRecord) {
         return std::nullopt;
     }
+    const bool withIdentity = bytes.startsWith(QByteArrayView(kMagic, kMagicSize));
+    const bool sha1 = bytes.startsWith(QByteArrayView(kMagicSha1, kMagicSize));
     Reader in(bytes);
     in.Take(kMagicSize);
-    Record record;
+    RecordContents record;
+    if (withIdentity) {
+        const auto volume = in.Number();
+        const auto index = in.Number();
+        if (!volume || !index) {
+            return std::nullopt;
+        }
+        record.Identity = FileIdentity{static_cast<quint64>(*volume), static_cast<quint64>(*index)};
+    }
     const auto pathSize = in.Number();
-    const auto path = pathSize ? in.Take(*pathSize) : std::nullopt;
+    const auto path =
+        pathSize && *pathSize <= kLongestRecordedPath ? in.Take(*pathSize) : std::nullopt;
     const auto length = in.Number();
     const auto count = in.Number();
-    if (!path || !length || !count || *count < 0) {
+    // Each stretch takes 16 bytes at least: a count beyond what the bytes
+    // can hold is refused before anything is reserved for it.
+    if (!path || !length || !count || *length < 0 || *count < 0 ||
+        *count > (bytes.size() - in.At()) / 16) {
         return std::nullopt;
     }
     record.Path = QString::fromUtf8(*path);
     record.Length = *length;
+    record.Spans.reserve(static_cast<std::size_t>(*count));
     for (qint64 i = 0; i < *count; ++i) {
         const auto offset = in.Number();
         const auto size = in.Number();
-        const auto old = size ? in.Take(*size) : std::nullopt;
-        const auto now = size ? in.Take(*size) : std::nullopt;
-        if (!offset || !old || !now || *offset < 0) {
+        // Inside the save and short of 2^31, checked without overflow.
+        if (!offset || !size || *offset < 0 || *size < 0 || *offset > record.Length ||
+            *size > record.Length - *offset || *offset + *size > kFarthestStretchEnd) {
             return std::nullopt;
         }
-        record.Spans.push_back({*offset, *old, *now});
+        const auto old = in.Take(*size);
+        const auto now = in.Take(*size);
+        if (!old || !now) {
+            return std::nullopt;
+        }
+        record.Spans.push_back({*offset, old->toByteArray(), now->toByteArray()});
     }
     const qsizetype end = in.At();
-    const bool sha1 = bytes.startsWith(kMagicSha1);
     const qsizetype sumSize = sha1 ? kSha1Size : kCrcSize;
     if (bytes.size() - end < sumSize) {
         return std::nullopt;
     }
-    const QByteArrayView body = QByteArrayView(bytes).first(end);
+    const QByteArrayView body = bytes.first(end);
     const QByteArray sum =
         sha1 ? QCryptographicHash::hash(body, QCryptographicHash::Sha1) : Crc32Bytes(body);
-    if (sum != QByteArrayView(bytes).sliced(end, sumSize)) {
+    if (sum != bytes.sliced(end, sumSize)) {
         return std::nullopt;
     }
     return record;
 }
 
-// What the save's record file holds.
-enum class RecordState { None, Pending, Unreadable };
-
-// Reads the record file at path: none where there is no such file or it was
-// cleared, which costs a load one or three system calls (open, read of the
-// first bytes, close); bytes holds the whole record where it tells of a
-// write.
-RecordState ReadRecord(const QString& path, QByteArray& bytes) {
-    if (path.isEmpty()) {
-        return RecordState::None;
+QString RecordFolder() {
+    if (!RecordFolderOverride.isEmpty()) {
+        return RecordFolderOverride;
     }
-    char start[kMagicSize];
-    SystemError error;
-    const qint64 n = SystemFile::ReadStart(path, start, kMagicSize, error);
-    if (n < 0) {
-        return error.Code == ENOENT ? RecordState::None : RecordState::Unreadable;
-    }
-    if (n == 0 || QByteArrayView(start, n) == QByteArrayView(kCleared, kMagicSize)) {
-        return RecordState::None;
-    }
-    if (!StartsARecord(QByteArrayView(start, n))) {
-        return RecordState::Unreadable;
-    }
-    SystemFile::ExistingFile file;
-    if (!file.Open(path, false, error) || !file.IsRegular()) {
-        return RecordState::Unreadable;
-    }
-    bytes.resize(file.Size());
-    const qint64 read = file.ReadAt(0, bytes.data(), bytes.size(), error);
-    bytes.truncate(std::max<qint64>(read, 0));
-    return StartsARecord(bytes) ? RecordState::Pending : RecordState::Unreadable;
+    return EditorDataFolder(QStringLiteral("rollback"));
 }
 
-// Moves the record out of the way, under a name no load looks for, and
+QString RecordPath(const QString& savePath) {
+    const QString folder = RecordFolder();
+    FileIdentity identity;
+    SystemError error;
+    if (folder.isEmpty() || !SystemFile::IdentityOfPath(savePath, identity, error)) {
+        return QString();
+    }
+    return folder + QLatin1Char('/') + RecordName(identity);
+}
+
+namespace {
+
+const QString kRefused = QStringLiteral("書き込みを元に戻すための記録を作れなかったので、"
+                                        "書き込みは始めませんでした。\n");
+
+// Moves what is at path out of the way, under a name no load looks for, and
 // says why the file was left alone.
 QString SetAside(const QString& path, const QString& reason) {
     const QString stamp =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = path + QLatin1Char('-') + stamp + QStringLiteral(".set-aside");
-    for (int n = 2; QFileInfo::exists(aside); ++n) {
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n) {
         aside = path + QLatin1Char('-') + stamp + QStringLiteral("-%1.set-aside").arg(n);
     }
-    const bool moved = QFile::rename(path, aside);
+    SystemError error;
+    const bool moved = SystemFile::RenameOver(path, aside, error);
     return QStringLiteral(
                "前回のセーブ（またはシナリオ変更）が途中で止まった記録が残っていましたが、"
                "%1ため、セーブファイルはそのままにしました。\n記録：%2")
         .arg(reason, ShownPath(moved ? aside : path));
 }
 
-} // namespace
-
-QString RecordFolder() {
-    if (!RecordFolderOverride.isEmpty()) {
-        return RecordFolderOverride;
-    }
-    // The editor's data folder by its own name, so that the command-line
-    // tool, which has another, finds the same records.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return data.isEmpty() ? QString() : data + QStringLiteral("/vormel-editor/rollback");
+// The message for a record folder that cannot be read, or that is no folder.
+QString FolderMessage(const QString& folder, const SystemError& error) {
+    return FileErrorMessage(
+        folder, QStringLiteral("書き込みを元に戻すための記録のフォルダーとして読めませんでした"),
+        SystemErrorReason(error));
 }
 
-QString RecordPath(const QString& savePath) {
-    const QString folder = RecordFolder();
-    if (folder.isEmpty()) {
-        return QString();
-    }
-    // Every load asks again for the same save's record: the last answer is
-    // kept (for a full path only, which names the same file from any current
-    // folder).
-    static QString lastSave;
-    static QString lastFolder;
-    static QString lastRecord;
-    if (savePath == lastSave && folder == lastFolder && !lastRecord.isEmpty()) {
-        return lastRecord;
-    }
-    const QByteArray hash =
-        QCryptographicHash::hash(AbsolutePath(savePath).toUtf8(), QCryptographicHash::Sha1)
-            .toHex()
-            .left(16);
-    QString record =
-        folder + QLatin1Char('/') + QString::fromLatin1(hash) + QStringLiteral(".rollback");
-    if (QDir::isAbsolutePath(savePath)) {
-        lastSave = savePath;
-        lastFolder = folder;
-        lastRecord = record;
-    }
-    return record;
-}
+const QString kNotAFile = QStringLiteral("記録のファイルの場所に通常のファイルでないもの"
+                                         "（リンク、フォルダーなど）があった");
 
-RollbackRecord::RollbackRecord(const QString& savePath, qint64 length,
-                               const std::vector<RecordedSpan>& spans) {
-    const QString folder = RecordFolder();
-    const QString path = RecordPath(savePath);
-    const QString refused = QStringLiteral("書き込みを元に戻すための記録を作れなかったので、"
-                                           "書き込みは始めませんでした。\n");
-    if (folder.isEmpty()) {
-        throw SaveFileError(
-            refused + FileErrorMessage(savePath, QStringLiteral("書き込めませんでした"),
-                                       QStringLiteral("利用者のデータフォルダーが見つかりません")));
-    }
-    const QByteArray bytes = Encode({AbsolutePath(savePath), length, spans});
-    try {
-        if (RegularFileSize(path) < 0) {
-            // The save's first record: its file, empty, takes its name only
-            // once it is on the disk, and the folder is flushed after.
-            SystemError error;
-            if (!SystemFile::MakePrivateFolder(folder, error)) {
-                throw SaveFileError(FileErrorMessage(folder, QStringLiteral("作れませんでした"),
-                                                     SystemErrorReason(error)));
-            }
-            WriteWholeFile(path, QByteArray(), 0600); // it will hold the save's bytes
-        }
-        File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::ReadWrite);
+// Waits, a bounded time, for the record file's lock: false where another
+// editor still holds it then.
+bool WaitForLock(BinaryFile& record) {
+    const auto until = std::chrono::steady_clock::now() + RecordLockWait;
+    const auto tryLock = [&record] {
         try {
-            File_->Write(0, bytes.constData(), bytes.size());
-            File_->FlushData();
+            return record.TryLock();
         } catch (const SaveFileError&) {
-            Clear(); // written, perhaps, but not known to be on the disk
-            throw;
+            // A file system without locks (some network shares): the write
+            // goes ahead as it would with one editor, unlocked.
+            return true;
         }
-    } catch (const SaveFileError& error) {
-        throw SaveFileError(refused + error.Message);
+    };
+    while (!tryLock()) {
+        if (RecordLockBusyHook) {
+            RecordLockBusyHook();
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            return tryLock();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    return true;
 }
 
-RollbackRecord::~RollbackRecord() = default;
-
-namespace {
-
-// Not flushed, and a clear that fails is let be: a record left whole tells
-// of a write whose stretches all hold the bytes it left there (all new, or
-// all put back), and the next load clears it then.
-void ClearRecordFile(BinaryFile& file) {
+// Clears the record (its first bytes zero), not flushed: a record left
+// whole tells of a write whose stretches all hold the bytes it left there
+// (all new, or all put back), and the next load clears it then. False where
+// the clear failed.
+bool ClearRecordFile(BinaryFile& file) {
     try {
         file.Write(0, kCleared, kMagicSize);
+        return true;
     } catch (const SaveFileError&) {
+        return false;
     }
 }
 
-void ClearRollbackRecord(const QString& savePath) {
-    try {
-        BinaryFile file(RecordPath(savePath), BinaryFile::Mode::ReadWrite);
-        ClearRecordFile(file);
-    } catch (const SaveFileError&) {
+// What a look at a pending record came to.
+struct Outcome {
+    std::optional<QString> Notice; // for the user
+    bool Untouched = true;         // the save holds the bytes it held before
+};
+
+// Handles the pending record, read as bytes from the record file open as
+// record (locked) at recordPath, of the save at savePath whose identity is
+// identity: puts the old bytes back, keeps the new ones, or sets the record
+// aside. earlier: the record has the name of an earlier version, and goes
+// once it is handled.
+Outcome Resolve(BinaryFile& record, const QString& recordPath,
+                const std::optional<QByteArray>& bytes, const QString& savePath,
+                const FileIdentity& identity, bool earlier) {
+    if (!bytes) {
+        return {SetAside(recordPath, QStringLiteral("その記録が長すぎて壊れている")), true};
     }
-}
-
-} // namespace
-
-void RollbackRecord::Clear() {
-    ClearRecordFile(*File_);
-}
-
-std::optional<QString> RecoverInterruptedWrite(const QString& savePath) {
-    const QString path = RecordPath(savePath);
-    QByteArray bytes;
-    const RecordState state = ReadRecord(path, bytes);
-    if (state == RecordState::None) {
-        return std::nullopt;
+    const std::optional<RecordContents> contents = DecodeRecord(*bytes);
+    if (!contents) {
+        return {SetAside(recordPath, QStringLiteral("その記録が壊れていて読めない")), true};
     }
-    const std::optional<Record> record =
-        state == RecordState::Pending ? Decode(bytes) : std::nullopt;
-    if (!record || record->Path != AbsolutePath(savePath)) {
-        return SetAside(path, QStringLiteral("その記録が読めない"));
+    if (earlier && contents->Path != AbsolutePath(savePath)) {
+        return {SetAside(recordPath, QStringLiteral("その記録が別のファイルのものである")), true};
+    }
+    if (!earlier) {
+        // Found by the save's identity; the file the record's path names
+        // must be that file still, or the save was replaced since (and its
+        // identity came to another file).
+        FileIdentity named;
+        SystemError error;
+        if (contents->Identity != identity ||
+            !SystemFile::IdentityOfPath(contents->Path, named, error) || named != identity) {
+            return {SetAside(recordPath,
+                             QStringLiteral("記録のセーブファイル「%1」が今は別のファイルであるか、"
+                                            "もうない")
+                                 .arg(ShownPath(contents->Path))),
+                    true};
+        }
     }
 
     // Which stretches still hold their old bytes, and whether each byte is
@@ -330,57 +340,286 @@ std::optional<QString> RecoverInterruptedWrite(const QString& savePath) {
     std::vector<bool> toPutBack;
     {
         BinaryFile file(savePath, BinaryFile::Mode::Read);
-        if (file.Size() != record->Length) {
-            return SetAside(path, QStringLiteral("セーブファイルの大きさが記録と違う"));
+        if (file.Identity() != identity) {
+            return {std::nullopt, true}; // replaced just now: the next load looks again
         }
-        for (const RecordedSpan& span : record->Spans) {
+        if (file.Size() != contents->Length) {
+            return {SetAside(recordPath, QStringLiteral("セーブファイルの大きさが記録と違う")),
+                    true};
+        }
+        for (const RecordedSpan& span : contents->Spans) {
             const QByteArray now = file.Read(span.Offset, span.Old.size());
-            if (now.size() != span.Old.size()) {
-                return SetAside(path, QStringLiteral("セーブファイルの大きさが記録と違う"));
-            }
             for (qsizetype i = 0; i < now.size(); ++i) {
                 if (now[i] != span.Old[i] && now[i] != span.New[i]) {
-                    return SetAside(path,
-                                    QStringLiteral("セーブファイルがその後に書き換えられている"));
+                    return {SetAside(recordPath,
+                                     QStringLiteral("セーブファイルがその後に書き換えられている")),
+                            true};
                 }
             }
             allNew = allNew && now == span.New;
             toPutBack.push_back(now != span.Old);
         }
     }
-    if (allNew) {
-        // The write was complete: only its record was left.
-        ClearRollbackRecord(savePath);
-        return std::nullopt;
-    }
-    if (std::find(toPutBack.begin(), toPutBack.end(), true) != toPutBack.end()) {
+    const bool putBack =
+        !allNew && std::find(toPutBack.begin(), toPutBack.end(), true) != toPutBack.end();
+    {
+        // Flushed before the record goes, even where every byte is old
+        // already: an earlier put-back whose flush failed may have left them
+        // in the system's cache only.
         try {
             BinaryFile file(savePath, BinaryFile::Mode::ReadWrite);
-            for (std::size_t k = 0; k < record->Spans.size(); ++k) {
+            for (std::size_t k = 0; putBack && k < contents->Spans.size(); ++k) {
                 if (toPutBack[k]) {
-                    const RecordedSpan& span = record->Spans[k];
+                    const RecordedSpan& span = contents->Spans[k];
                     file.Write(span.Offset, span.Old.constData(), span.Old.size());
                 }
             }
             file.Flush();
         } catch (const SaveFileError& error) {
+            if (!putBack) {
+                // Nothing to put back, and nothing to tell: the record stays
+                // until the save can be flushed (a read-only save, say).
+                return {std::nullopt, !allNew};
+            }
             throw SaveFileError(
                 error.Message +
                 QStringLiteral("\n\n前回のセーブ（またはシナリオ変更）は途中で止まっていましたが、"
                                "セーブファイルを元に戻せませんでした。記録「%1」は残してあり、"
                                "次に読み込むときにもう一度戻します。")
-                    .arg(ShownPath(path)));
+                    .arg(ShownPath(recordPath)));
         }
     }
-    ClearRollbackRecord(savePath);
-    return kRolledBackNotice.toString();
+    // Every stretch now holds its old bytes, or (allNew) its new ones: the
+    // record has told what it had to tell.
+    const bool cleared = (earlier && QFile::remove(recordPath)) || ClearRecordFile(record);
+    QStringList notice;
+    if (putBack) {
+        notice << kRolledBackNotice.toString();
+    }
+    if (!cleared) {
+        notice << QStringLiteral("書き込みを元に戻すための記録「%1」を消せませんでした"
+                                 "（セーブファイルはもう記録の通りです）。")
+                      .arg(ShownPath(recordPath));
+    }
+    return {notice.isEmpty() ? std::nullopt : std::optional<QString>(notice.join(u'\n')),
+            !putBack && !allNew};
+}
+
+// Reads the record file's first kMagicSize bytes.
+QByteArray ReadRecordStart(BinaryFile& record) {
+    return record.ReadUpTo(0, kMagicSize);
+}
+
+// Reads the whole record file, as long as it is now; none where it is
+// longer than any record can be (it is never read then).
+std::optional<QByteArray> ReadRecordBytes(BinaryFile& record) {
+    const qint64 size = record.SizeNow();
+    if (size > kLongestRecord) {
+        return std::nullopt;
+    }
+    return record.ReadUpTo(0, size);
+}
+
+// A look at the record file at recordPath on behalf of the save: nothing
+// where it tells of nothing, else what Resolve made of it, or why it could
+// not be looked at.
+Outcome LookAt(const QString& folder, const QString& recordPath, const QString& savePath,
+               const FileIdentity& identity, bool earlier) {
+    SystemError error;
+    switch (SystemFile::KindOfEntry(recordPath, error)) {
+    case SystemFile::EntryKind::Missing:
+        return {};
+    case SystemFile::EntryKind::Failed:
+        return {FolderMessage(folder, error), true};
+    case SystemFile::EntryKind::Other:
+        return {SetAside(recordPath, kNotAFile), true};
+    case SystemFile::EntryKind::File:
+        break;
+    }
+    std::unique_ptr<BinaryFile> record;
+    try {
+        record = std::make_unique<BinaryFile>(recordPath, BinaryFile::Mode::Private);
+    } catch (const SaveFileError&) {
+        // A data folder that cannot be written: the record is still read.
+        try {
+            record = std::make_unique<BinaryFile>(recordPath, BinaryFile::Mode::PrivateRead);
+        } catch (const SaveFileError& e) {
+            return {e.Message, true};
+        }
+    }
+    // Most loads find a cleared record, which takes no lock: a live write's
+    // record is whole on the disk before the save's first byte changes.
+    if (IsCleared(ReadRecordStart(*record))) {
+        return {};
+    }
+    if (!WaitForLock(*record)) {
+        return {kAnotherEditorWriting.toString() +
+                    QStringLiteral("。書き込みを元に戻すための記録はそのままにしました。"),
+                true};
+    }
+    const std::optional<QByteArray> bytes = ReadRecordBytes(*record); // as it is now, locked
+    if (bytes &&
+        IsCleared(QByteArrayView(*bytes).first(std::min<qsizetype>(bytes->size(), kMagicSize)))) {
+        return {};
+    }
+    if (bytes && !StartsARecord(*bytes)) {
+        return {SetAside(recordPath, QStringLiteral("その記録が壊れていて読めない")), true};
+    }
+    return Resolve(*record, recordPath, bytes, savePath, identity, earlier);
+}
+
+// Removes what an interrupted first record of an earlier version left: its
+// empty file under a temporary name ("<record>.<random>.tmp").
+void RemoveLeftoverTemporaries(const QString& folder) {
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList({QStringLiteral("*.rollback.*.tmp")}, QDir::Files | QDir::Hidden)) {
+        QFile::remove(dir.filePath(name));
+    }
+}
+
+} // namespace
+
+RollbackRecord::RollbackRecord(const BinaryFile& save, qint64 length,
+                               const std::vector<RecordedSpan>& spans) {
+    const QString folder = RecordFolder();
+    if (folder.isEmpty()) {
+        throw SaveFileError(kRefused + FileErrorMessage(save.Path(),
+                                                        QStringLiteral("書き込めませんでした"),
+                                                        NoDataFolderReason()));
+    }
+    const QString path = folder + QLatin1Char('/') + RecordName(save.Identity());
+    const QByteArray bytes =
+        EncodeRecord({save.Identity(), AbsolutePath(save.Path()), length, spans});
+    try {
+        SystemError error;
+        SystemFile::EntryKind kind = SystemFile::KindOfEntry(path, error);
+        if (kind == SystemFile::EntryKind::Other) {
+            // Never written through: a link's target, a folder, a FIFO.
+            const QString aside = SetAside(path, kNotAFile);
+            Notice_ = aside;
+            kind = SystemFile::KindOfEntry(path, error);
+        }
+        if (kind == SystemFile::EntryKind::Failed) {
+            throw SaveFileError(FolderMessage(folder, error));
+        }
+        if (kind != SystemFile::EntryKind::File) {
+            // The save's first record: its file, empty, and its folder's
+            // entry of it on the disk before it tells of anything.
+            if (!SystemFile::MakePrivateFolder(folder, error)) {
+                throw SaveFileError(FileErrorMessage(folder, QStringLiteral("作れませんでした"),
+                                                     SystemErrorReason(error)));
+            }
+            RemoveLeftoverTemporaries(folder);
+        }
+        File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::Private);
+        if (kind != SystemFile::EntryKind::File) {
+            FlushFolderEntries(folder);
+        }
+        if (!WaitForLock(*File_)) {
+            throw SaveFileError(FileErrorMessage(save.Path(),
+                                                 QStringLiteral("書き込めませんでした"),
+                                                 kAnotherEditorWriting.toString()));
+        }
+        // A record that still tells of a write was left by an editor that
+        // ended part-way, after this save's bytes were read: it is put back
+        // first, and this write, made from bytes that may be out of date, is
+        // not begun.
+        const QByteArray start = ReadRecordStart(*File_);
+        if (!IsCleared(start)) {
+            const Outcome earlier =
+                Resolve(*File_, path, ReadRecordBytes(*File_), save.Path(), save.Identity(), false);
+            if (!earlier.Untouched) {
+                throw SaveFileError(
+                    earlier.Notice.value_or(QStringLiteral("前回のセーブ（またはシナリオ変更）が"
+                                                           "途中で止まった記録がありました。")) +
+                    QStringLiteral("\nセーブファイルがその間に変わっていたので、今回の書き込みは"
+                                   "始めませんでした。"));
+            }
+            if (earlier.Notice) {
+                Notice_ = earlier.Notice;
+            }
+            if (SystemFile::KindOfEntry(path, error) != SystemFile::EntryKind::File) {
+                // Set aside: this write starts its own record file.
+                File_.reset();
+                File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::Private);
+                FlushFolderEntries(folder);
+                if (!WaitForLock(*File_)) {
+                    throw SaveFileError(FileErrorMessage(save.Path(),
+                                                         QStringLiteral("書き込めませんでした"),
+                                                         kAnotherEditorWriting.toString()));
+                }
+            }
+        }
+        try {
+            File_->Write(0, bytes.constData(), bytes.size());
+            File_->FlushData();
+        } catch (const SaveFileError&) {
+            Clear(); // written, perhaps, but not known to be on the disk
+            throw;
+        }
+    } catch (const SaveFileError& error) {
+        throw SaveFileError(kRefused + error.Message);
+    }
+}
+
+RollbackRecord::~RollbackRecord() = default;
+
+void RollbackRecord::Clear() {
+    ClearRecordFile(*File_);
+}
+
+std::optional<QString> RecoverInterruptedWrite(const QString& savePath) {
+    const QString folder = RecordFolder();
+    FileIdentity identity;
+    SystemError error;
+    if (folder.isEmpty() || !SystemFile::IdentityOfPath(savePath, identity, error)) {
+        return std::nullopt; // no record can be found; the load says why it cannot open the file
+    }
+    QStringList notices;
+    for (const bool earlier : {false, true}) {
+        const QString name = earlier ? EarlierRecordName(savePath) : RecordName(identity);
+        const Outcome outcome =
+            LookAt(folder, folder + QLatin1Char('/') + name, savePath, identity, earlier);
+        if (outcome.Notice) {
+            notices << *outcome.Notice;
+        }
+        if (!outcome.Untouched) {
+            break; // the save changed: an earlier record no longer fits it
+        }
+    }
+    if (notices.isEmpty()) {
+        return std::nullopt;
+    }
+    notices.removeDuplicates();
+    return notices.join(u'\n');
 }
 
 std::optional<QString> PendingRollbackRecord(const QString& savePath) {
-    const QString path = RecordPath(savePath);
-    QByteArray bytes;
-    if (ReadRecord(path, bytes) == RecordState::None) {
+    const QString folder = RecordFolder();
+    FileIdentity identity;
+    SystemError error;
+    if (folder.isEmpty() || !SystemFile::IdentityOfPath(savePath, identity, error)) {
         return std::nullopt;
     }
-    return path;
+    for (const QString& name : {RecordName(identity), EarlierRecordName(savePath)}) {
+        const QString path = folder + QLatin1Char('/') + name;
+        switch (SystemFile::KindOfEntry(path, error)) {
+        case SystemFile::EntryKind::Missing:
+            continue;
+        case SystemFile::EntryKind::File:
+            break;
+        default:
+            return path;
+        }
+        try {
+            BinaryFile record(path, BinaryFile::Mode::PrivateRead);
+            if (IsCleared(ReadRecordStart(record))) {
+                continue;
+            }
+        } catch (const SaveFileError&) {
+        }
+        return path;
+    }
+    return std::nullopt;
 }

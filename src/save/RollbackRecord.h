@@ -1,28 +1,45 @@
 // The rollback record of a write into a save file: before the first byte of
-// a save or a scenario change reaches the file, the file's full path, its
-// length and, for each stretch about to be written, the bytes on disk and the
-// bytes to come go into a record file in the editor's data folder; the record
-// is cleared once the save is written and flushed. A record found when the save is
-// next loaded tells of a write that was cut off (the program killed, the
-// power gone), and holds what is needed to put the file back.
+// a save or a scenario change reaches the file, the file's identity, the
+// path it was reached by, its length and, for each stretch about to be written, the bytes on disk
+// and the bytes to come go into a record file in the editor's data folder; the record is cleared
+// once the save is written and flushed. A record found when the save is next loaded tells of a
+// write that was cut off (the program killed, the power gone), and holds what is needed to put the
+// file back.
 #pragma once
 
+#include "save/Backup.h"
 #include "save/BinaryFile.h"
+#include "save/FileIdentity.h"
+#include "save/SaveLayout.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-// The folder of the records: "rollback" in the editor's data folder. The
-// command-line tool finds the editor's records there as well.
+// The folder of the records: "rollback" in the editor's data folder
+// (EditorDataFolder); empty where the user has none. The command-line tool
+// finds the editor's records there as well.
 QString RecordFolder();
 // Tests point the records elsewhere; empty means the usual folder.
 extern QString RecordFolderOverride;
 
-// The record of the save file at savePath, whether or not it exists.
+// How long a load or a write waits for the lock of a record that another
+// editor holds (a write takes milliseconds); tests shorten it.
+extern std::chrono::milliseconds RecordLockWait;
+// Test seam: when set, called each time the lock of a record is found held
+// by another editor, before the wait goes on.
+extern std::function<void()> RecordLockBusyHook;
+
+// The record of the file the path names now, named by the file's identity
+// (FileIdentity), so that every path to one file finds the same record;
+// empty where there is no such file or no record folder.
 QString RecordPath(const QString& savePath);
 
 // One stretch of the save, at Offset: its bytes on disk before the write
@@ -33,21 +50,58 @@ struct RecordedSpan {
     QByteArray New;
 };
 
-// The record of one write into the save file at savePath, a file of length
+// What a record tells: the save's identity (none in records of earlier
+// versions), the path the write went through (for messages), the save's
+// length and the stretches.
+struct RecordContents {
+    std::optional<FileIdentity> Identity;
+    QString Path;
+    qint64 Length = 0;
+    std::vector<RecordedSpan> Spans;
+};
+
+// The longest record there can be: its header with the longest path, and
+// each byte of the longest file a write covers (the save's layout; a whole
+// backup put back) once as old and once as new, with a stretch's header for
+// each stretch (more than 64 bytes apart). A record file longer than that
+// is damaged, and never read.
+inline constexpr qint64 kLongestRecordedPath = 3 * 32768; // UTF-8 of a Windows path
+inline constexpr qint64 kLongestRecordedFile =
+    std::max(static_cast<qint64>(SaveLayout::kMinFileSize), kLongestBackedUpFile);
+inline constexpr qint64 kLongestRecord = 16 + 16 + 8 + kLongestRecordedPath + 2 * 8 +
+                                         2 * kLongestRecordedFile +
+                                         16 * (kLongestRecordedFile / 64 + 1) + 20;
+
+QByteArray EncodeRecord(const RecordContents& record);
+// The record in bytes (the start of a record file; bytes after the record's
+// checksum are not read), or none where it is no whole record: cut short,
+// its checksum wrong, a number out of range, a stretch before the start or
+// past the end of the save, or past 2^31.
+std::optional<RecordContents> DecodeRecord(QByteArrayView bytes);
+
+// The record of one write into the save file open as save, a file of length
 // bytes: made durable before the write's first byte, cleared once the write
 // is complete on the disk or wholly put back. A record that is never cleared
 // (the program killed, the power gone) is found by the next load.
 //
+// The record holds the exclusive lock of its file (FileLock.h) from before
+// it is written until it goes, so that one editor at a time writes a save:
+// another editor's load or write waits for it (RecordLockWait), and the
+// system releases it when the program ends in any way.
+//
 // Each save keeps one record file, written in place: once it is there, a
 // record costs one write and one flush of its data, where a new file would
 // cost flushes of its folder as well. The first record of a save creates the
-// file empty and flushes its folder first.
+// file empty (0600, in a 0700 folder) and flushes its folder.
 class RollbackRecord {
 public:
     // Writes the record and makes it durable before it returns. Its writes go
     // through the fault seam. Raises SaveFileError naming the record when it
-    // cannot; the record then tells of nothing.
-    RollbackRecord(const QString& savePath, qint64 length, const std::vector<RecordedSpan>& spans);
+    // cannot, when another editor holds the lock past the wait, or when the
+    // record file still told of a write that was cut off (which it then
+    // puts back first: the caller's bytes may be out of date); the record
+    // then tells of nothing new.
+    RollbackRecord(const BinaryFile& save, qint64 length, const std::vector<RecordedSpan>& spans);
     RollbackRecord(const RollbackRecord&) = delete;
     RollbackRecord& operator=(const RollbackRecord&) = delete;
     ~RollbackRecord();
@@ -58,19 +112,26 @@ public:
     // ones), which the next load clears.
     void Clear();
 
+    // What the user is to be told of the record file besides the write (a
+    // link or another file found in its place and set aside), or nothing.
+    const std::optional<QString>& Notice() const { return Notice_; }
+
 private:
     std::unique_ptr<BinaryFile> File_;
+    std::optional<QString> Notice_;
 };
 
 // Before the save file at savePath is loaded: when a record of it is
 // pending, puts the recorded old bytes back where the write was cut off
 // (every recorded stretch holds its old or its new bytes), or keeps the new
-// bytes where every stretch holds them, and removes the record. Where the
-// file holds other bytes or another length (the game wrote it since), or the
-// record cannot be read, leaves the file alone and sets the record aside
-// under another name. The result is the notice for the user, none when
-// there was nothing to tell. Raises SaveFileError when the old bytes cannot
-// be put back; the record then stays for the next load.
+// bytes where every stretch holds them, and clears the record. Where the
+// file holds other bytes or another length (the game wrote it since), the
+// record is damaged or of another file, or something else is in its place,
+// leaves the file alone and sets the record aside under another name. Where
+// another editor holds the record's lock past the wait, leaves both alone.
+// The result is the notice for the user, none when there was nothing to
+// tell. Raises SaveFileError when the old bytes cannot be put back; the
+// record then stays for the next load.
 std::optional<QString> RecoverInterruptedWrite(const QString& savePath);
 
 // The path of the save's record where it tells of a write (or cannot be
@@ -81,3 +142,8 @@ std::optional<QString> PendingRollbackRecord(const QString& savePath);
 inline constexpr QStringView kRolledBackNotice =
     u"前回のセーブ（またはシナリオ変更）は途中で止まっていました。"
     u"セーブファイルをその前の状態に戻しました。";
+
+// What a load or a write says when another editor holds the save's record
+// past the wait.
+inline constexpr QStringView kAnotherEditorWriting =
+    u"別のエディターがこのセーブファイルに書き込み中です";

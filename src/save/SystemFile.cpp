@@ -8,6 +8,7 @@
 #include <utility>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
 #include <io.h>
 #include <string>
 #include <sys/stat.h>
@@ -122,6 +123,63 @@ bool ExistingFile::Open(const QString& path, bool write, SystemError& error) {
     Regular_ = (st.st_mode & _S_IFMT) == _S_IFREG;
     Size_ = st.st_size;
     Permissions_ = (st.st_mode & _S_IWRITE) != 0 ? 0666 : 0444; // the read-only attribute
+    return IdentityOfHandle(File_.handle(), Identity_, error);
+}
+
+bool ExistingFile::OpenPrivate(const QString& path, bool write, bool create, SystemError& error) {
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a link (a symbolic link, a
+    // junction) as itself; FILE_FLAG_BACKUP_SEMANTICS opens a folder too, so
+    // that it can be told from a file.
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const HANDLE h = CreateFileW(
+        name.c_str(), GENERIC_READ | (write ? GENERIC_WRITE : 0),
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        create ? OPEN_ALWAYS : OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = WindowsSystemError(GetLastError(), qt_error_string());
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(h, &info) == 0) {
+        error = WindowsSystemError(GetLastError(), qt_error_string());
+        CloseHandle(h);
+        return false;
+    }
+    Regular_ = (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                         FILE_ATTRIBUTE_DEVICE)) == 0;
+    Size_ = (static_cast<qint64>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    Links_ = info.nNumberOfLinks;
+    Identity_.Volume = info.dwVolumeSerialNumber;
+    Identity_.Index = (static_cast<quint64>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    const int fd =
+        _open_osfhandle(reinterpret_cast<intptr_t>(h), (write ? _O_RDWR : _O_RDONLY) | _O_BINARY);
+    if (fd < 0) {
+        error = SystemError{errno, QString()};
+        CloseHandle(h);
+        return false;
+    }
+    QIODevice::OpenMode flags = QIODevice::Unbuffered;
+    flags |= write ? QIODevice::ReadWrite : QIODevice::ReadOnly;
+    if (!File_.open(fd, flags, QFileDevice::AutoCloseHandle)) {
+        error = QtError(File_);
+        _close(fd);
+        return false;
+    }
+    return true;
+}
+
+LockResult ExistingFile::TryLock(SystemError& error) {
+    return TryLockExclusive(File_.handle(), error);
+}
+
+bool ExistingFile::Restat(SystemError& error) {
+    struct _stat64 st {};
+    if (_fstat64(File_.handle(), &st) != 0) {
+        error = SystemError{errno, QString()};
+        return false;
+    }
+    Size_ = st.st_size;
     return true;
 }
 
@@ -168,6 +226,34 @@ bool ExistingFile::Sync(SystemError& error) {
 
 bool ExistingFile::SyncData(SystemError& error) {
     return Sync(error);
+}
+
+EntryKind KindOfEntry(const QString& path, SystemError& error) {
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const HANDLE h = CreateFileW(
+        name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND) {
+            return EntryKind::Missing;
+        }
+        error = WindowsSystemError(code, qt_error_string(static_cast<int>(code)));
+        return EntryKind::Failed;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(h, &info) != 0;
+    if (!known) {
+        error = WindowsSystemError(GetLastError(), qt_error_string());
+    }
+    CloseHandle(h);
+    if (!known) {
+        return EntryKind::Failed;
+    }
+    const DWORD special =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    return (info.dwFileAttributes & special) == 0 && info.nNumberOfLinks == 1 ? EntryKind::File
+                                                                              : EntryKind::Other;
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -348,8 +434,40 @@ bool ExistingFile::Open(const QString& path, bool write, SystemError& error) {
 }
 
 bool ExistingFile::Open(const QByteArray& name, bool write, SystemError& error) {
-    const int flags = (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    Fd_ = ::open(name.constData(), flags);
+    return OpenDescriptor(name, write ? O_RDWR : O_RDONLY, error);
+}
+
+bool ExistingFile::OpenPrivate(const QString& path, bool write, bool create, SystemError& error) {
+    const int flags = (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | (create ? O_CREAT : 0);
+    if (!OpenDescriptor(QFile::encodeName(path), flags, error)) {
+        return false;
+    }
+    if (write && Regular_ && (Permissions_ & 077) != 0) {
+        if (::fchmod(Fd_, 0600) != 0) {
+            error = Errno();
+            return false;
+        }
+        Permissions_ = 0600;
+    }
+    return true;
+}
+
+LockResult ExistingFile::TryLock(SystemError& error) {
+    return TryLockExclusive(Fd_, error);
+}
+
+bool ExistingFile::Restat(SystemError& error) {
+    struct stat st {};
+    if (::fstat(Fd_, &st) != 0) {
+        error = Errno();
+        return false;
+    }
+    Size_ = st.st_size;
+    return true;
+}
+
+bool ExistingFile::OpenDescriptor(const QByteArray& name, int flags, SystemError& error) {
+    Fd_ = ::open(name.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (Fd_ < 0) {
         error = Errno();
         return false;
@@ -362,6 +480,8 @@ bool ExistingFile::Open(const QByteArray& name, bool write, SystemError& error) 
     Regular_ = S_ISREG(st.st_mode);
     Size_ = st.st_size;
     Permissions_ = static_cast<int>(st.st_mode & 0777);
+    Links_ = static_cast<qint64>(st.st_nlink);
+    Identity_ = FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
     // Non-blocking served the open only: reads and writes of the file wait
     // for the disk as usual.
     if (Regular_ && ::fcntl(Fd_, F_SETFL, 0) != 0) {
@@ -385,6 +505,18 @@ bool ExistingFile::Sync(SystemError& error) {
 
 bool ExistingFile::SyncData(SystemError& error) {
     return SyncDescriptor(Fd_, ::fdatasync, error);
+}
+
+EntryKind KindOfEntry(const QString& path, SystemError& error) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT) {
+            return EntryKind::Missing;
+        }
+        error = Errno();
+        return EntryKind::Failed;
+    }
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 ? EntryKind::File : EntryKind::Other;
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -505,6 +637,11 @@ bool MakePrivateFolder(const QString& path, SystemError& error) {
         }
         if (errno != ENOENT || (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)) {
             error = Errno();
+            return false;
+        }
+        // The new folder's name is an entry of the folder above: on the
+        // disk only once that is flushed.
+        if (!FlushFolder(QFileInfo(absolute.left(end)).absolutePath(), error)) {
             return false;
         }
     }

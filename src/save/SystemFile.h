@@ -6,6 +6,8 @@
 // (Windows), never a guess.
 #pragma once
 
+#include "save/FileIdentity.h"
+#include "save/FileLock.h"
 #include "save/SaveError.h"
 
 #include <QString>
@@ -37,6 +39,13 @@ public:
     // need not be text, as the command line may give).
     bool Open(const QByteArray& nativePath, bool write, SystemError& error);
 #endif
+    // Opens a file of the editor's own (a rollback record) for reading, or
+    // for reading and writing, never through a link: a symbolic link (POSIX)
+    // or reparse point (Windows) at path fails to open (POSIX ELOOP) or opens
+    // as itself, not its target, and is then no regular file. With create, a
+    // missing file is made empty, readable by its owner only (0600); an
+    // existing one written to is narrowed to that. Never waits.
+    bool OpenPrivate(const QString& path, bool write, bool create, SystemError& error);
     bool IsRegular() const {
         return Regular_;
     }
@@ -47,6 +56,19 @@ public:
     int Permissions() const {
         return Permissions_;
     }
+    // How many names (hard links) the file has.
+    qint64 Links() const {
+        return Links_;
+    }
+    // Which file this is, as the open learnt it.
+    const FileIdentity& Identity() const {
+        return Identity_;
+    }
+    // Tries once to take the exclusive lock of the file (see FileLock.h).
+    LockResult TryLock(SystemError& error);
+    // Learns the file's size again from the open file (another process may
+    // have changed it since the open): Size() then gives it.
+    bool Restat(SystemError& error);
 
     // Reads up to count bytes at offset: the number read, fewer only at the
     // end of the file, or -1 with error set.
@@ -65,9 +87,12 @@ private:
     bool Regular_ = false;
     qint64 Size_ = 0;
     int Permissions_ = 0600;
+    qint64 Links_ = 1;
+    FileIdentity Identity_;
 #ifdef Q_OS_WIN
     QFile File_;
 #else
+    bool OpenDescriptor(const QByteArray& name, int flags, SystemError& error);
     int Fd_ = -1;
 #endif
 };
@@ -77,6 +102,15 @@ private:
 // ExistingFile::Open; what is no regular file reads as nothing or fails):
 // the number read, or -1 with error set (ENOENT: there is no such file).
 qint64 ReadStart(const QString& path, char* data, qint64 count, SystemError& error);
+
+// What a name in a folder is, links not followed.
+enum class EntryKind {
+    Missing, // no such name (the folders above it are there)
+    File,    // a regular file with one name (no other hard link)
+    Other,   // a link, a folder, a FIFO, a device, a file with more names
+    Failed,  // the system cannot tell: error says why
+};
+EntryKind KindOfEntry(const QString& path, SystemError& error);
 
 // A file that takes the place of the file at path only once it is complete:
 // written into a temporary file beside it (named as TemporaryPath says, on
@@ -138,8 +172,9 @@ bool RenameOver(const QString& from, const QString& to, SystemError& error);
 bool FlushFolder(const QString& folder, SystemError& error);
 
 // Makes the folder at path with every missing folder above it, each one
-// readable by its owner only (POSIX 0700); a folder that is there and wider
-// than that at path itself is narrowed to it.
+// readable by its owner only (POSIX 0700), and flushes the folder above each
+// one it made, so that a power cut cannot lose the new folder's entry; a
+// folder that is there and wider than that at path itself is narrowed to it.
 bool MakePrivateFolder(const QString& path, SystemError& error);
 
 } // namespace SystemFile

@@ -1,13 +1,13 @@
 #include "scenario/ScenarioSnapshot.h"
 
 #include "save/BinaryFile.h"
+#include "save/DataFolder.h"
 #include "save/SaveError.h"
 #include "save/SaveLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <algorithm>
 
 using SaveLayout::kRegionASize;
@@ -50,8 +50,7 @@ QString EditorSnapshotFolder() {
     if (!SnapshotFolderOverride.isEmpty()) {
         return SnapshotFolderOverride;
     }
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/snapshots");
+    return EditorDataFolder(QStringLiteral("snapshots"));
 }
 
 QStringList SnapshotFolders(const QString& savePath) {
@@ -60,8 +59,11 @@ QStringList SnapshotFolders(const QString& savePath) {
                                       ? QCoreApplication::applicationDirPath()
                                       : QString();
     QStringList folders;
-    for (const QString& folder : {QDir::currentPath(), QFileInfo(savePath).absolutePath(),
-                                  programFolder, EditorSnapshotFolder()}) {
+    const QStringList searched =
+        QStringList{QDir::currentPath(), QFileInfo(savePath).absolutePath(), programFolder,
+                    EditorSnapshotFolder()} +
+        EarlierEditorDataFolders(QStringLiteral("snapshots"));
+    for (const QString& folder : searched) {
         const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
         if (!folder.isEmpty() && !folders.contains(clean)) {
             folders << clean;

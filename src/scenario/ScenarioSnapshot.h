@@ -30,11 +30,12 @@ QByteArray SnapshotFromRegions(const QByteArray& regionA, const QByteArray& regi
 
 // Where a scenario change looks for a snapshot file, in this order: the
 // working folder, the folder of the save at savePath, the folder of the
-// program itself (the portable folder on Windows), and the editor's own
-// snapshot folder. A folder is named once, where it first comes.
+// program itself (the portable folder on Windows), the editor's own
+// snapshot folder, and that of earlier versions (Windows: %APPDATA%). A
+// folder is named once, where it first comes.
 QStringList SnapshotFolders(const QString& savePath);
-// The editor's own snapshot folder: "snapshots" in the user's data folder
-// (~/.local/share/vormel-editor/snapshots on Linux), or the override.
+// The editor's own snapshot folder: "snapshots" in the editor's data folder
+// (EditorDataFolder), or the override; empty where the user has none.
 QString EditorSnapshotFolder();
 // When set, EditorSnapshotFolder gives this folder instead (tests).
 extern QString SnapshotFolderOverride;

@@ -26,6 +26,7 @@
 #include <QStyleFactory>
 #include <QWindow>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -238,6 +239,20 @@ QFont FormFont(double pointSize) {
     // the font configuration would choose.
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
+}
+
+void ChoosePlatform([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifdef Q_OS_WIN
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        return;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
+            return;
+        }
+    }
+    qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+#endif
 }
 
 QString BundledFontFile() {

@@ -19,6 +19,15 @@ class QWidget;
 
 namespace Screens {
 
+// Called before the application is made: the platform its windows use,
+// unless the user chose one (QT_QPA_PLATFORM, -platform). On Windows that is
+// Qt's Windows platform with its FreeType font engine, which sets the form
+// font at the text widths the forms were laid out for, as on Linux; the
+// system's engine (GDI) rounds IPA Gothic's advances up to a pixel more a
+// character, and Form9's warning then needs a fourth line. Elsewhere the
+// desktop's platform, as Qt chooses it.
+void ChoosePlatform(int argc, char** argv);
+
 // Called once at start, before any form is built: the Japanese font that
 // stands in for "ＭＳ ゴシック" where that font is missing (found by any of
 // its names, the file of BundledFontFile loaded first), the form font as the

@@ -112,7 +112,8 @@ TEST_F(RollbackRecordTest, ASaveCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
             tornSeen = tornSeen || torn;
             const QString notice = Load(file);
             EXPECT_EQ(file.Read(), original) << what << ", after write " << n;
-            EXPECT_EQ(notice, pending ? kRolledBack : QString()) << what << ", after write " << n;
+            // Only bytes actually put back are told of.
+            EXPECT_EQ(notice, torn ? kRolledBack : QString()) << what << ", after write " << n;
             EXPECT_EQ(Records(), QStringList()) << what << ", after write " << n;
             EXPECT_EQ(EditableImage(LoadedSave), asLoaded) << what << ", after write " << n;
         }
@@ -144,7 +145,7 @@ TEST_F(RollbackRecordTest, ALoadPutsBackATornWriteAndSetsAsideARecordThatNoLonge
         bool SetAside; // the load leaves the file and moves the record
     };
     const Case cases[] = {
-        {"nothing written yet", [](QByteArray&, qint64, qint64) {}, true, false},
+        {"nothing written yet", [](QByteArray&, qint64, qint64) {}, false, false},
         {"the first stretch written",
          [](QByteArray& f, qint64 a, qint64) {
              f.replace(a, 4, QByteArray("\x01\x02\x03\x04", 4));
@@ -251,20 +252,24 @@ TEST_F(RollbackRecordTest, ARecordOfTheEarlierFormatIsStillRead) {
                         number(original.size()) + number(1) + number(300) + number(6) +
                         original.mid(300, 6) + QByteArray(6, 'z');
     record += QCryptographicHash::hash(record, QCryptographicHash::Sha1);
+    // Under the name of those versions: from the save's full path.
+    const QString earlierName = QString::fromLatin1(
+        QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16) + ".rollback");
     ASSERT_TRUE(QDir().mkpath(RecordFolder()));
-    ASSERT_TRUE(WriteFile(RecordPath(file.Path), record));
+    ASSERT_TRUE(WriteFile(QDir(RecordFolder()).filePath(earlierName), record));
     QByteArray torn = original;
     torn.replace(300, 2, "zz");
     file.Write(torn);
 
     EXPECT_EQ(Load(file), kRolledBack);
     EXPECT_EQ(file.Read(), original);
-    EXPECT_EQ(Records(), QStringList());
+    // Recovered once: the record of the earlier name is gone.
+    EXPECT_EQ(FolderEntries(RecordFolder()), QStringList());
 }
 
 TEST_F(RollbackRecordTest, EveryFileOperationOfTheRecordMayFail) {
-    // The save's first record makes the record file (empty, under a
-    // temporary name first), then every record is written over it in place.
+    // The save's first record makes the record file (empty, its folder
+    // flushed after), then every record is written over it in place.
     // A failure before the save's first byte refuses the save and leaves the
     // file as it was; the clear after the save's flush cannot fail it.
     struct Case {
@@ -273,9 +278,10 @@ TEST_F(RollbackRecordTest, EveryFileOperationOfTheRecordMayFail) {
         std::size_t Calls;
     };
     const Case cases[] = {
-        {"the save's first record", false, 7}, // created, written, flushed; opened,
-                                               // written, flushed; cleared
-        {"a later record", true, 4},           // opened, written, flushed; cleared
+        {"the save's first record", false, 6}, // created, its folder flushed, its start
+                                               // read; written, flushed; cleared
+        {"a later record", true, 5},           // opened, its start read; written,
+                                               // flushed; cleared
     };
     for (const Case& c : cases) {
         const QByteArray original = PatternImage(27000);
@@ -427,7 +433,9 @@ TEST_F(RollbackRecordTest, ALoadThatCannotPutTheBytesBackKeepsTheRecordForTheNex
         EXPECT_EQ(LoadedSave.ItemCounts[0], 77) << OpName(op);
         EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value()) << OpName(op);
     }
-    EXPECT_EQ(Load(file), kRolledBack);
+    // The failed flush had put the old bytes back in the system's cache: the
+    // load flushes them and clears the record, and has nothing to tell.
+    EXPECT_EQ(Load(file), QString());
     EXPECT_EQ(file.Read(), original);
     EXPECT_EQ(Records(), QStringList());
 }

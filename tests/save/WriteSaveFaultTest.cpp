@@ -8,6 +8,7 @@
 #include "save/Backup.h"
 #include "save/BinaryFile.h"
 #include "save/LoadedSave.h"
+#include "save/RollbackRecord.h"
 #include "save/SaveError.h"
 
 #include <QDir>
@@ -188,7 +189,18 @@ TEST_F(WriteSaveFaultTest, WhenPuttingBackFailsTooTheMessageSaysSo) {
         }
         EXPECT_EQ(EditableImage(LoadedSave), EditableImage(edited)) << where;
 
-        ASSERT_NO_THROW(WriteSave()) << where << ": the retry failed";
+        // A retry that finds the record of a write that could not be put
+        // back puts that back first and, the file having changed under the
+        // bytes it read, writes nothing; the next one writes.
+        try {
+            WriteSave();
+        } catch (const SaveFileError& e) {
+            EXPECT_TRUE(now != original && e.Message.contains(kRolledBackNotice) &&
+                        e.Message.contains(QStringLiteral("今回の書き込みは始めませんでした")))
+                << where << ": " << e.Message.toStdString();
+            EXPECT_EQ(file.Read(), original) << where;
+            ASSERT_NO_THROW(WriteSave()) << where << ": the retry failed";
+        }
         EXPECT_EQ(file.Read(), saved) << where;
     }
 }

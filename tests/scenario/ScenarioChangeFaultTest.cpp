@@ -179,8 +179,19 @@ TEST_F(ScenarioChangeFaultTest, WhenPuttingBackFailsTooEveryByteIsOldOrNewAndThe
                 << where << ": " << message.toStdString();
             EXPECT_TRUE(SameState(LoadedSave, loaded)) << where;
 
-            ASSERT_NO_THROW(ChangeScenario(Entry(code), QDir(Snapshots.path())))
-                << where << ": the retry failed";
+            // The retry finds the record of the write that could not be put
+            // back: it puts that back first and, the file having changed
+            // under the bytes it read, writes nothing; the next one writes.
+            try {
+                ChangeScenario(Entry(code), QDir(Snapshots.path()));
+            } catch (const SaveFileError& e) {
+                EXPECT_TRUE(now != original && e.Message.contains(kRolledBackNotice) &&
+                            e.Message.contains(QStringLiteral("今回の書き込みは始めませんでした")))
+                    << where << ": " << e.Message.toStdString();
+                EXPECT_EQ(save.Read(), original) << where;
+                ASSERT_NO_THROW(ChangeScenario(Entry(code), QDir(Snapshots.path())))
+                    << where << ": the retry failed";
+            }
             EXPECT_EQ(save.Read(), changed) << where;
         }
     }
@@ -398,13 +409,15 @@ TEST_F(ScenarioChangeFaultTest, AChangeCutOffAtAnyWriteComesBackAsBeforeOrAsAfte
             save.Write(original);
             LoadedSave = loaded;
             ASSERT_TRUE(EndsAfterWrite(n, change)) << where;
-            const bool pending = PendingRollbackRecord(save.Path).has_value();
+            const QByteArray cutOff = save.Read();
             LoadedSave = SaveData{};
             LoadedSave.SavePath = save.Path;
             ASSERT_NO_THROW(ReadSave()) << where;
             EXPECT_EQ(save.Read(), n < writes ? original : changed) << where;
-            EXPECT_EQ(LoadedSave.LoadNotice,
-                      pending && n < writes ? kRolledBackNotice.toString() : QString())
+            // Told only where bytes were put back.
+            EXPECT_EQ(LoadedSave.LoadNotice, cutOff != original && cutOff != changed
+                                                 ? kRolledBackNotice.toString()
+                                                 : QString())
                 << where;
             EXPECT_EQ(PendingRollbackRecord(save.Path), std::nullopt) << where;
         }

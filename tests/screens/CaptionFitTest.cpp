@@ -65,22 +65,31 @@ std::vector<Caption> DesignedCaptions(const QString& form) {
     return captions;
 }
 
-// Where one line of text, laid out across the room by the alignment, puts
-// ink outside it: the pixels drawn count, not the advance (a full-width
-// "。" leaves the right part of its cell blank).
-QString LineOverflow(const QFontMetrics& metrics, const QString& text, int alignment, int room) {
+// Where a line of text, placed in the room by the alignment, puts ink
+// outside it: the pixels drawn count, not the advance or the line's height
+// (a full-width "。" leaves the right part of its cell blank, an arrow the
+// top and bottom of its line).
+QString LineOverflow(const QFontMetrics& metrics, const QString& text, int alignment,
+                     const QRect& room) {
     const int advance = metrics.horizontalAdvance(text);
     const QRect ink = metrics.tightBoundingRect(text);
-    const int start = (alignment & Qt::AlignRight) != 0     ? room - advance
-                      : (alignment & Qt::AlignHCenter) != 0 ? (room - advance) / 2
-                                                            : 0;
-    if (start + ink.left() >= 0 && start + ink.right() < room) {
+    const int left = (alignment & Qt::AlignRight) != 0     ? room.width() - advance
+                     : (alignment & Qt::AlignHCenter) != 0 ? (room.width() - advance) / 2
+                                                           : 0;
+    const int top = (alignment & Qt::AlignTop) != 0      ? 0
+                    : (alignment & Qt::AlignBottom) != 0 ? room.height() - metrics.height()
+                                                         : (room.height() - metrics.height()) / 2;
+    const QRect drawn = ink.translated(left, top + metrics.ascent());
+    if (QRect(QPoint(0, 0), room.size()).contains(drawn)) {
         return QString();
     }
-    return QStringLiteral("ink from %1 to %2, room 0 to %3")
-        .arg(start + ink.left())
-        .arg(start + ink.right())
-        .arg(room - 1);
+    return QStringLiteral("ink %1,%2 to %3,%4; room 0,0 to %5,%6")
+        .arg(drawn.left())
+        .arg(drawn.top())
+        .arg(drawn.right())
+        .arg(drawn.bottom())
+        .arg(room.width() - 1)
+        .arg(room.height() - 1);
 }
 
 // Where the text goes wider or taller than the room the control has for it.
@@ -100,21 +109,15 @@ QString Overflow(QWidget* control, const QString& text) {
                              .arg(needed.height())
                              .arg(room.height());
         }
-        if (metrics.height() > room.height()) {
-            return QStringLiteral("height %1, room %2").arg(metrics.height()).arg(room.height());
-        }
-        return LineOverflow(metrics, text, int(label->alignment()), room.width());
+        return LineOverflow(metrics, text, int(label->alignment()), room);
     }
     auto* button = static_cast<QPushButton*>(control);
     QStyleOptionButton option;
     option.initFrom(button);
     option.text = text;
-    const QRect room =
-        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    if (metrics.height() > room.height()) {
-        return QStringLiteral("height %1, room %2").arg(metrics.height()).arg(room.height());
-    }
-    return LineOverflow(metrics, text, Qt::AlignHCenter, room.width());
+    return LineOverflow(
+        metrics, text, Qt::AlignCenter,
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button));
 }
 
 struct FormCase {

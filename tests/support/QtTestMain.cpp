@@ -12,7 +12,14 @@ int main(int argc, char** argv) {
     // ctest's presets put every test on the offscreen platform; this is for a
     // screen test program started by hand (build/default/tests/screens/...),
     // which then opens no window either, whatever platform the desktop sets.
+#if defined(Q_OS_WIN) && defined(VORMEL_TEST_ON_NATIVE_PLATFORM)
+    // Text measured as the editor's own windows set it: the Windows
+    // platform with the editor's font engine (under Wine, on its X display).
+    qunsetenv("QT_QPA_PLATFORM");
+    Screens::ChoosePlatform(argc, argv);
+#else
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     Screens::InstallApplicationLook();

@@ -134,7 +134,8 @@ public:
 // renames no open file).
 inline void LeaveRecord(const QString& savePath, qint64 length,
                         const std::vector<RecordedSpan>& spans) {
-    const RollbackRecord pending(savePath, length, spans);
+    const BinaryFile save(savePath, BinaryFile::Mode::Read);
+    const RollbackRecord pending(save, length, spans);
 }
 
 // A write into file that was cut off: the rollback record of one stretch of

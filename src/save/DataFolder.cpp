@@ -1,0 +1,94 @@
+#include "save/DataFolder.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+#endif
+
+namespace {
+
+const QString kEditorName = QStringLiteral("vormel-editor");
+
+// A base that counts: an absolute path, cleaned; otherwise empty.
+QString Absolute(const QString& path) {
+    return !path.isEmpty() && QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
+}
+
+#ifdef Q_OS_WIN
+
+QString DataBase() {
+    // Qt's GenericDataLocation is the user's local application data
+    // (FOLDERID_LocalAppData), from the shell, not from the environment.
+    return Absolute(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
+#else
+
+// The home folder the user database names for this user.
+QString UserDatabaseHome() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr || found->pw_dir == nullptr) {
+        return QString();
+    }
+    return QString::fromLocal8Bit(found->pw_dir);
+}
+
+QString DataBase() {
+    // The XDG rules: a relative XDG_DATA_HOME is ignored. Qt would take it,
+    // and a relative HOME, from the working folder.
+    const QString xdg = Absolute(qEnvironmentVariable("XDG_DATA_HOME"));
+    if (!xdg.isEmpty()) {
+        return xdg;
+    }
+    QString home = Absolute(qEnvironmentVariable("HOME"));
+    if (home.isEmpty()) {
+        home = Absolute(UserDatabaseHome());
+    }
+    return home.isEmpty() ? QString() : home + QStringLiteral("/.local/share");
+}
+
+#endif
+
+} // namespace
+
+QString EditorDataFolder(const QString& sub) {
+    const QString base = DataBase();
+    return base.isEmpty() ? QString()
+                          : base + QLatin1Char('/') + kEditorName + QLatin1Char('/') + sub;
+}
+
+QStringList EarlierEditorDataFolders(const QString& sub) {
+#ifdef Q_OS_WIN
+    // Earlier versions kept backups and snapshot files in the roaming
+    // application data.
+    const QString roaming = Absolute(qEnvironmentVariable("APPDATA"));
+    const QString earlier = roaming.isEmpty()
+                                ? QString()
+                                : roaming + QLatin1Char('/') + kEditorName + QLatin1Char('/') + sub;
+    if (!earlier.isEmpty() &&
+        QDir::cleanPath(earlier).compare(QDir::cleanPath(EditorDataFolder(sub)),
+                                         Qt::CaseInsensitive) != 0) {
+        return {earlier};
+    }
+#else
+    Q_UNUSED(sub);
+#endif
+    return {};
+}
+
+QString NoDataFolderReason() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("利用者のデータフォルダー（%LOCALAPPDATA%）が見つかりません");
+#else
+    return QStringLiteral("利用者のデータフォルダーが分かりません（XDG_DATA_HOME と HOME "
+                          "が絶対パスでなく、利用者データベースにもホームフォルダーがありません）");
+#endif
+}

@@ -1,0 +1,25 @@
+// The editor's own folders for what it keeps of its own (backups, rollback
+// records, scenario snapshot files): one root for all of them, always an
+// absolute path, never the working folder (which is the game's) nor "/".
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The folder sub ("backups", "rollback", "snapshots") of the editor's data
+// folder, "vormel-editor" in the user's data folder:
+// - POSIX: $XDG_DATA_HOME when that is an absolute path, else
+//   $HOME/.local/share when HOME is an absolute path, else the home folder
+//   of the user database (getpwuid) with .local/share;
+// - Windows: %LOCALAPPDATA% (state of this machine, not roaming).
+// Empty where there is no absolute base at all: the caller then writes
+// nothing and says why (NoDataFolderReason).
+QString EditorDataFolder(const QString& sub);
+
+// The folders sub of earlier versions, which are read (never written) where
+// they still hold files: on Windows %APPDATA%\vormel-editor\sub. None
+// elsewhere, and none that is EditorDataFolder(sub) itself.
+QStringList EarlierEditorDataFolders(const QString& sub);
+
+// Why EditorDataFolder gave no folder, as a message's reason.
+QString NoDataFolderReason();

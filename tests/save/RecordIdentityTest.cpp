@@ -1,0 +1,523 @@
+// The rollback record knows a save by its identity, not its spelling: a
+// torn write made through one path is put back through any other, a stale
+// record never undoes a save completed through another path; the record
+// file is out of reach of links and of other files in its place, bounded in
+// size, and locked by the one editor that writes the save.
+#include "save/RollbackRecord.h"
+
+#include "ChildProcess.h"
+#include "SaveFixture.h"
+#include "save/BinaryFile.h"
+#include "save/DataFolder.h"
+#include "save/FileIdentity.h"
+#include "save/LoadedSave.h"
+#include "save/SaveError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <string>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace Fixture;
+using namespace SaveLayout;
+
+namespace {
+
+const QString kRolledBack = kRolledBackNotice.toString();
+
+class RecordIdentityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadedSave = SaveData{};
+        RecordFolderOverride = OwnRecords.filePath(QStringLiteral("rollback"));
+    }
+    void TearDown() override {
+        FileIo::FaultHook = nullptr;
+        RecordLockWait = std::chrono::milliseconds(2000);
+        RecordLockBusyHook = nullptr;
+        RecordFolderOverride = ProgramRecords;
+    }
+    static QString Load(const QString& path) {
+        LoadedSave = SaveData{};
+        LoadedSave.SavePath = path;
+        ReadSave();
+        return LoadedSave.LoadNotice;
+    }
+    // The names in the record folder that are set aside.
+    static QStringList SetAside() {
+        return QDir(RecordFolder())
+            .entryList({QStringLiteral("*.set-aside")},
+                       QDir::AllEntries | QDir::System | QDir::Hidden);
+    }
+
+    OwnBackupFolder Backups;
+    QTemporaryDir OwnRecords;
+    const QString ProgramRecords = RecordFolderOverride;
+};
+
+// One tidy file identity table: the same file through every spelling, and
+// another file apart.
+TEST_F(RecordIdentityTest, EverySpellingOfAFileHasItsIdentityAndAnotherFileAnother) {
+    const QByteArray original = PatternImage();
+    const TempSave file(original);
+    const TempSave other(original);
+    FileIdentity real;
+    SystemError error;
+    ASSERT_TRUE(SystemFile::IdentityOfPath(file.Path, real, error));
+    QStringList spellings{file.Path, file.FolderPath() + QStringLiteral("/./Save01.fts"),
+                          file.FolderPath() + QStringLiteral("/../") +
+                              QFileInfo(file.FolderPath()).fileName() +
+                              QStringLiteral("/Save01.fts")};
+#ifdef Q_OS_WIN
+    spellings << file.Path.toUpper();
+#else
+    const QString link = file.Dir.filePath(QStringLiteral("link.fts"));
+    const QString hard = file.Dir.filePath(QStringLiteral("hard.fts"));
+    ASSERT_TRUE(QFile::link(file.Path, link));
+    ASSERT_EQ(::link(QFile::encodeName(file.Path).constData(), QFile::encodeName(hard).constData()),
+              0);
+    spellings << link << hard;
+#endif
+    for (const QString& path : spellings) {
+        FileIdentity seen;
+        ASSERT_TRUE(SystemFile::IdentityOfPath(path, seen, error)) << path.toStdString();
+        EXPECT_EQ(seen, real) << path.toStdString();
+        EXPECT_EQ(RecordPath(path), RecordPath(file.Path)) << path.toStdString();
+        const BinaryFile open(path, BinaryFile::Mode::Read);
+        EXPECT_EQ(open.Identity(), real) << path.toStdString();
+    }
+    FileIdentity apart;
+    ASSERT_TRUE(SystemFile::IdentityOfPath(other.Path, apart, error));
+    EXPECT_NE(apart, real);
+    EXPECT_NE(RecordPath(other.Path), RecordPath(file.Path));
+}
+
+#ifndef Q_OS_WIN
+TEST_F(RecordIdentityTest, ATornWriteThroughOnePathIsPutBackThroughAnother) {
+    // The same save as a game under Wine sees it twice: through a linked
+    // folder, and under a second (hard) name.
+    const QByteArray original = PatternImage(27000);
+    struct Case {
+        const char* What;
+        bool HardLink;
+    };
+    for (const Case c : {Case{"a linked folder", false}, Case{"a hard link", true}}) {
+        const TempSave file(original);
+        QString other;
+        if (c.HardLink) {
+            other = file.Dir.filePath(QStringLiteral("Save01-again.fts"));
+            ASSERT_EQ(::link(QFile::encodeName(file.Path).constData(),
+                             QFile::encodeName(other).constData()),
+                      0);
+        } else {
+            const QString folder = file.Dir.filePath(QStringLiteral("dosdevices-c"));
+            ASSERT_TRUE(QFile::link(file.FolderPath(), folder));
+            other = folder + QStringLiteral("/Save01.fts");
+        }
+        // Cut off through the one path, loaded through the other; and the
+        // other way round.
+        for (const bool throughOther : {true, false}) {
+            const std::string what = std::string(c.What) + (throughOther ? ", torn via it" : "");
+            file.Write(original);
+            LoadedSave = SaveData{};
+            LoadedSave.SavePath = throughOther ? other : file.Path;
+            ReadSave();
+            EditEachTable();
+            const int writes = WritesOf([] { WriteSave(); });
+            file.Write(original);
+            LoadImage(file);
+            LoadedSave.SavePath = throughOther ? other : file.Path;
+            EditEachTable();
+            ASSERT_TRUE(EndsAfterWrite(writes - 2, [] { WriteSave(); })) << what;
+            ASSERT_NE(file.Read(), original) << what << ": the write was not torn";
+            EXPECT_EQ(Load(throughOther ? file.Path : other), kRolledBack) << what;
+            EXPECT_EQ(file.Read(), original) << what;
+            EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << what;
+        }
+    }
+}
+
+TEST_F(RecordIdentityTest, ASaveCompletedThroughTheRealPathIsNeverUndoneThroughALink) {
+    const QByteArray original = PatternImage(27000);
+    const TempSave file(original);
+    const QString link = file.Dir.filePath(QStringLiteral("link.fts"));
+    ASSERT_TRUE(QFile::link(file.Path, link));
+    // Torn through the link.
+    TearWrite(file, original, 300, 6, 'z', 2);
+    // Saved whole through the real path: the write finds the record of the
+    // torn one and puts that back first.
+    LoadedSave = SaveData{};
+    LoadedSave.SavePath = file.Path;
+    LoadedSave.Known.clear();
+    RecordFolderOverride = RecordFolder(); // unchanged; the same records
+    LoadImage(file);                       // (the load itself puts it back)
+    EditEachTable();
+    ASSERT_NO_THROW(WriteSave());
+    const QByteArray saved = file.Read();
+    ASSERT_NE(saved, original);
+    // Loaded through the link afterwards: nothing is put back.
+    EXPECT_EQ(Load(link), QString());
+    EXPECT_EQ(file.Read(), saved);
+}
+#endif
+
+TEST_F(RecordIdentityTest, ARecordOfAFileThatIsNoLongerAtItsPathIsSetAside) {
+    // A record of the save at its path; then the save is moved away (it
+    // keeps its identity) and another file takes its name. The record,
+    // found by the identity, names a path that is now another file: the
+    // save is left alone.
+    const QByteArray original = PatternImage();
+    const TempSave file(original);
+    const QByteArray torn = TearWrite(file, original, 300, 6, 'z', 2);
+    const QString moved = file.Dir.filePath(QStringLiteral("Save09.fts"));
+    ASSERT_TRUE(QFile::rename(file.Path, moved));
+    file.Write(original);
+
+    const QString notice = Load(moved);
+    EXPECT_EQ(ReadFile(moved), torn);
+    EXPECT_EQ(file.Read(), original);
+    ASSERT_EQ(SetAside().size(), 1);
+    EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(file.Path)) &&
+                notice.contains(QStringLiteral("別のファイル")) &&
+                notice.contains(SetAside().front()))
+        << notice.toStdString();
+    EXPECT_EQ(PendingRollbackRecord(moved), std::nullopt);
+}
+
+TEST_F(RecordIdentityTest, NothingButARegularFileOfOneNameIsEverUsedAsARecord) {
+    // In the place of a save's record: a link to a file of the user's, a
+    // hard link to it, a folder, a FIFO. A write never writes through it
+    // (the victim keeps its bytes), sets it aside and says so; so does a load.
+    const QByteArray victimBytes("the user's own file, not a record");
+    struct Case {
+        const char* What;
+        bool (*Place)(const QString& record, const QString& victim);
+    };
+    const Case cases[] = {
+        {"a folder", [](const QString& r, const QString&) { return QDir().mkpath(r); }},
+#ifndef Q_OS_WIN // (QFile::link makes a shortcut there, a regular file)
+        {"a symbolic link", [](const QString& r, const QString& v) { return QFile::link(v, r); }},
+        {"a hard link",
+         [](const QString& r, const QString& v) {
+             return ::link(QFile::encodeName(v).constData(), QFile::encodeName(r).constData()) == 0;
+         }},
+        {"a FIFO",
+         [](const QString& r, const QString&) {
+             return ::mkfifo(QFile::encodeName(r).constData(), 0600) == 0;
+         }},
+#endif
+    };
+    for (const Case& c : cases) {
+        for (const bool byWrite : {true, false}) {
+            const std::string what = std::string(c.What) + (byWrite ? ", a write" : ", a load");
+            QDir(RecordFolder()).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(RecordFolder()));
+            const QByteArray original = PatternImage(27000);
+            const TempSave file(original);
+            const QString victim = OwnRecords.filePath(QStringLiteral("victim.txt"));
+            ASSERT_TRUE(WriteFile(victim, victimBytes));
+            const QString record = RecordPath(file.Path);
+            if (!c.Place(record, victim)) {
+                ADD_FAILURE() << what << ": cannot place it";
+                continue;
+            }
+            LoadImage(file);
+            QString notice = LoadedSave.LoadNotice;
+            if (byWrite) {
+                ASSERT_EQ(SetAside().size(), 1) << what << ": the load set it aside";
+                QDir(RecordFolder()).remove(SetAside().front()) ||
+                    QDir(RecordFolder() + QLatin1Char('/') + SetAside().front())
+                        .removeRecursively();
+                ASSERT_TRUE(c.Place(record, victim)) << what;
+                EditEachTable();
+                ASSERT_NO_THROW(WriteSave()) << what;
+                EXPECT_NE(file.Read(), original) << what << ": not saved";
+                notice.clear();
+            } else {
+                EXPECT_TRUE(notice.contains(QStringLiteral("通常のファイルでないもの")))
+                    << what << ": " << notice.toStdString();
+            }
+            EXPECT_EQ(ReadFile(victim), victimBytes) << what;
+            EXPECT_EQ(SetAside().size(), 1) << what;
+            EXPECT_EQ(SystemFile::EntryKind::File, [&] {
+                SystemError error;
+                return byWrite ? SystemFile::KindOfEntry(record, error)
+                               : SystemFile::EntryKind::File;
+            }()) << what;
+            QFile::remove(victim);
+        }
+    }
+}
+
+TEST_F(RecordIdentityTest, ARecordTooLongOrReachingPastTheSaveIsSetAsideAtTheFirstLoad) {
+    const QByteArray original = PatternImage();
+    struct Case {
+        const char* What;
+        void (*Make)(const QString& record, const QString& save, qint64 length);
+    };
+    const Case cases[] = {
+        {"a 100 GiB sparse record",
+         [](const QString& record, const QString& save, qint64 length) {
+             LeaveRecord(save, length, {{100, QByteArray(8, 'a'), QByteArray(8, 'b')}});
+             QFile f(record);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.resize(qint64{100} << 30));
+         }},
+        {"a stretch past the end",
+         [](const QString&, const QString& save, qint64 length) {
+             LeaveRecord(save, length, {{length - 4, QByteArray(8, 'a'), QByteArray(8, 'b')}});
+         }},
+        {"a stretch past 2^31",
+         [](const QString&, const QString& save, qint64) {
+             LeaveRecord(save, qint64{1} << 40,
+                         {{(qint64{1} << 31) - 2, QByteArray(4, 'a'), QByteArray(4, 'b')}});
+         }},
+    };
+    for (const Case& c : cases) {
+        const TempSave file(original);
+        c.Make(RecordPath(file.Path), file.Path, original.size());
+        const QString notice = Load(file.Path);
+        EXPECT_EQ(file.Read(), original) << c.What;
+        ASSERT_EQ(SetAside().size(), 1) << c.What << ": " << notice.toStdString();
+        EXPECT_TRUE(notice.contains(SetAside().front())) << c.What << ": " << notice.toStdString();
+        EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << c.What;
+        QFile::remove(QDir(RecordFolder()).filePath(SetAside().front()));
+        EXPECT_EQ(Load(file.Path), QString()) << c.What << ": told twice";
+    }
+}
+
+TEST_F(RecordIdentityTest, AFolderOfRecordsThatIsAFileIsNamedOnce) {
+    const QByteArray original = PatternImage();
+    const TempSave file(original);
+    ASSERT_TRUE(WriteFile(RecordFolder(), "not a folder"));
+    const QString notice = Load(file.Path);
+    EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(RecordFolder())) &&
+                !notice.contains(QStringLiteral(".rollback")))
+        << notice.toStdString();
+    EXPECT_EQ(notice.count(QDir::toNativeSeparators(RecordFolder())), 1) << notice.toStdString();
+    QFile::remove(RecordFolder());
+}
+
+TEST_F(RecordIdentityTest, ARecordLockedByAnotherEditorIsLeftAloneAndTheSaveWaits) {
+    // Another editor's write holds the record's lock (here: another open of
+    // the record file in this process, which the lock tells apart as well).
+    const QByteArray original = PatternImage(27000);
+    const TempSave file(original);
+    const QByteArray torn = TearWrite(file, original, 300, 6, 'z', 2);
+    BinaryFile other(RecordPath(file.Path), BinaryFile::Mode::Private);
+    ASSERT_TRUE(other.TryLock());
+    RecordLockWait = std::chrono::milliseconds(0);
+    int waits = 0;
+    RecordLockBusyHook = [&] { ++waits; };
+
+    EXPECT_EQ(Load(file.Path),
+              kAnotherEditorWriting.toString() +
+                  QStringLiteral("。書き込みを元に戻すための記録はそのままにしました。"));
+    EXPECT_EQ(file.Read(), torn);
+    EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value());
+    EXPECT_GT(waits, 0);
+
+    EditEachTable();
+    try {
+        WriteSave();
+        ADD_FAILURE() << "saved past the lock";
+    } catch (const SaveFileError& e) {
+        EXPECT_TRUE(e.Message.contains(kAnotherEditorWriting) &&
+                    e.Message.contains(QDir::toNativeSeparators(file.Path)) &&
+                    e.Message.contains(QStringLiteral("保存前の状態のまま")))
+            << e.Message.toStdString();
+    }
+    EXPECT_EQ(file.Read(), torn);
+    EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value());
+}
+
+#ifndef Q_OS_WIN
+// A child process that saves, and stops after the save's first stretch is
+// written until the parent says go on: a live write of another editor.
+class SlowEditor {
+public:
+    explicit SlowEditor(const QString& savePath) {
+        EXPECT_EQ(::pipe(Stopped), 0);
+        EXPECT_EQ(::pipe(Go), 0);
+        Child = ::fork();
+        if (Child == 0) {
+            int saveWrites = 0;
+            FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+                if (path == savePath && op == FileIo::Operation::Write && ++saveWrites == 2) {
+                    char c = 's';
+                    (void)!::write(Stopped[1], &c, 1);
+                    (void)!::read(Go[0], &c, 1);
+                }
+                return false;
+            };
+            try {
+                WriteSave();
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        char c = 0;
+        EXPECT_EQ(::read(Stopped[0], &c, 1), 1); // its first stretch is written
+    }
+    void GoOn() {
+        if (!Gone) {
+            char c = 'g';
+            EXPECT_EQ(::write(Go[1], &c, 1), 1);
+            Gone = true;
+        }
+    }
+    // True when the child saved and ended well.
+    bool Finish() {
+        GoOn();
+        int status = 0;
+        return ::waitpid(Child, &status, 0) == Child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }
+    ~SlowEditor() {
+        for (int fd : {Stopped[0], Stopped[1], Go[0], Go[1]}) {
+            ::close(fd);
+        }
+    }
+
+private:
+    int Stopped[2] = {-1, -1};
+    int Go[2] = {-1, -1};
+    pid_t Child = -1;
+    bool Gone = false;
+};
+
+TEST_F(RecordIdentityTest, ALoadBesideAnotherEditorsLiveWriteWaitsForItOrLeavesItAlone) {
+    const QByteArray original = PatternImage(27000);
+    const TempSave file(original);
+    // Two stretches at least: the first item count and the last field.
+    const auto edit = [] {
+        LoadedSave.ItemCounts[0] = 1;
+        LoadedSave.Battleship.Ap[0] = 2;
+        LoadedSave.ItemCounts[4] = -5;
+    };
+    LoadImage(file);
+    edit();
+    WriteSave();
+    const QByteArray saved = file.Read();
+
+    for (const bool waitsLongEnough : {true, false}) {
+        const std::string what = waitsLongEnough ? "waits" : "gives up";
+        file.Write(original);
+        LoadImage(file);
+        edit();
+        SlowEditor other(file.Path);
+        // Mid-write: the save is torn, and its record pending and locked.
+        ASSERT_NE(file.Read(), original) << what;
+        ASSERT_NE(file.Read(), saved) << what;
+        RecordLockWait =
+            waitsLongEnough ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(0);
+        RecordLockBusyHook = [&] {
+            if (waitsLongEnough) {
+                other.GoOn(); // the other editor's write ends while this load waits
+            }
+        };
+        const QString notice = Load(file.Path);
+        if (waitsLongEnough) {
+            EXPECT_EQ(notice, QString()) << what;
+            EXPECT_EQ(file.Read(), saved) << what;
+        } else {
+            EXPECT_TRUE(notice.startsWith(kAnotherEditorWriting)) << notice.toStdString();
+        }
+        RecordLockBusyHook = nullptr;
+        ASSERT_TRUE(other.Finish()) << what;
+        EXPECT_EQ(file.Read(), saved) << what << ": the other editor's save";
+        EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << what;
+        EXPECT_EQ(Load(file.Path), QString()) << what;
+    }
+}
+#endif
+
+#ifndef Q_OS_WIN
+TEST_F(RecordIdentityTest, WithoutAnAbsoluteHomeNothingGoesIntoTheWorkingFolder) {
+    // Relative or empty XDG_DATA_HOME and HOME: the data folder is the user
+    // database's home, or (with an absolute HOME) HOME's; never relative.
+    const QByteArray xdg = qgetenv("XDG_DATA_HOME");
+    const QByteArray home = qgetenv("HOME");
+    const QString cwd = QDir::currentPath();
+    QTemporaryDir game;
+    QTemporaryDir ownHome;
+    ASSERT_TRUE(QDir::setCurrent(game.path()));
+    struct Case {
+        const char* Xdg;
+        const char* Home; // "*": the test's own absolute home
+    };
+    const Case cases[] = {{"", ""}, {"data", "home"}, {"./data", ""}, {"", "*"}, {"rel", "*"}};
+    for (const Case c : cases) {
+        const std::string what = std::string("XDG_DATA_HOME=") + c.Xdg + " HOME=" + c.Home;
+        qputenv("XDG_DATA_HOME", c.Xdg);
+        qputenv("HOME", std::string(c.Home) == "*" ? QFile::encodeName(ownHome.path())
+                                                   : QByteArray(c.Home));
+        for (const char* sub : {"rollback", "backups", "snapshots"}) {
+            const QString folder = EditorDataFolder(QString::fromLatin1(sub));
+            EXPECT_TRUE(QDir::isAbsolutePath(folder)) << what << ": " << folder.toStdString();
+            EXPECT_FALSE(folder.startsWith(game.path())) << what;
+            EXPECT_TRUE(folder.endsWith(QStringLiteral("/vormel-editor/") + QLatin1String(sub)))
+                << what;
+            if (std::string(c.Home) == "*") {
+                EXPECT_EQ(folder, ownHome.path() + QStringLiteral("/.local/share/vormel-editor/") +
+                                      QLatin1String(sub))
+                    << what;
+            }
+        }
+        if (std::string(c.Home) == "*") {
+            // A real save with the usual folders: records and backups land in
+            // the absolute home, nothing in the game's folder.
+            const QString previousRecords = RecordFolderOverride;
+            const QString previousBackups = BackupFolderOverride;
+            RecordFolderOverride.clear();
+            BackupFolderOverride.clear();
+            const TempSave file(PatternImage(27000));
+            LoadImage(file);
+            EditEachTable();
+            EXPECT_NO_THROW(WriteSave()) << what;
+            RecordFolderOverride = previousRecords;
+            BackupFolderOverride = previousBackups;
+            EXPECT_EQ(FolderEntries(game.path()), QStringList()) << what;
+            EXPECT_FALSE(FolderEntries(ownHome.path() +
+                                       QStringLiteral("/.local/share/vormel-editor/rollback"))
+                             .isEmpty())
+                << what;
+        }
+    }
+    qputenv("XDG_DATA_HOME", xdg);
+    qputenv("HOME", home);
+    ASSERT_TRUE(QDir::setCurrent(cwd));
+}
+#endif
+
+TEST_F(RecordIdentityTest, TheDecoderAcceptsOnlyRecordsOfSpansInsideTheSave) {
+    const RecordContents record{FileIdentity{7, 9},
+                                QStringLiteral("/saves/Save01.fts"),
+                                26829,
+                                {{10, "ab", "cd"}, {26827, "ef", "gh"}}};
+    const QByteArray bytes = EncodeRecord(record);
+    const auto decoded = DecodeRecord(bytes + QByteArray("leftover of a longer record"));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->Identity, record.Identity);
+    EXPECT_EQ(decoded->Path, record.Path);
+    EXPECT_EQ(decoded->Spans.size(), 2u);
+    EXPECT_EQ(EncodeRecord(*decoded), bytes);
+    // Cut anywhere, it is no record.
+    for (qsizetype cut = 0; cut < bytes.size(); ++cut) {
+        EXPECT_FALSE(DecodeRecord(bytes.left(cut)).has_value()) << cut;
+    }
+    // A stretch reaching one byte past the save's end.
+    RecordContents past = record;
+    past.Spans[1].Offset = 26828;
+    EXPECT_FALSE(DecodeRecord(EncodeRecord(past)).has_value());
+}
+
+} // namespace
