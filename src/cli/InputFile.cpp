@@ -1,5 +1,6 @@
 #include "cli/InputFile.h"
 
+#include "save/FileNames.h"
 #include "save/SaveError.h"
 
 #include <cerrno>
@@ -12,71 +13,8 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
-constexpr char16_t kEscapeBase = 0xDC00; // + a byte that is not UTF-8 text
-
-// The length of the valid UTF-8 sequence that starts at p, or 0 when the
-// byte at p starts none (a stray trail byte, an overlong form, a surrogate,
-// a code point beyond U+10FFFF, a cut-off sequence).
-qsizetype Utf8Length(const unsigned char* p, const unsigned char* end) {
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
-        return 1;
-    }
-    qsizetype length = 0;
-    char32_t least = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (end - p < length) {
-        return 0;
-    }
-    char32_t code = lead & (0x7F >> length);
-    for (qsizetype k = 1; k < length; ++k) {
-        if ((p[k] & 0xC0) != 0x80) {
-            return 0;
-        }
-        code = (code << 6) | (p[k] & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
-}
-
-[[maybe_unused]] bool IsEscapedByte(const QString& text, qsizetype i) {
-    const char16_t c = text[i].unicode();
-    return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF &&
-           (i == 0 || !text[i - 1].isHighSurrogate());
-}
-
-} // namespace
-
 QString ArgumentText(const QByteArray& bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto* end = p + bytes.size();
-    QString text;
-    while (p < end) {
-        const qsizetype length = Utf8Length(p, end);
-        if (length == 0) {
-            text += QChar(static_cast<char16_t>(kEscapeBase + *p));
-            ++p;
-        } else {
-            text += QString::fromUtf8(reinterpret_cast<const char*>(p), length);
-            p += length;
-        }
-    }
-    return text;
+    return FileNames::Text(bytes);
 }
 
 #ifdef Q_OS_WIN
@@ -102,16 +40,7 @@ QStringList CommandLineArguments(int argc, char** argv) {
 }
 
 FileName FileNameOf(const QString& argument) {
-    QByteArray bytes;
-    qsizetype text = 0; // start of the text not yet encoded
-    for (qsizetype i = 0; i < argument.size(); ++i) {
-        if (IsEscapedByte(argument, i)) {
-            bytes += argument.mid(text, i - text).toUtf8();
-            bytes += static_cast<char>(argument[i].unicode() - kEscapeBase);
-            text = i + 1;
-        }
-    }
-    bytes += argument.mid(text).toUtf8();
+    const QByteArray bytes = FileNames::Bytes(argument);
     // A POSIX path is in the system's separators already, as ShownPath would
     // give it back; not calling it spares diff the pages of QDir.
     return {bytes, QString::fromUtf8(bytes)};

@@ -1,5 +1,7 @@
 #include "save/FileIdentity.h"
 
+#include "save/FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -79,7 +81,7 @@ bool IdentityOfHandle(int handle, FileIdentity& identity, SystemError& error) {
 
 bool IdentityOfPath(const QString& path, FileIdentity& identity, SystemError& error) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::stat(FileNames::Bytes(path).constData(), &st) != 0) {
         error = SystemError{errno, QString()};
         return false;
     }

@@ -2,14 +2,16 @@
 // ready to show to the user: it names the file and says what went wrong.
 #pragma once
 
+#include "save/FileNames.h"
+
 #include <QDir>
 #include <QString>
 #include <stdexcept>
 
 // A file's path as the user's messages show it, in the system's own
-// separators.
+// separators, a byte of the name that is no text as U+FFFD.
 inline QString ShownPath(const QString& path) {
-    return QDir::toNativeSeparators(path);
+    return QDir::toNativeSeparators(FileNames::Shown(path));
 }
 
 // The message of a failed operation on a file: what could not be done, and

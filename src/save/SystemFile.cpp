@@ -1,5 +1,7 @@
 #include "save/SystemFile.h"
 
+#include "save/FileNames.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -387,7 +389,7 @@ bool FlushHandle(int handle, SystemError& error) {
 }
 
 bool RenameOver(const QString& from, const QString& to, SystemError& error) {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+    if (::rename(FileNames::Bytes(from).constData(), FileNames::Bytes(to).constData()) != 0) {
         error = Errno();
         return false;
     }
@@ -395,8 +397,7 @@ bool RenameOver(const QString& from, const QString& to, SystemError& error) {
 }
 
 bool FlushFolder(const QString& folder, SystemError& error) {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(FileNames::Bytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         error = Errno();
         return false;
@@ -414,7 +415,7 @@ ExistingFile::~ExistingFile() {
 
 qint64 ReadStart(const QString& path, char* data, qint64 count, SystemError& error) {
     const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        ::open(FileNames::Bytes(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = Errno();
         return -1;
@@ -430,7 +431,7 @@ qint64 ReadStart(const QString& path, char* data, qint64 count, SystemError& err
 }
 
 bool ExistingFile::Open(const QString& path, bool write, SystemError& error) {
-    return Open(QFile::encodeName(path), write, error);
+    return Open(FileNames::Bytes(path), write, error);
 }
 
 bool ExistingFile::Open(const QByteArray& name, bool write, SystemError& error) {
@@ -439,7 +440,7 @@ bool ExistingFile::Open(const QByteArray& name, bool write, SystemError& error) 
 
 bool ExistingFile::OpenPrivate(const QString& path, bool write, bool create, SystemError& error) {
     const int flags = (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | (create ? O_CREAT : 0);
-    if (!OpenDescriptor(QFile::encodeName(path), flags, error)) {
+    if (!OpenDescriptor(FileNames::Bytes(path), flags, error)) {
         return false;
     }
     if (write && Regular_ && (Permissions_ & 077) != 0) {
@@ -509,7 +510,7 @@ bool ExistingFile::SyncData(SystemError& error) {
 
 EntryKind KindOfEntry(const QString& path, SystemError& error) {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::lstat(FileNames::Bytes(path).constData(), &st) != 0) {
         if (errno == ENOENT) {
             return EntryKind::Missing;
         }
@@ -524,7 +525,7 @@ ReplacingFile::~ReplacingFile() {
         ::close(Fd_);
     }
     if (!TempPath_.isEmpty()) {
-        ::unlink(QFile::encodeName(TempPath_).constData());
+        ::unlink(FileNames::Bytes(TempPath_).constData());
     }
 }
 
@@ -533,14 +534,14 @@ ReplacingFile::~ReplacingFile() {
 bool IsFileAt(int fd, const QString& path) {
     struct stat open {};
     struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+    return ::fstat(fd, &open) == 0 && ::lstat(FileNames::Bytes(path).constData(), &named) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 bool ReplacingFile::Open(const QString& path, int permissions, SystemError& error) {
     Path_ = path;
     struct stat existing {};
-    if (permissions < 0 && ::stat(QFile::encodeName(path).constData(), &existing) == 0) {
+    if (permissions < 0 && ::stat(FileNames::Bytes(path).constData(), &existing) == 0) {
         permissions = static_cast<int>(existing.st_mode & 07777); // a replaced file keeps them
     }
     // A fresh name beside the file; another one when it is taken. The file
@@ -549,7 +550,7 @@ bool ReplacingFile::Open(const QString& path, int permissions, SystemError& erro
     // first, and so removes, is given up for another name.
     for (int attempt = 0; attempt < 100 && Fd_ < 0; ++attempt) {
         const QString temp = TemporaryPath(path, QRandomGenerator::global()->generate());
-        Fd_ = ::open(QFile::encodeName(temp).constData(),
+        Fd_ = ::open(FileNames::Bytes(temp).constData(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
                      permissions < 0 ? 0666 : 0600);
         if (Fd_ < 0) {
@@ -604,7 +605,7 @@ bool ReplacingFile::Commit(SystemError& error) {
 }
 
 bool RemoveAbandonedFile(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = FileNames::Bytes(path);
     const int fd =
         ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -626,7 +627,7 @@ bool MakePrivateFolder(const QString& path, SystemError& error) {
         if (end < 0) {
             end = absolute.size();
         }
-        const QByteArray name = QFile::encodeName(absolute.left(end));
+        const QByteArray name = FileNames::Bytes(absolute.left(end));
         struct stat st {};
         if (::stat(name.constData(), &st) == 0) {
             if (!S_ISDIR(st.st_mode)) {
@@ -645,7 +646,7 @@ bool MakePrivateFolder(const QString& path, SystemError& error) {
             return false;
         }
     }
-    const QByteArray name = QFile::encodeName(absolute);
+    const QByteArray name = FileNames::Bytes(absolute);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0 ||
         ((st.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0)) {

@@ -4,7 +4,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #else
-#include <QFile>
+#include "save/FileNames.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #endif
@@ -41,7 +42,7 @@ EntryKind KindOfMode(mode_t mode) {
 
 void ForEachFolderEntry(const QString& folder,
                         const std::function<void(const QString& name, EntryKind kind)>& visit) {
-    DIR* dir = opendir(QFile::encodeName(folder).constData());
+    DIR* dir = opendir(FileNames::Bytes(folder).constData());
     if (dir == nullptr) {
         return;
     }
@@ -71,7 +72,7 @@ void ForEachFolderEntry(const QString& folder,
         default:
             break;
         }
-        visit(QFile::decodeName(name), kind);
+        visit(FileNames::Text(QByteArray(name)), kind);
     }
     closedir(dir);
 }

@@ -1,6 +1,7 @@
 #include "screens/Form1.h"
 #include "ui_Form1.h"
 
+#include "save/FileNames.h"
 #include "save/LoadedSave.h"
 #include "save/SaveError.h"
 #include "screens/ChooserPath.h"
@@ -417,7 +418,13 @@ bool Form1::ShowDirectory(const QString& path) {
         return folded != 0 ? folded < 0 : a < b;
     });
     ui->File1->clear();
-    ui->File1->addItems(saves);
+    for (const QString& name : saves) {
+        // A name that is no text shows its stray bytes as U+FFFD; the item
+        // keeps the name's own bytes for the open.
+        auto* item = new QListWidgetItem(FileNames::Shown(name));
+        item->setData(Qt::UserRole, name);
+        ui->File1->addItem(item);
+    }
     return true;
 }
 
@@ -426,15 +433,16 @@ bool Form1::ShowDirectory(const QString& path) {
 void Form1::FileSelected() {
     const auto selected = ui->File1->selectedItems();
     if (!selected.isEmpty()) {
-        ShowChosenFile(selected.front()->text());
+        ShowChosenFile(selected.front()->data(Qt::UserRole).toString());
     }
 }
 
 void Form1::ShowChosenFile(const QString& fileName) {
     const QString path =
         ChosenFilePath(QDir::toNativeSeparators(DirPath_), fileName, NativePathStyle());
-    ui->Label2->setText(path);
-    ui->Label2->setToolTip(path);
+    ChosenPath_ = QDir::fromNativeSeparators(path);
+    ui->Label2->setText(FileNames::Shown(path));
+    ui->Label2->setToolTip(FileNames::Shown(path));
     ui->Label3->setVisible(true);
     ui->Command1->setVisible(true);
 }
@@ -443,7 +451,7 @@ void Form1::ShowChosenFile(const QString& fileName) {
 // is still visible; the chooser then hides. A file that cannot be read is
 // reported and the chooser stays.
 void Form1::LoadClicked() {
-    LoadedSave.SavePath = QDir::fromNativeSeparators(ui->Label2->text());
+    LoadedSave.SavePath = ChosenPath_;
     auto menu = std::make_unique<Form2>();
     connect(menu.get(), &Form2::BackToChooser, this, &Form1::MenuLeft);
     if (const auto failure = Screens::FileWorkFailure(QStringLiteral("セーブファイルの読み込み"),
@@ -480,7 +488,7 @@ void Form1::FileMenuRequested(const QPoint& pos) {
         return;
     }
     ui->File1->setCurrentItem(item);
-    const QString path = QDir(DirPath_).filePath(item->text());
+    const QString path = QDir(DirPath_).filePath(item->data(Qt::UserRole).toString());
     QMenu menu(this);
     const QAction* restore = menu.addAction(QStringLiteral("バックアップから戻す…"));
     if (menu.exec(ui->File1->viewport()->mapToGlobal(pos)) == restore) {

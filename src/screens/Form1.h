@@ -71,6 +71,8 @@ private:
     std::unique_ptr<Ui::Form1> ui;
     std::unique_ptr<Form2> Menu_;
     QString DirPath_;
+    // The file Label2 shows, as the system names it.
+    QString ChosenPath_;
     // The directory last shown on each drive, by the drive's root.
     QHash<QString, QString> LastDirOnDrive_;
     // The drive whose directory Dir1 shows.

@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+// On Windows the drives are the drive letters; the mount table's rules are
+// POSIX ones.
+#ifndef Q_OS_WIN
+
 TEST(Drives, OnlyFileSystemsAUserKeepsFilesOn) {
     struct Case {
         const char* Root;
@@ -73,3 +77,5 @@ TEST(Drives, RootFirstThenByRootEachOnceWithTheHomeFileSystemAlways) {
     EXPECT_EQ(names.front(), QStringLiteral("system"));
     EXPECT_EQ(names.at(static_cast<qsizetype>(expected.indexOf(second))), QStringLiteral("data"));
 }
+
+#endif

@@ -29,7 +29,9 @@
 #include <vector>
 
 #ifndef Q_OS_WIN
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -637,3 +639,42 @@ TEST_F(Form1Test, OfSeveralFileArgumentsTheFirstOpensAndTheOthersAreNamed) {
     EXPECT_NE(one.Menu(), nullptr);
     EXPECT_TRUE(ScreenTest::Messages.isEmpty());
 }
+
+#ifndef Q_OS_WIN
+// A save whose name is no UTF-8 text (bytes of another encoding): listed with
+// U+FFFD for the stray bytes, and loaded and saved by its own name.
+TEST_F(Form1Test, ASaveWhoseNameIsNoTextLoadsAndSaves) {
+    QTemporaryDir folder;
+    const QByteArray name = QFile::encodeName(folder.path()) + "/Save\x82\xbb.fts";
+    QByteArray image = Fixture::BlankImage();
+    image[0] = 1; // a scenario the catalogue knows
+    {
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, image.constData(), static_cast<size_t>(image.size())), image.size());
+        ::close(fd);
+    }
+    Form1 form;
+    form.show();
+    ASSERT_TRUE(form.OpenDirectory(folder.path()));
+    Select(form, QStringLiteral("Save\uFFFD\uFFFD.fts"));
+    EXPECT_EQ(Label(form, "Label2"),
+              QDir::toNativeSeparators(folder.path()) + QStringLiteral("/Save\uFFFD\uFFFD.fts"));
+    Button(form, "Command1")->click();
+    EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
+    ASSERT_NE(form.Menu(), nullptr);
+    LoadedSave.ItemCounts[0] = 321;
+    ScreenTest::Click(form.Menu(), "Command7");
+    EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
+    QByteArray expected = image;
+    WriteS16Le(expected, SaveLayout::ItemCountField(0), 321);
+    const int fd = ::open(name.constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    QByteArray saved(image.size() + 1, '\0');
+    const auto n = ::read(fd, saved.data(), static_cast<size_t>(saved.size()));
+    ::close(fd);
+    saved.truncate(n);
+    EXPECT_EQ(saved, expected);
+    ::unlink(name.constData()); // QTemporaryDir removes names that are text only
+}
+#endif
