@@ -1,13 +1,14 @@
 // The editor starts on the file chooser; it ends through "終了" there or
 // through the unexpected-error form. The command line may name a save to
 // load at once, or a folder to open the chooser in.
+#include "save/FileNames.h"
+#include "scenario/ScenarioSnapshot.h"
 #include "screens/Form1.h"
 #include "screens/ScreenConventions.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QStandardPaths>
 #include <cstdio>
 #include <cstring>
 
@@ -75,9 +76,7 @@ void DescribeCommandLine(QCommandLineParser& parser) {
             "then in %3.\n\n"
             "Qt's own options, such as -style, work as well.")
             .arg(kDisplayNeeded, QDir::toNativeSeparators(QCoreApplication::applicationDirPath()),
-                 QDir::toNativeSeparators(
-                     QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                     QStringLiteral("/snapshots"))));
+                 QDir::toNativeSeparators(EditorSnapshotFolder())));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("FILE|FOLDER"),
                                  QStringLiteral("A save file to load, or a folder to open."),
@@ -88,6 +87,23 @@ void DescribeCommandLine(QCommandLineParser& parser) {
 // folder (~/.local/share/vormel-editor on Linux).
 void NameTheApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("vormel-editor"));
+}
+
+// The command line that Qt's application left (its own options taken out),
+// each file name as text that keeps its bytes: a save named in another
+// encoding opens (POSIX). Windows gives the arguments as text.
+QStringList Arguments(int argc, char** argv) {
+#ifdef Q_OS_WIN
+    (void)argc;
+    (void)argv;
+    return QCoreApplication::arguments();
+#else
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << FileNames::Text(QByteArray(argv[i]));
+    }
+    return arguments;
+#endif
 }
 
 } // namespace
@@ -129,7 +145,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("vormel-editor"));
     QCommandLineParser parser;
     DescribeCommandLine(parser);
-    parser.process(app);
+    parser.process(Arguments(argc, argv));
 
     // The chooser hides while the main menu or an editor is open; the program
     // ends only when it is told to.

@@ -133,9 +133,11 @@ void CheckLength(const QString& path, qint64 size) {
 
 void ReadSave(PendingRecord pending) {
     const QString path = LoadedSave.SavePath;
-    const std::optional<QString> notice =
-        pending == PendingRecord::Recover ? RecoverInterruptedWrite(path) : std::nullopt;
     BinaryFile file(path, BinaryFile::Mode::Read);
+    // The record is found by the open file's identity; what recovery puts
+    // back, this open file reads.
+    const std::optional<QString> notice =
+        pending == PendingRecord::Recover ? RecoverInterruptedWrite(file) : std::nullopt;
     CheckLength(path, file.Size());
     QByteArray image;
     file.ReadUpTo(0, static_cast<qint64>(kMinFileSize), image);

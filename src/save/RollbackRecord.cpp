@@ -569,13 +569,12 @@ void RollbackRecord::Clear() {
     ClearRecordFile(*File_);
 }
 
-std::optional<QString> RecoverInterruptedWrite(const QString& savePath) {
-    const QString folder = RecordFolder();
-    FileIdentity identity;
-    SystemError error;
-    if (folder.isEmpty() || !SystemFile::IdentityOfPath(savePath, identity, error)) {
-        return std::nullopt; // no record can be found; the load says why it cannot open the file
-    }
+namespace {
+
+// The records of the save of that identity at savePath, looked at and
+// settled: of this version's name, then of the earlier one.
+std::optional<QString> Settle(const QString& folder, const QString& savePath,
+                              const FileIdentity& identity) {
     QStringList notices;
     for (const bool earlier : {false, true}) {
         const QString name = earlier ? EarlierRecordName(savePath) : RecordName(identity);
@@ -593,6 +592,23 @@ std::optional<QString> RecoverInterruptedWrite(const QString& savePath) {
     }
     notices.removeDuplicates();
     return notices.join(u'\n');
+}
+
+} // namespace
+
+std::optional<QString> RecoverInterruptedWrite(const QString& savePath) {
+    const QString folder = RecordFolder();
+    FileIdentity identity;
+    SystemError error;
+    if (folder.isEmpty() || !SystemFile::IdentityOfPath(savePath, identity, error)) {
+        return std::nullopt; // no record can be found; the load says why it cannot open the file
+    }
+    return Settle(folder, savePath, identity);
+}
+
+std::optional<QString> RecoverInterruptedWrite(const BinaryFile& save) {
+    const QString folder = RecordFolder();
+    return folder.isEmpty() ? std::nullopt : Settle(folder, save.Path(), save.Identity());
 }
 
 std::optional<QString> PendingRollbackRecord(const QString& savePath) {

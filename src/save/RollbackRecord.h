@@ -133,6 +133,9 @@ private:
 // tell. Raises SaveFileError when the old bytes cannot be put back; the
 // record then stays for the next load.
 std::optional<QString> RecoverInterruptedWrite(const QString& savePath);
+// The same for the save open as save (found by the open file's identity,
+// with no further call on the save where there is no record).
+std::optional<QString> RecoverInterruptedWrite(const BinaryFile& save);
 
 // The path of the save's record where it tells of a write (or cannot be
 // read), or nothing: for tools that report the record and leave it.

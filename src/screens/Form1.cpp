@@ -26,9 +26,11 @@
 #include <QPolygon>
 #include <QSessionManager>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -60,6 +62,34 @@ std::optional<QString> UnreadableReason(const QString& path) {
         return QStringLiteral("読み取りが許可されていません。");
     }
     return std::nullopt;
+}
+
+// What a path names, links followed, found by the name's own bytes (a name
+// that is no text included).
+enum class PathKind { Missing, Folder, File, Other };
+
+PathKind KindOfPath(const QString& path) {
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    return !info.exists()  ? PathKind::Missing
+           : info.isDir()  ? PathKind::Folder
+           : info.isFile() ? PathKind::File
+                           : PathKind::Other;
+#else
+    std::error_code error;
+    const auto status = std::filesystem::status(FileNames::Bytes(path).toStdString(), error);
+    switch (status.type()) {
+    case std::filesystem::file_type::directory:
+        return PathKind::Folder;
+    case std::filesystem::file_type::regular:
+        return PathKind::File;
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::none: // cannot be looked at: as before, not found
+        return PathKind::Missing;
+    default:
+        return PathKind::Other;
+    }
+#endif
 }
 
 QString DriveText(const Drive& drive) {
@@ -239,16 +269,17 @@ Form1::~Form1() = default;
 
 void Form1::Open(const QString& path) {
     const QFileInfo info(path);
-    if (info.isDir()) {
+    const PathKind kind = KindOfPath(path);
+    if (kind == PathKind::Folder) {
         OpenDirectory(path);
         return;
     }
-    if (!info.exists()) {
-        Screens::ShowErrorMessage(
-            this, QStringLiteral("「%1」が見つかりません。").arg(QDir::toNativeSeparators(path)));
+    if (kind == PathKind::Missing) {
+        Screens::ShowErrorMessage(this,
+                                  QStringLiteral("「%1」が見つかりません。").arg(ShownPath(path)));
         return;
     }
-    if (!info.isFile()) {
+    if (kind != PathKind::File) {
         // A pipe or a device is no save; reading a pipe would wait for ever.
         Screens::ShowErrorMessage(this, NotRegularFileMessage(path));
         return;

@@ -35,10 +35,13 @@ fail() {
     failed=1
 }
 
-# A save of an unknown scenario (code 34, the rest zero).
+# A save of an unknown scenario (code 34, the rest zero), once more under a
+# name that is no UTF-8 text: the error form shows only when it was opened.
 mkdir "$tmp/game"
 head -c 26829 /dev/zero >"$tmp/game/Save04.fts"
 printf '\x22' | dd of="$tmp/game/Save04.fts" bs=1 seek=0 conv=notrunc status=none
+odd=$(printf '%s/game/Save\x82\xbb.fts' "$tmp")
+cp "$tmp/game/Save04.fts" "$odd"
 
 # Waits for the window whose name is given and prints its id.
 window() {
@@ -55,8 +58,9 @@ ended() {
     wait "$1" || status=$?
 }
 
-for key in Return Escape; do
-    "$editor" "$tmp/game/Save04.fts" >"$tmp/editor.log" 2>&1 &
+for run in Return:"$tmp/game/Save04.fts" Escape:"$odd"; do
+    key=${run%%:*}
+    "$editor" "${run#*:}" >"$tmp/editor.log" 2>&1 &
     pid=$!
     pids+=($pid)
     id=$(window '^おや？$' || true)

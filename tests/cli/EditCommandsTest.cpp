@@ -10,6 +10,7 @@
 #include "SaveFixture.h"
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/UnitTypeCatalogue.h"
+#include "save/BinaryFile.h"
 #include "save/SaveError.h"
 
 #include <QDir>
@@ -396,6 +397,29 @@ TEST(EditCommandsSet, WritesAsTheEditorDoesBackupFirstNothingWhenNothingChanges)
     EXPECT_EQ(file.Read(), once);
     EXPECT_EQ(FolderEntries(backups.path()).size(), 1);
     EXPECT_FALSE(PendingRollbackRecord(file.Path));
+}
+
+TEST(EditCommandsSet, ASaveTheGameRewroteBetweenLoadAndWriteIsLeftAlone) {
+    const OwnBackupFolder backups;
+    const QByteArray original = EditImage();
+    const TempSave file(original);
+    QByteArray gameSaved = original;
+    WriteU8(gameSaved, kTurnsElapsed, 9); // the game's next turn
+    // The game saves right after the load: at the write's open of the file.
+    int opens = 0;
+    FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+        if (op == FileIo::Operation::Open && path == file.Path && ++opens == 2) {
+            file.Write(gameSaved);
+        }
+        return false;
+    };
+    const Result result = RunSet({file.Path}, {"Ms[5].Ap=7"});
+    FileIo::FaultHook = nullptr;
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_TRUE(result.Err.contains(ShownPath(file.Path))) << result.Err.toStdString();
+    EXPECT_TRUE(result.Err.contains(QStringLiteral("読み込んだ後にファイルが書き換えられました")));
+    EXPECT_EQ(result.Out, QString());
+    EXPECT_EQ(file.Read(), gameSaved);
 }
 
 // ---------------------------------------------------------------------------
