@@ -39,9 +39,11 @@ protected:
     OwnBackupFolder Backups;
 };
 
-// Backs up the file at path as a save does, from the open file.
+// Backs up the file at path as a save does, from the open file. The backup
+// only reads it, so a save its owner may only read is backed up here as well,
+// as any user, not root alone.
 QString BackUp(const QString& path) {
-    BinaryFile file(path, BinaryFile::Mode::ReadWrite);
+    BinaryFile file(path, BinaryFile::Mode::Read);
     return BackUpSaveFile(file);
 }
 

@@ -236,19 +236,23 @@ TEST_F(LoadedSaveTest, SaveWithoutEditsWritesNothingAndTwiceGivesTheSameFile) {
     const TempSave file(original);
     LoadImage(file);
     int writes = 0;
+    int calls = 0; // of any kind, on any file
     FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
         writes += op == FileIo::Operation::Write && path == file.Path; // not the backup's
+        ++calls;
         return false;
     };
     WriteSave();
-    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(calls, 0) << "nothing edited: no file is opened";
     EXPECT_EQ(file.Read(), original);
 
     RenameFleet(15, QStringLiteral("改名艦隊"));
     WriteSave();
     EXPECT_EQ(writes, 1); // one name: one run of bytes
     const QByteArray once = file.Read();
+    calls = 0;
     WriteSave();
+    EXPECT_EQ(calls, 0) << "nothing new since the save: no file is opened";
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(file.Read(), once);
     EXPECT_EQ(once.size(), original.size());
