@@ -2,6 +2,7 @@
 
 #include "QtPrinting.h"
 #include "SaveFixture.h"
+#include "save/DataFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -106,17 +107,25 @@ TEST(SnapshotFolderSearch, FirstFolderHoldingTheFileWins) {
 TEST(SnapshotFolderSearch, FoldersInOrderEachOnceAndTheMessageNamesThemAll) {
     QTemporaryDir saves;
     const QString before = QDir::currentPath();
-    QString own = QDir::cleanPath(EditorSnapshotFolder());
+    // The editor's own folder, and (on Windows) that of earlier versions.
+    const auto ownFolders = [] {
+        QStringList own{QDir::cleanPath(EditorSnapshotFolder())};
+        for (const QString& earlier : EarlierEditorDataFolders(QStringLiteral("snapshots"))) {
+            own << QDir::cleanPath(earlier);
+        }
+        return own;
+    };
+    QStringList own = ownFolders();
     const QString clean = QDir::cleanPath(saves.path());
     const QString save = QDir(saves.path()).filePath(QStringLiteral("Save01.fts"));
     // Without an application the program's folder is not known yet.
-    EXPECT_EQ(SnapshotFolders(save), (QStringList{QDir::cleanPath(before), clean, own}));
+    EXPECT_EQ(SnapshotFolders(save), (QStringList{QDir::cleanPath(before), clean} + own));
 
     int argc = 1;
     char name[] = "scenario_tests";
     char* argv[] = {name, nullptr};
     const QCoreApplication application(argc, argv);
-    own = QDir::cleanPath(EditorSnapshotFolder()); // now under the application's name
+    own = ownFolders(); // now under the application's name
     const QString program = QDir::cleanPath(QCoreApplication::applicationDirPath());
     ASSERT_FALSE(program.isEmpty());
     ASSERT_TRUE(QDir::setCurrent(saves.path()));
@@ -127,9 +136,9 @@ TEST(SnapshotFolderSearch, FoldersInOrderEachOnceAndTheMessageNamesThemAll) {
     ASSERT_TRUE(QDir::setCurrent(work.path()));
     const QStringList folders = SnapshotFolders(save);
     QDir::setCurrent(before);
-    EXPECT_EQ(same, (QStringList{clean, program, own}));
-    EXPECT_EQ(programHere, (QStringList{program, clean, own}));
-    EXPECT_EQ(folders, (QStringList{QDir::cleanPath(work.path()), clean, program, own}));
+    EXPECT_EQ(same, (QStringList{clean, program} + own));
+    EXPECT_EQ(programHere, (QStringList{program, clean} + own));
+    EXPECT_EQ(folders, (QStringList{QDir::cleanPath(work.path()), clean, program} + own));
     EXPECT_TRUE(EditorSnapshotFolder().endsWith(QStringLiteral("/snapshots")));
 
     const QString message = MissingSnapshotMessage(QStringLiteral("C28.BaK"), folders);
