@@ -57,6 +57,7 @@ public:
         BackupFolderOverride = Dir.filePath(QStringLiteral("backups"));
         RecordFolderOverride = Dir.filePath(QStringLiteral("records"));
         LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
         LoadedSave.SavePath = Dir.filePath(QStringLiteral("Save01.fts"));
         ReadSave();
     }
@@ -156,8 +157,8 @@ void BM_WriteSaveEveryField(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming(); // the editor's Known is its own, not shared
         std::swap(LoadedSave, other);
-        LoadedSave.Known = other.Known;
-        LoadedSave.Known.detach();
+        LoadedFile.Layout = other.Known;
+        LoadedFile.Layout.detach();
         state.ResumeTiming();
         WriteSave();
     }
@@ -201,7 +202,7 @@ void BM_ChangeScenario(benchmark::State& state) {
 void BM_WriteSaveNoChangeFirstAfterLoad(benchmark::State& state) {
     const DemoFolder demo(state.range(0));
     for (auto _ : state) {
-        LoadedSave.BackupMade = false;
+        LoadedFile.BackupMade = false;
         WriteSave();
     }
 }

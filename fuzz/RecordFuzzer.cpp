@@ -7,6 +7,8 @@
 #include "FuzzCheck.h"
 #include "save/RollbackRecord.h"
 
+#include <algorithm>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <cstddef>
@@ -23,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzCheck(record->Length >= 0, "a negative length");
     qint64 held = 0;
     for (const RecordedSpan& span : record->Spans) {
-        FuzzCheck(span.Offset >= 0 && span.Old.size() <= record->Length - span.Offset,
+        FuzzCheck(span.Offset >= 0 &&
+                      span.Old.size() <= std::max(record->Length, record->NewLength) - span.Offset,
                   "a stretch outside the save");
         FuzzCheck(span.Offset + span.Old.size() <= (qint64{1} << 31), "a stretch past 2^31");
         FuzzCheck(span.Old.size() == span.New.size(), "old and new of different sizes");
@@ -37,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QByteArray again = EncodeRecord(*record);
         const auto reread = DecodeRecord(again);
         FuzzCheck(reread && reread->Identity == record->Identity && reread->Path == record->Path &&
-                      reread->Length == record->Length &&
+                      reread->Length == record->Length && reread->NewLength == record->NewLength &&
                       reread->Spans.size() == record->Spans.size(),
                   "a record that does not read back as itself");
         for (std::size_t i = 0; i < record->Spans.size(); ++i) {
@@ -46,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FuzzCheck(a.Offset == b.Offset && a.Old == b.Old && a.New == b.New,
                       "a stretch that does not read back as itself");
         }
-        FuzzCheck(record->Path.contains(QChar::ReplacementCharacter) || bytes.startsWith(again),
+        // (A record of an earlier version comes back in the current one.)
+        FuzzCheck(record->Path.contains(QChar::ReplacementCharacter) ||
+                      !bytes.startsWith("VORMEL-ROLLBACK4") || bytes.startsWith(again),
                   "a record that does not encode back to its bytes");
     }
     return 0;

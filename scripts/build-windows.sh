@@ -2,9 +2,11 @@
 # Cross-builds the editor for 64-bit Windows on Debian 12, runs its tests under
 # Wine and writes the portable zip build/windows/vormel-editor-<version>-win64.zip.
 #
-#  1. installs the Debian packages it needs (MinGW-w64, Wine, Xvfb, ...);
+#  1. installs the Debian packages it needs (MinGW-w64, Wine, Xvfb, ...:
+#     scripts/install-deps.sh windows);
 #  2. builds Qt (Core, Gui, Widgets, Test and the Windows plugins) from Debian's
-#     qt6-base source package of the host's Qt version, once, into the cache;
+#     qt6-base source package of the host's Qt version, once, into the cache
+#     (fetched with apt-get through apt files of its own there: no root needed);
 #  3. builds GoogleTest from Debian's googletest sources, once, into the cache;
 #  4. configures, builds and tests the "windows" preset under Wine and Xvfb;
 #  5. packs the zip with CPack.
@@ -13,7 +15,8 @@
 # Environment: VORMEL_CACHE (default ~/.cache/vormel-editor), VORMEL_JOBS
 # (default: the number of processors).
 # Every long step writes its output into build/windows-logs/; the script prints
-# one line per step and, when a step fails, the log's path and its end.
+# one line per step and, when a step fails, the log's lines that name the cause
+# and its path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -29,39 +32,24 @@ cache=${VORMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vormel-editor}
 jobs=${VORMEL_JOBS:-$(nproc)}
 logs=$root/build/windows-logs
 mkdir -p "$cache" "$logs"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-
 step() { echo "== $*"; }
 
-# Runs a command with its output in a log; on failure, names the log and shows its end.
+# Runs a command with its output in a log; on failure, shows the lines of the
+# log that name the cause and names the log.
 logged() {
-    local log=$1
+    local log=$1 first=1
     shift
+    [ -f "$log" ] && first=$(($(wc -l <"$log") + 1))
     if ! "$@" >>"$log" 2>&1; then
-        echo "!! failed: $* (log: $log)" >&2
-        tail -n 40 "$log" >&2
+        echo "!! failed: $*" >&2
+        "$root/scripts/log-cause.sh" "$log" "$first" >&2
+        echo "The whole output is in $log" >&2
         exit 1
     fi
 }
 
-installed() {
-    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
-}
-
 # --- 1. Debian packages ------------------------------------------------------
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth dpkg-dev icoutils
-          cmake ninja-build perl qt6-base-dev qt6-base-dev-tools googletest fonts-ipafont-gothic)
-missing=()
-for p in "${packages[@]}"; do
-    installed "$p" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    step "installing ${missing[*]}"
-    logged "$logs/apt.log" scripts/apt-install.sh "${missing[@]}"
-else
-    step "Debian packages: all installed"
-fi
+scripts/install-deps.sh windows
 
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 compiler_version=$(x86_64-w64-mingw32-g++-posix --version | head -n 1)
@@ -94,17 +82,19 @@ qt_options=(
 )
 qt_prefix=$cache/qt-$qt_version-mingw64-$(options_key "${qt_options[@]}")
 
-# Writes deb-src entries for the Debian suites of the machine's own apt
-# sources, when there are none.
-ensure_deb_src() {
+# apt's own files for the Qt source, in the cache: deb-src entries for the
+# Debian suites of the machine's apt sources, and their package lists. Fetching
+# through them needs no root and leaves the machine's apt sources as they are.
+apt_dir=$cache/apt
+qt_apt=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/none"
+        -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o Debug::NoLocking=1)
+
+write_source_entries() {
     local lists=() f
     for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
         [ -f "$f" ] && lists+=("$f")
     done
-    if grep -qsE '^[[:space:]]*deb-src[[:space:]]|^Types:.*deb-src' "${lists[@]}"; then
-        return
-    fi
-    local codename entries target=/etc/apt/sources.list.d/vormel-editor-deb-src.list
+    local codename entries
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     # deb822 stanzas and one-line entries alike; only the suites of this
     # release (bookworm, bookworm-updates, bookworm-security, ...).
@@ -134,24 +124,23 @@ ensure_deb_src() {
             types = uris = suites = comps = signed = ""
         }' "${lists[@]}" | sort -u)
     if [ -z "$entries" ]; then
-        echo "!! no deb-src entry and no Debian $codename entry to derive one from" >&2
+        echo "!! the apt sources (${lists[*]}) name no Debian $codename suite to fetch qt6-base's source from" >&2
         exit 1
     fi
-    step "no deb-src entry in the apt sources: writing $target from the machine's own entries"
-    printf '# Source packages of the suites in this machine'"'"'s apt sources, written by\n# the editor'"'"'s scripts/build-windows.sh for the Qt sources.\n%s\n' \
-        "$entries" | $sudo tee "$target" >/dev/null
-    logged "$logs/apt.log" $sudo apt-get update -qq
+    mkdir -p "$apt_dir/none" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    printf '%s\n' "$entries" >"$apt_dir/sources.list"
 }
 
 build_qt() {
     local src=$cache/src/qt6-base-$qt_version build=$cache/build-qt
     if [ ! -f "$src/.complete" ]; then
-        ensure_deb_src
-        step "fetching Debian's source package qt6-base $qt_version"
+        step "fetching Debian's source package qt6-base $qt_version (log: $logs/qt-source.log)"
+        write_source_entries
+        logged "$logs/qt-source.log" apt-get -q "${qt_apt[@]}" update
         rm -rf "$cache/src/fetch-qt"
         mkdir -p "$cache/src/fetch-qt"
         (cd "$cache/src/fetch-qt" && logged "$logs/qt-source.log" \
-            apt-get source -q --only-source "qt6-base=$qt_version")
+            apt-get source -q "${qt_apt[@]}" --only-source "qt6-base=$qt_version")
         rm -rf "$src"
         mv "$(find "$cache/src/fetch-qt" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')" "$src"
         rm -rf "$cache/src/fetch-qt"

@@ -9,7 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/steps.sh
 
-scripts/install-deps.sh test
+# Every package of the whole run at once, the Windows stage's too: sudo, where
+# it asks for a password, asks only now.
+scripts/install-deps.sh test windows
 jobs=$(nproc)
 
 for preset in default asan; do

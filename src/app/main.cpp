@@ -33,10 +33,13 @@ bool StyleChosenByUser(int argc, char** argv) {
     return false;
 }
 
-bool AsksForHelp(int argc, char** argv) {
+// Whether the command line asks only for the help or the version, which
+// need no display.
+bool AsksForHelpOrVersion(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        for (const char* help : {"-h", "--help", "-help", "-?", "--help-all"}) {
-            if (std::strcmp(argv[i], help) == 0) {
+        for (const char* option :
+             {"-h", "--help", "-help", "-?", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(argv[i], option) == 0) {
                 return true;
             }
         }
@@ -78,15 +81,17 @@ void DescribeCommandLine(QCommandLineParser& parser) {
             .arg(kDisplayNeeded, QDir::toNativeSeparators(QCoreApplication::applicationDirPath()),
                  QDir::toNativeSeparators(EditorSnapshotFolder())));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("FILE|FOLDER"),
                                  QStringLiteral("A save file to load, or a folder to open."),
                                  QStringLiteral("[FILE|FOLDER]"));
 }
 
 // The name places the backups and the snapshot folder in the user's data
-// folder (~/.local/share/vormel-editor on Linux).
+// folder (~/.local/share/vormel-editor on Linux); --version shows the version.
 void NameTheApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("vormel-editor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
 }
 
 // The command line that Qt's application left (its own options taken out),
@@ -109,26 +114,30 @@ QStringList Arguments(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (AsksForHelp(argc, argv)) {
-        // The help needs no display.
+    if (AsksForHelpOrVersion(argc, argv)) {
         QCoreApplication app(argc, argv);
         NameTheApplication();
         QCommandLineParser parser;
         DescribeCommandLine(parser);
 #ifdef Q_OS_WIN
-        // A window program's help goes into a message box, unless the
-        // program was given an output (a pipe, a file) to write it to.
+        // A window program's help and version go into a message box, unless
+        // the program was given an output (a pipe, a file) to write them to.
         if (const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
             output != nullptr && output != INVALID_HANDLE_VALUE) {
-            const QByteArray help = parser.helpText().toUtf8();
+            parser.parse(QCoreApplication::arguments());
+            // The version first, as the parser itself does.
+            const QByteArray text = (parser.isSet(QStringLiteral("version"))
+                                         ? QStringLiteral("vormel-editor " PROJECT_VERSION "\n")
+                                         : parser.helpText())
+                                        .toUtf8();
             DWORD written = 0;
-            return WriteFile(output, help.constData(), static_cast<DWORD>(help.size()), &written,
+            return WriteFile(output, text.constData(), static_cast<DWORD>(text.size()), &written,
                              nullptr) != 0
                        ? 0
                        : 1;
         }
 #endif
-        parser.process(app); // prints the help and ends the program
+        parser.process(app); // prints the help or the version and ends the program
         return 0;
     }
     if (!HasDisplay()) {

@@ -68,12 +68,11 @@ int EditOne(const FileName& name, const QString& prefix, const Options& options,
             const Planner& plan, TextOutput& out, TextOutput& err) {
     const std::optional<QString> path = SavePathOf(name);
     if (!path) {
-        Say(out, err,
-            FileErrorMessage(name.Shown, QStringLiteral("書き換えられません"),
-                             QStringLiteral("名前が UTF-8 ではないファイルには書き込めません")));
+        Say(out, err, NameNotWritableMessage(name.Shown));
         return SaveReport::kFailed;
     }
     LoadedSave = SaveData{};
+    LoadedFile = KnownFile{};
     LoadedSave.SavePath = *path;
     try {
         // A dry run writes nothing: a cut-off write of the editor is left
@@ -83,8 +82,8 @@ int EditOne(const FileName& name, const QString& prefix, const Options& options,
         Say(out, err, error.Message);
         return SaveReport::kFailed;
     }
-    if (!LoadedSave.LoadNotice.isEmpty()) {
-        Say(out, err, name.Shown + QStringLiteral(": ") + LoadedSave.LoadNotice);
+    if (!LoadedFile.LoadNotice.isEmpty()) {
+        Say(out, err, name.Shown + QStringLiteral(": ") + LoadedFile.LoadNotice);
     }
 
     FilePlan planned = plan(LoadedSave);
@@ -103,11 +102,11 @@ int EditOne(const FileName& name, const QString& prefix, const Options& options,
     }
 
     // The file as the save would leave it: its fields put over what was read.
-    QByteArray after = LoadedSave.Known;
+    QByteArray after = LoadedFile.Layout;
     PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(after.data()));
     if (options.DryRun) {
         for (const QString& line :
-             SaveReport::FieldDiffLines(Parsed(LoadedSave.Known), Parsed(after))) {
+             SaveReport::FieldDiffLines(Parsed(LoadedFile.Layout), Parsed(after))) {
             out << prefix << line << '\n';
         }
         return SaveReport::kNothingFound;
@@ -115,7 +114,7 @@ int EditOne(const FileName& name, const QString& prefix, const Options& options,
     const std::vector<ByteSpan>& spans = EditableFieldSpans();
     const auto changed = std::count_if(spans.begin(), spans.end(), [&](const ByteSpan& span) {
         return !std::equal(after.constData() + span.Begin, after.constData() + span.End,
-                           LoadedSave.Known.constData() + span.Begin);
+                           LoadedFile.Layout.constData() + span.Begin);
     });
     if (changed == 0) {
         out << prefix << "nothing to change\n";
@@ -137,12 +136,7 @@ int EditOne(const FileName& name, const QString& prefix, const Options& options,
         return SaveReport::kFailed;
     }
     if (changedSinceLoad) {
-        Say(out, err,
-            FileErrorMessage(
-                *path, QStringLiteral("書き換えませんでした"),
-                QStringLiteral(
-                    "読み込んだ後にファイルが書き換えられました（ゲームがセーブした可能性が"
-                    "あります）。もう一度実行してください")));
+        Say(out, err, ChangedSinceLoadMessage(*path));
         return SaveReport::kFailed;
     }
     out << prefix << static_cast<qint64>(changed)

@@ -73,7 +73,7 @@ InputFile::InputFile(const FileName& name) : Name_(name) {
             error = SystemError{ENOENT, QString()};
         }
 #endif
-        Fail(QStringLiteral("開けませんでした"), SystemErrorReason(error));
+        Fail(FileAction::Open, SystemErrorReason(error));
     }
     if (!File_.IsRegular()) {
         throw SaveFileError(NotRegularFileMessage(Name_.Shown));
@@ -86,11 +86,10 @@ void InputFile::Read(qint64 offset, char* data, qint64 count) {
     SystemError error;
     const qint64 n = File_.ReadAt(offset, data, count, error);
     if (n < count) {
-        Fail(QStringLiteral("読み込めませんでした"),
-             n < 0 ? SystemErrorReason(error) : QStringLiteral("ファイルが途中で終わっています"));
+        Fail(FileAction::Read, n < 0 ? SystemErrorReason(error) : EndsEarlyReason());
     }
 }
 
-void InputFile::Fail(const QString& what, const QString& reason) const {
+void InputFile::Fail(FileAction what, const QString& reason) const {
     throw SaveFileError(FileErrorMessage(Name_.Shown, what, reason));
 }

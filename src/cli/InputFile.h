@@ -60,7 +60,7 @@ public:
     const QString& Shown() const { return Name_.Shown; }
 
 private:
-    [[noreturn]] void Fail(const QString& what, const QString& reason) const;
+    [[noreturn]] void Fail(FileAction what, const QString& reason) const;
 
     FileName Name_;
     SystemFile::ExistingFile File_;

@@ -3,7 +3,6 @@
 #include "save/BinaryFile.h"
 #include "save/DataFolder.h"
 #include "save/SaveError.h"
-#include "save/SaveLayout.h"
 #include "save/SystemFile.h"
 
 #include <QCryptographicHash>
@@ -18,7 +17,7 @@ std::function<QDateTime()> BackupClock;
 namespace {
 
 [[noreturn]] void Fail(const QString& reason) {
-    throw SaveFileError(QStringLiteral("理由：%1").arg(reason));
+    throw SaveFileError(ReasonLine(reason));
 }
 
 // The longest file name part of a backup's name, in bytes of UTF-8: with
@@ -158,10 +157,7 @@ QString BackupFolder() {
 
 QString BackUpSaveFile(BinaryFile& save, const QString& keep) {
     if (save.Size() > kLongestBackedUpFile) {
-        Fail(
-            QStringLiteral("ファイルが %1 バイトあり、バックアップする上限の %2 MiB を超えています")
-                .arg(save.Size())
-                .arg(kLongestBackedUpFile / (1024 * 1024)));
+        Fail(BackupTooLongReason(save.Size(), kLongestBackedUpFile));
     }
     const QString folderPath = BackupFolder();
     if (folderPath.isEmpty()) {
@@ -169,9 +165,7 @@ QString BackUpSaveFile(BinaryFile& save, const QString& keep) {
     }
     SystemError error;
     if (!SystemFile::MakePrivateFolder(folderPath, error)) {
-        const QString why = SystemErrorReason(error);
-        Fail(QStringLiteral("フォルダー「%1」を作れません").arg(ShownPath(folderPath)) +
-             (why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why)));
+        Fail(FolderNotMadeReason(folderPath, SystemErrorReason(error)));
     }
     const QDir folder(folderPath);
     const QString prefix = BackupPrefix(save.Path());
@@ -181,8 +175,7 @@ QString BackUpSaveFile(BinaryFile& save, const QString& keep) {
     const BackupTime time = NewBackupTime(backups);
     const QString path = folder.filePath(BackupName(prefix, time));
     if (!CopyWholeFile(save, path, save.Permissions(), kLongestBackedUpFile)) {
-        Fail(QStringLiteral("ファイルがバックアップする上限の %1 MiB を超えています")
-                 .arg(kLongestBackedUpFile / (1024 * 1024)));
+        Fail(BackupTooLongReason(-1, kLongestBackedUpFile));
     }
     // The new backup is the newest; the oldest beyond the kept ones go.
     for (std::size_t i = kBackupsKeptPerSave - 1; i < backups.size(); ++i) {
@@ -210,30 +203,4 @@ std::vector<SaveBackup> BackupsOfSave(const QString& savePath) {
         }
     }
     return found;
-}
-
-QByteArray ReadBeforeWrite(BinaryFile& file) {
-    constexpr auto kLayout = static_cast<qint64>(SaveLayout::kMinFileSize);
-    QByteArray bytes = file.ReadUpTo(0, kLayout);
-    if (bytes.size() < kLayout) {
-        throw SaveFileError(TooShortForSaveMessage(file.Path(), bytes.size()));
-    }
-    return bytes;
-}
-
-std::optional<QString> BackUpBeforeFirstWrite(BinaryFile& file, const QString& savePath,
-                                              bool& backupMade) {
-    if (backupMade) {
-        return std::nullopt;
-    }
-    try {
-        BackUpSaveFile(file);
-        backupMade = true;
-        return std::nullopt;
-    } catch (const SaveFileError& error) {
-        return QStringLiteral("ファイル「%1」のバックアップを作れませんでした。"
-                              "書き込みはバックアップなしで行いました。\n%2\n"
-                              "バックアップの保存先：%3")
-            .arg(ShownPath(savePath), error.Message, ShownPath(BackupFolder()));
-    }
 }

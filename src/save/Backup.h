@@ -49,15 +49,3 @@ struct SaveBackup {
 // names, and those named by local time by earlier versions. None when the
 // backup folder is missing or cannot be read.
 std::vector<SaveBackup> BackupsOfSave(const QString& savePath);
-
-// The one read of the save file, open as file, before a write: the bytes
-// of the save layout, never more. A file that yields fewer is refused as too
-// short.
-QByteArray ReadBeforeWrite(BinaryFile& file);
-
-// Backs up the save at savePath, open as file, unless backupMade says a
-// backup was made since it was loaded; sets backupMade once one is made. The
-// write that follows goes ahead either way: the result is the message to show
-// when no backup could be made.
-std::optional<QString> BackUpBeforeFirstWrite(BinaryFile& file, const QString& savePath,
-                                              bool& backupMade);

@@ -1,6 +1,7 @@
 #include "save/BackupRestore.h"
 
 #include "save/Backup.h"
+#include "save/InPlaceWrite.h"
 #include "save/SaveError.h"
 #include "save/SaveLayout.h"
 
@@ -19,12 +20,6 @@ static_assert(kPieceSize >= static_cast<qint64>(kMinFileSize));
 void ReadPiece(BinaryFile& file, qint64 offset, qint64 count, std::vector<char>& piece) {
     const QByteArray bytes = file.Read(offset, count);
     std::memcpy(piece.data(), bytes.constData(), static_cast<std::size_t>(count));
-}
-
-[[noreturn]] void Refuse(const QString& savePath, const QString& reason) {
-    throw SaveFileError(
-        QStringLiteral("ファイル「%1」をバックアップから戻せませんでした。\n理由：%2")
-            .arg(ShownPath(savePath), reason));
 }
 
 } // namespace
@@ -66,52 +61,26 @@ bool IsRestorableLength(qint64 length) {
 }
 
 std::optional<QString> RestoreFromBackup(const QString& savePath, const QString& backupPath) {
-    BinaryFile source(backupPath, BinaryFile::Mode::Read);
-    if (!IsRestorableLength(source.Size())) {
-        Refuse(savePath,
-               QStringLiteral("バックアップ「%1」は %2 バイトで、セーブファイルではありません")
-                   .arg(ShownPath(backupPath))
-                   .arg(source.Size()));
-    }
-    const QByteArray bytes = source.Read(0, source.Size());
-
-    BinaryFile file(savePath, BinaryFile::Mode::ReadWrite);
-    if (file.Size() > kLongestBackedUpFile) {
-        Refuse(savePath, QStringLiteral("ファイルが %1 バイトあり、バックアップする上限の %2 MiB "
-                                        "を超えるため、戻す前のバックアップを作れません")
-                             .arg(file.Size())
-                             .arg(kLongestBackedUpFile / (1024 * 1024)));
-    }
-    const QByteArray before = file.ReadUpTo(0, file.Size());
-    if (before == bytes) {
-        return std::nullopt;
-    }
-    if (before.size() != bytes.size()) {
-        Refuse(savePath, QStringLiteral("バックアップの長さ（%1 バイト）がファイルの長さ（%2 "
-                                        "バイト）と違います")
-                             .arg(bytes.size())
-                             .arg(before.size()));
+    QByteArray bytes;
+    {
+        BinaryFile source(backupPath, BinaryFile::Mode::Read);
+        if (!IsRestorableLength(source.Size())) {
+            throw SaveFileError(
+                RestoreRefusedMessage(savePath, NotASaveBackupReason(backupPath, source.Size())));
+        }
+        bytes = source.Read(0, source.Size());
     }
     // The file as it is now is backed up first: without that copy the
     // restore could not be undone, so it is not made.
-    QString undo;
-    try {
-        undo = BackUpSaveFile(file, backupPath);
-    } catch (const SaveFileError& error) {
-        throw SaveFileError(QStringLiteral("ファイル「%1」をバックアップから戻せませんでした。"
-                                           "戻す前のファイルのバックアップを作れず、"
-                                           "戻すと元に戻せなくなるためです。\n%2")
-                                .arg(ShownPath(savePath), error.Message));
+    InPlaceOptions options;
+    options.NewLength = bytes.size();
+    options.Known = nullptr;
+    options.BackupRequired = true;
+    options.KeepBackup = backupPath;
+    const InPlaceResult result = WriteInPlace(
+        savePath, {}, [&](QByteArray& image) { image = bytes; }, {}, kRestoreWords, options);
+    if (result.BackupPath.isEmpty()) {
+        return std::nullopt; // the save already held the backup's bytes
     }
-    try {
-        WriteChangedBytes(file, before, bytes, {{0, bytes.size()}});
-    } catch (const SaveWriteError& error) {
-        throw SaveFileError(
-            error.Message + QStringLiteral("\n\n") +
-            (error.Restored
-                 ? QStringLiteral("ファイルは戻す前の状態のままです。")
-                 : QStringLiteral("ファイルを戻す前の状態に戻せなかった可能性があります。"
-                                  "次に読み込むときに戻す前の状態に戻します。")));
-    }
-    return undo;
+    return result.BackupPath;
 }

@@ -9,11 +9,10 @@
 #include <QString>
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace FileIo {
 
-enum class Operation { Open, Read, Write, Flush };
+enum class Operation { Open, Read, Write, Flush, Resize };
 
 // Test seam: when set, it is asked before every file operation of the editor,
 // with the path of the file, and a true answer makes that operation fail as
@@ -74,39 +73,21 @@ public:
     // Flushes only the data and what is needed to read it back (see
     // SystemFile::ExistingFile::SyncData).
     void FlushData();
+    // Sets the file's length: cut there, or grown with zeros; Size() then
+    // gives it.
+    void Resize(qint64 size);
 
     const QString& Path() const { return Path_; }
 
 private:
     // Flush and FlushData, through the seam: sync is the system's flush.
     void Sync(bool (SystemFile::ExistingFile::*sync)(SystemError&));
-    [[noreturn]] void Fail(const QString& what, const QString& reason) const;
-    [[noreturn]] void Fail(const QString& what, const SystemError& error) const;
+    [[noreturn]] void Fail(FileAction what, const QString& reason) const;
+    [[noreturn]] void Fail(FileAction what, const SystemError& error) const;
 
     QString Path_;
     SystemFile::ExistingFile File_;
 };
-
-// A stretch [Begin, End) of a file's bytes.
-struct ByteSpan {
-    qint64 Begin;
-    qint64 End;
-};
-
-// The spans in file order, those that touch or overlap joined into one.
-std::vector<ByteSpan> JoinedSpans(std::vector<ByteSpan> spans);
-
-// Writes what changed between before (the file's first bytes as they are on
-// disk) and after, within the spans the operation owns: for each run of
-// adjacent spans, one write from its first to its last changed byte. Nothing
-// outside the spans is written, nor where the images agree. A rollback record
-// of the stretches is made durable first and removed once the file is
-// flushed. Returns whether anything was written. When the record, a write or
-// the flush fails, it writes back the stretches it had changed and raises
-// SaveWriteError, which tells whether any byte had changed and whether the
-// file is as it was.
-bool WriteChangedBytes(BinaryFile& file, const QByteArray& before, const QByteArray& after,
-                       std::vector<ByteSpan> owned);
 
 // Creates or replaces the whole file at path with bytes: they go to a
 // temporary file beside it first, which takes the file's place only once it

@@ -22,18 +22,21 @@ std::function<void()> RecordLockBusyHook;
 
 namespace {
 
-// A record: "VORMEL-ROLLBACK3", then little-endian 64-bit numbers and bytes:
+// A record: "VORMEL-ROLLBACK4", then little-endian 64-bit numbers and bytes:
 // the save's identity (volume, index), the length of the path's UTF-8 form
-// and the path, the save's length, the number of stretches, and per stretch
-// its offset, its size, its old and its new bytes; last the CRC-32 (as zip
-// and PNG have it, little-endian) of all that, so that a record cut short or
-// damaged is never taken for a whole one. Records of earlier versions are
-// still read: "VORMEL-ROLLBACK2" without the identity, "VORMEL-ROLLBACK1"
-// without it and with the SHA-1 instead of the CRC. The record file is
+// and the path, the save's length before and after the write, the number of
+// stretches, and per stretch its offset, its size, its old and its new bytes
+// (zeros where a stretch lies past the old or the new length); last the
+// CRC-32 (as zip and PNG have it, little-endian) of all that, so that a
+// record cut short or damaged is never taken for a whole one. Records of
+// earlier versions are still read, with one length: "VORMEL-ROLLBACK3",
+// "VORMEL-ROLLBACK2" without the identity, "VORMEL-ROLLBACK1" without it and
+// with the SHA-1 instead of the CRC. The record file is
 // written in place, so an earlier, longer record's last bytes may follow:
 // they are not read. A record file that begins with as many zero bytes as
 // the name has (or is empty) tells of nothing: it was cleared.
-constexpr char kMagic[] = "VORMEL-ROLLBACK3";
+constexpr char kMagic[] = "VORMEL-ROLLBACK4";
+constexpr char kMagicOneLength[] = "VORMEL-ROLLBACK3";
 constexpr char kMagicCrc[] = "VORMEL-ROLLBACK2";
 constexpr char kMagicSha1[] = "VORMEL-ROLLBACK1";
 constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
@@ -50,7 +53,7 @@ QByteArray Crc32Bytes(QByteArrayView bytes) {
 }
 
 bool StartsARecord(QByteArrayView start) {
-    for (const char* magic : {kMagic, kMagicCrc, kMagicSha1}) {
+    for (const char* magic : {kMagic, kMagicOneLength, kMagicCrc, kMagicSha1}) {
         if (start.startsWith(QByteArrayView(magic, kMagicSize))) {
             return true;
         }
@@ -123,7 +126,7 @@ QString EarlierRecordName(const QString& savePath) {
 
 QByteArray EncodeRecord(const RecordContents& record) {
     const QByteArray path = record.Path.toUtf8();
-    qsizetype size = kMagicSize + 16 + 8 + path.size() + 16 + kCrcSize;
+    qsizetype size = kMagicSize + 16 + 8 + path.size() + 24 + kCrcSize;
     for (const RecordedSpan& span : record.Spans) {
         size += 16 + span.Old.size() + span.New.size();
     }
@@ -136,6 +139,7 @@ QByteArray EncodeRecord(const RecordContents& record) {
     PutNumber(out, path.size());
     out.append(path);
     PutNumber(out, record.Length);
+    PutNumber(out, record.NewLength);
     PutNumber(out, static_cast<qint64>(record.Spans.size()));
     for (const RecordedSpan& span : record.Spans) {
         PutNumber(out, span.Offset);
@@ -151,7 +155,9 @@ std::optional<RecordContents> DecodeRecord(QByteArrayView bytes) {
     if (!StartsARecord(bytes) || bytes.size() > kLongestRecord) {
         return std::nullopt;
     }
-    const bool withIdentity = bytes.startsWith(QByteArrayView(kMagic, kMagicSize));
+    const bool twoLengths = bytes.startsWith(QByteArrayView(kMagic, kMagicSize));
+    const bool withIdentity =
+        twoLengths || bytes.startsWith(QByteArrayView(kMagicOneLength, kMagicSize));
     const bool sha1 = bytes.startsWith(QByteArrayView(kMagicSha1, kMagicSize));
     Reader in(bytes);
     in.Take(kMagicSize);
@@ -168,22 +174,25 @@ std::optional<RecordContents> DecodeRecord(QByteArrayView bytes) {
     const auto path =
         pathSize && *pathSize <= kLongestRecordedPath ? in.Take(*pathSize) : std::nullopt;
     const auto length = in.Number();
+    const auto newLength = twoLengths ? in.Number() : length;
     const auto count = in.Number();
     // Each stretch takes 16 bytes at least: a count beyond what the bytes
     // can hold is refused before anything is reserved for it.
-    if (!path || !length || !count || *length < 0 || *count < 0 ||
+    if (!path || !length || !newLength || !count || *length < 0 || *newLength < 0 || *count < 0 ||
         *count > (bytes.size() - in.At()) / 16) {
         return std::nullopt;
     }
     record.Path = QString::fromUtf8(*path);
     record.Length = *length;
+    record.NewLength = *newLength;
+    const qint64 longer = std::max(record.Length, record.NewLength);
     record.Spans.reserve(static_cast<std::size_t>(*count));
     for (qint64 i = 0; i < *count; ++i) {
         const auto offset = in.Number();
         const auto size = in.Number();
         // Inside the save and short of 2^31, checked without overflow.
-        if (!offset || !size || *offset < 0 || *size < 0 || *offset > record.Length ||
-            *size > record.Length - *offset || *offset + *size > kFarthestStretchEnd) {
+        if (!offset || !size || *offset < 0 || *size < 0 || *offset > longer ||
+            *size > longer - *offset || *offset + *size > kFarthestStretchEnd) {
             return std::nullopt;
         }
         const auto old = in.Take(*size);
@@ -248,9 +257,7 @@ QString SetAside(const QString& path, const QString& reason) {
 
 // The message for a record folder that cannot be read, or that is no folder.
 QString FolderMessage(const QString& folder, const SystemError& error) {
-    return FileErrorMessage(
-        folder, QStringLiteral("書き込みを元に戻すための記録のフォルダーとして読めませんでした"),
-        SystemErrorReason(error));
+    return FileErrorMessage(folder, FileAction::ReadAsRecordFolder, SystemErrorReason(error));
 }
 
 const QString kNotAFile = QStringLiteral("記録のファイルの場所に通常のファイルでないもの"
@@ -335,20 +342,27 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
     }
 
     // Which stretches still hold their old bytes, and whether each byte is
-    // old or new: any other byte was written by someone else since.
+    // old or new: any other byte was written by someone else since. A write
+    // that changes the length sets it in one step, so the file has the old
+    // length or the new one; a stretch reaches only as far as the file.
     bool allNew = true;
     std::vector<bool> toPutBack;
+    qint64 size = 0;
+    const auto within = [](qint64 end, const RecordedSpan& span) {
+        return std::clamp<qint64>(end - span.Offset, 0, span.Old.size());
+    };
     {
         BinaryFile file(savePath, BinaryFile::Mode::Read);
         if (file.Identity() != identity) {
             return {std::nullopt, true}; // replaced just now: the next load looks again
         }
-        if (file.Size() != contents->Length) {
+        size = file.Size();
+        if (size != contents->Length && size != contents->NewLength) {
             return {SetAside(recordPath, QStringLiteral("セーブファイルの大きさが記録と違う")),
                     true};
         }
         for (const RecordedSpan& span : contents->Spans) {
-            const QByteArray now = file.Read(span.Offset, span.Old.size());
+            const QByteArray now = file.Read(span.Offset, within(size, span));
             for (qsizetype i = 0; i < now.size(); ++i) {
                 if (now[i] != span.Old[i] && now[i] != span.New[i]) {
                     return {SetAside(recordPath,
@@ -356,22 +370,28 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
                             true};
                 }
             }
-            allNew = allNew && now == span.New;
-            toPutBack.push_back(now != span.Old);
+            allNew = allNew && size == contents->NewLength && now == span.New.first(now.size());
+            toPutBack.push_back(now.size() < within(contents->Length, span) ||
+                                now != span.Old.first(now.size()));
         }
     }
     const bool putBack =
-        !allNew && std::find(toPutBack.begin(), toPutBack.end(), true) != toPutBack.end();
+        !allNew && (size != contents->Length ||
+                    std::find(toPutBack.begin(), toPutBack.end(), true) != toPutBack.end());
     {
         // Flushed before the record goes, even where every byte is old
         // already: an earlier put-back whose flush failed may have left them
         // in the system's cache only.
         try {
             BinaryFile file(savePath, BinaryFile::Mode::ReadWrite);
+            if (putBack && size != contents->Length) {
+                file.Resize(contents->Length);
+            }
             for (std::size_t k = 0; putBack && k < contents->Spans.size(); ++k) {
-                if (toPutBack[k]) {
-                    const RecordedSpan& span = contents->Spans[k];
-                    file.Write(span.Offset, span.Old.constData(), span.Old.size());
+                const RecordedSpan& span = contents->Spans[k];
+                const qint64 oldSize = within(contents->Length, span);
+                if (toPutBack[k] && oldSize > 0) {
+                    file.Write(span.Offset, span.Old.constData(), oldSize);
                 }
             }
             file.Flush();
@@ -480,17 +500,16 @@ void RemoveLeftoverTemporaries(const QString& folder) {
 
 } // namespace
 
-RollbackRecord::RollbackRecord(const BinaryFile& save, qint64 length,
+RollbackRecord::RollbackRecord(const BinaryFile& save, qint64 length, qint64 newLength,
                                const std::vector<RecordedSpan>& spans) {
     const QString folder = RecordFolder();
     if (folder.isEmpty()) {
-        throw SaveFileError(kRefused + FileErrorMessage(save.Path(),
-                                                        QStringLiteral("書き込めませんでした"),
-                                                        NoDataFolderReason()));
+        throw SaveFileError(kRefused +
+                            FileErrorMessage(save.Path(), FileAction::Write, NoDataFolderReason()));
     }
     const QString path = folder + QLatin1Char('/') + RecordName(save.Identity());
     const QByteArray bytes =
-        EncodeRecord({save.Identity(), AbsolutePath(save.Path()), length, spans});
+        EncodeRecord({save.Identity(), AbsolutePath(save.Path()), length, newLength, spans});
     try {
         SystemError error;
         SystemFile::EntryKind kind = SystemFile::KindOfEntry(path, error);
@@ -507,8 +526,8 @@ RollbackRecord::RollbackRecord(const BinaryFile& save, qint64 length,
             // The save's first record: its file, empty, and its folder's
             // entry of it on the disk before it tells of anything.
             if (!SystemFile::MakePrivateFolder(folder, error)) {
-                throw SaveFileError(FileErrorMessage(folder, QStringLiteral("作れませんでした"),
-                                                     SystemErrorReason(error)));
+                throw SaveFileError(
+                    FileErrorMessage(folder, FileAction::Create, SystemErrorReason(error)));
             }
             RemoveLeftoverTemporaries(folder);
         }
@@ -517,9 +536,8 @@ RollbackRecord::RollbackRecord(const BinaryFile& save, qint64 length,
             FlushFolderEntries(folder);
         }
         if (!WaitForLock(*File_)) {
-            throw SaveFileError(FileErrorMessage(save.Path(),
-                                                 QStringLiteral("書き込めませんでした"),
-                                                 kAnotherEditorWriting.toString()));
+            throw SaveFileError(
+                FileErrorMessage(save.Path(), FileAction::Write, kAnotherEditorWriting.toString()));
         }
         // A record that still tells of a write was left by an editor that
         // ended part-way, after this save's bytes were read: it is put back
@@ -545,8 +563,7 @@ RollbackRecord::RollbackRecord(const BinaryFile& save, qint64 length,
                 File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::Private);
                 FlushFolderEntries(folder);
                 if (!WaitForLock(*File_)) {
-                    throw SaveFileError(FileErrorMessage(save.Path(),
-                                                         QStringLiteral("書き込めませんでした"),
+                    throw SaveFileError(FileErrorMessage(save.Path(), FileAction::Write,
                                                          kAnotherEditorWriting.toString()));
                 }
             }

@@ -10,6 +10,7 @@
 #include "save/Backup.h"
 #include "save/BinaryFile.h"
 #include "save/FileIdentity.h"
+#include "save/Messages.h"
 #include "save/SaveLayout.h"
 
 #include <QByteArray>
@@ -52,11 +53,13 @@ struct RecordedSpan {
 
 // What a record tells: the save's identity (none in records of earlier
 // versions), the path the write went through (for messages), the save's
-// length and the stretches.
+// length before and after the write and the stretches (where a stretch lies
+// past one of the lengths, zeros stand for the bytes not there).
 struct RecordContents {
     std::optional<FileIdentity> Identity;
     QString Path;
     qint64 Length = 0;
+    qint64 NewLength = 0; // after the write (records of earlier versions: Length)
     std::vector<RecordedSpan> Spans;
 };
 
@@ -101,7 +104,8 @@ public:
     // record file still told of a write that was cut off (which it then
     // puts back first: the caller's bytes may be out of date); the record
     // then tells of nothing new.
-    RollbackRecord(const BinaryFile& save, qint64 length, const std::vector<RecordedSpan>& spans);
+    RollbackRecord(const BinaryFile& save, qint64 length, qint64 newLength,
+                   const std::vector<RecordedSpan>& spans);
     RollbackRecord(const RollbackRecord&) = delete;
     RollbackRecord& operator=(const RollbackRecord&) = delete;
     ~RollbackRecord();
@@ -140,13 +144,3 @@ std::optional<QString> RecoverInterruptedWrite(const BinaryFile& save);
 // The path of the save's record where it tells of a write (or cannot be
 // read), or nothing: for tools that report the record and leave it.
 std::optional<QString> PendingRollbackRecord(const QString& savePath);
-
-// The notice after a write that was cut off was undone.
-inline constexpr QStringView kRolledBackNotice =
-    u"前回のセーブ（またはシナリオ変更）は途中で止まっていました。"
-    u"セーブファイルをその前の状態に戻しました。";
-
-// What a load or a write says when another editor holds the save's record
-// past the wait.
-inline constexpr QStringView kAnotherEditorWriting =
-    u"別のエディターがこのセーブファイルに書き込み中です";

@@ -1,7 +1,5 @@
 #include "save/SaveError.h"
 
-#include "save/SaveLayout.h"
-
 #include <cerrno>
 #include <cstring>
 
@@ -94,18 +92,4 @@ QString SystemErrorReason(const SystemError& error) {
         }
     }
     return QString::fromLocal8Bit(std::strerror(error.Code));
-}
-
-QString NotRegularFileMessage(const QString& path) {
-    return QStringLiteral(
-               "ファイル「%1」はセーブファイルではありません（通常のファイルではありません）。")
-        .arg(ShownPath(path));
-}
-
-QString TooShortForSaveMessage(const QString& path, qint64 size) {
-    return QStringLiteral("ファイル「%1」はセーブファイルとして短すぎます。\n"
-                          "大きさ：%2 バイト（%3 バイト以上必要です）")
-        .arg(ShownPath(path))
-        .arg(size)
-        .arg(SaveLayout::kMinFileSize);
 }

@@ -167,7 +167,8 @@ template <typename Member> constexpr SaveField Name(std::string_view name, std::
 constexpr bool kSave = true;
 constexpr bool kNoSave = false;
 constexpr ScenarioWrite kAlways = ScenarioWrite::Always;
-constexpr ScenarioWrite kPlacing = ScenarioWrite::Placing;
+constexpr ScenarioWrite kStartX = ScenarioWrite::StartX;
+constexpr ScenarioWrite kStartY = ScenarioWrite::StartY;
 
 using S = SaveData;
 
@@ -180,10 +181,10 @@ constexpr std::array kFields = {
     Number<InHeader<&S::Score>>("Score", kScore, kNoSave),
 
     Number<InTable<&S::Platoon, &PlatoonTable::PlatoonNo>>("PlatoonNo", kPlatoonPlatoonNo, kNoSave),
-    Number<InTable<&S::Platoon, &PlatoonTable::X>>("X", kPlatoonX, kNoSave, kPlacing),
-    Number<InTable<&S::Platoon, &PlatoonTable::Y>>("Y", kPlatoonY, kNoSave, kPlacing),
+    Number<InTable<&S::Platoon, &PlatoonTable::X>>("X", kPlatoonX, kNoSave, kStartX),
+    Number<InTable<&S::Platoon, &PlatoonTable::Y>>("Y", kPlatoonY, kNoSave, kStartY),
     Number<InTable<&S::Platoon, &PlatoonTable::BoardedShip>>("BoardedShip", kPlatoonBoardedShip,
-                                                             kNoSave, kPlacing),
+                                                             kNoSave, ScenarioWrite::HomeShip),
     Number<InTable<&S::Platoon, &PlatoonTable::HomeShip>>("HomeShip", kPlatoonHomeShip, kNoSave),
     Number<InTable<&S::Platoon, &PlatoonTable::Ms1>>("Ms1", kPlatoonMs1, kNoSave),
     Number<InTable<&S::Platoon, &PlatoonTable::Ms2>>("Ms2", kPlatoonMs2, kNoSave),
@@ -192,12 +193,13 @@ constexpr std::array kFields = {
     Name<InTable<&S::Platoon, &PlatoonTable::Name>>("Name", kPlatoonName),
 
     Number<InTable<&S::Fleet, &FleetTable::ShipNo>>("ShipNo", kFleetShipNo, kNoSave),
-    Number<InTable<&S::Fleet, &FleetTable::X>>("X", kFleetX, kNoSave, kPlacing),
-    Number<InTable<&S::Fleet, &FleetTable::Y>>("Y", kFleetY, kNoSave, kPlacing),
+    Number<InTable<&S::Fleet, &FleetTable::X>>("X", kFleetX, kNoSave, kStartX),
+    Number<InTable<&S::Fleet, &FleetTable::Y>>("Y", kFleetY, kNoSave, kStartY),
     Number<InTable<&S::Fleet, &FleetTable::Platoon1>>("Platoon1", kFleetPlatoon1, kNoSave),
     Number<InTable<&S::Fleet, &FleetTable::Platoon2>>("Platoon2", kFleetPlatoon2, kNoSave),
     Number<InTable<&S::Fleet, &FleetTable::Platoon3>>("Platoon3", kFleetPlatoon3, kNoSave),
-    Number<InTable<&S::Fleet, &FleetTable::Status>>("Status", kFleetStatus, kNoSave, kPlacing),
+    Number<InTable<&S::Fleet, &FleetTable::Status>>("Status", kFleetStatus, kNoSave,
+                                                    ScenarioWrite::NotActed),
     Name<InTable<&S::Fleet, &FleetTable::Name>>("Name", kFleetName),
 
     Number<InTable<&S::Ms, &MsTable::PlatoonNo>>("PlatoonNo", kMsPlatoonNo, kSave),

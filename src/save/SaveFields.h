@@ -6,8 +6,8 @@
 // the follow-up after a scenario change all walk this list.
 #pragma once
 
-#include "save/BinaryFile.h"
-#include "save/LoadedSave.h"
+#include "save/ByteSpan.h"
+#include "save/SaveData.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,9 +21,17 @@
 // five records of one).
 enum class SaveTable { Header, Platoon, Fleet, Ms, Battleship, Items };
 
-// Whether a scenario change writes a field: never, always, or when the new
-// scenario places the fleets and platoons at a start position.
-enum class ScenarioWrite { Never, Always, Placing };
+// Whether a scenario change writes a field: never, always (the header's code
+// and turn count), or, when the new scenario places the fleets and platoons
+// at a start position, with the value it places there: the position's X or
+// Y, the fleet state "not yet acted", or the platoon's home ship as the ship
+// it is aboard.
+enum class ScenarioWrite { Never, Always, StartX, StartY, NotActed, HomeShip };
+
+// Whether a scenario change writes the field when it places.
+constexpr bool Places(ScenarioWrite write) {
+    return write != ScenarioWrite::Never && write != ScenarioWrite::Always;
+}
 
 struct SaveField {
     std::string_view Name;

@@ -266,6 +266,15 @@ EntryKind KindOfEntry(const QString& path, SystemError& error) {
                                                                               : EntryKind::Other;
 }
 
+bool ExistingFile::Resize(qint64 size, SystemError& error) {
+    if (!File_.resize(size)) {
+        error = QtError(File_);
+        return false;
+    }
+    Size_ = size;
+    return true;
+}
+
 ReplacingFile::~ReplacingFile() {
     if (!TempPath_.isEmpty()) {
         File_.close();
@@ -526,6 +535,17 @@ EntryKind KindOfEntry(const QString& path, SystemError& error) {
         return EntryKind::Failed;
     }
     return S_ISREG(st.st_mode) && st.st_nlink == 1 ? EntryKind::File : EntryKind::Other;
+}
+
+bool ExistingFile::Resize(qint64 size, SystemError& error) {
+    while (::ftruncate(Fd_, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) {
+            error = Errno();
+            return false;
+        }
+    }
+    Size_ = size;
+    return true;
 }
 
 ReplacingFile::~ReplacingFile() {

@@ -82,6 +82,8 @@ public:
     // fdatasync, which is cheaper wherever the length stays. Windows flushes
     // the same as Sync.
     bool SyncData(SystemError& error);
+    // Sets the file's length: cut there, or grown with zeros up to it.
+    bool Resize(qint64 size, SystemError& error);
 
 private:
     bool Regular_ = false;

@@ -1,9 +1,9 @@
 #include "scenario/ScenarioChange.h"
 
 #include "catalogues/StatusWords.h"
-#include "save/Backup.h"
 #include "save/BinaryFile.h"
 #include "save/ByteOrder.h"
+#include "save/InPlaceWrite.h"
 #include "save/LoadedSave.h"
 #include "save/SaveError.h"
 #include "save/SaveFields.h"
@@ -23,52 +23,65 @@ namespace {
 // Region B ends here: a capture needs the source to reach this far.
 constexpr std::size_t kRegionsEnd = kRegionBOffset + kRegionBSize;
 
-// The end of every message after which the save file is as it was.
-const QString kSaveUnchanged =
-    QStringLiteral("シナリオは変更していません。セーブファイルは元のままです。");
-
 // Refuses a file, or the bytes just read from it, of fewer than needed
-// bytes. what names the file's role in the message; consequence, when not
-// empty, ends it.
-void CheckSize(const QString& what, const QString& path, qint64 size, std::size_t needed,
-               const QString& consequence) {
+// bytes.
+void CheckSize(FileRole role, const QString& path, qint64 size, std::size_t needed) {
     if (size < static_cast<qint64>(needed)) {
-        throw SaveFileError(
-            QStringLiteral("%1「%2」が短すぎます。\n"
-                           "大きさ：%3 バイト（%4 バイト以上必要です）")
-                .arg(what, ShownPath(path))
-                .arg(size)
-                .arg(needed) +
-            (consequence.isEmpty() ? QString() : QStringLiteral("\n") + consequence));
+        throw SaveFileError(TooShortMessage(role, path, size, needed));
     }
 }
 
 // Refuses a file that is missing or shorter than needed, before anything is
 // opened.
-void CheckFile(const QString& what, const QString& path, std::size_t needed,
-               const QString& consequence) {
+void CheckFile(FileRole role, const QString& path, std::size_t needed) {
     const qint64 size = RegularFileSize(path);
     if (size < 0) {
-        throw SaveFileError(QStringLiteral("%1「%2」が見つかりません。\n%3")
-                                .arg(what, ShownPath(path), consequence));
+        throw SaveFileError(MissingFileMessage(role, path));
     }
-    CheckSize(what, path, size, needed, consequence);
+    CheckSize(role, path, size, needed);
 }
 
-// Puts the start position into every fleet and platoon record of the image:
-// fleets not yet acted, platoons aboard their home ship as LoadedSave holds
-// it. Empty slots are placed as well (an empty platoon slot, home ship 255,
-// is then aboard nothing).
+// The regions of the snapshot file at path, read whole.
+SnapshotRegions ReadSnapshot(const QString& path) {
+    BinaryFile snapshot(path, BinaryFile::Mode::Read);
+    const QByteArray bytes = snapshot.ReadUpTo(0, static_cast<qint64>(kSnapshotSize));
+    CheckSize(FileRole::Snapshot, path, bytes.size(), kSnapshotSize);
+    return *SnapshotToRegions(bytes);
+}
+
+// Puts the start position into every fleet and platoon record of the image,
+// field by field as the field table places them: fleets not yet acted,
+// platoons aboard their home ship as LoadedSave holds it. Empty slots are
+// placed as well (an empty platoon slot, home ship 255, is then aboard
+// nothing).
 void PlaceAtStart(std::uint8_t* image, StartPosition start) {
-    for (int k = 0; k < kFleetCount; ++k) {
-        WriteS16Le(image + FleetField(k, kFleetX), start.X);
-        WriteS16Le(image + FleetField(k, kFleetY), start.Y);
-        WriteS16Le(image + FleetField(k, kFleetStatus), kFleetStatusNotActed);
-    }
-    for (int i = 0; i < kPlatoonCount; ++i) {
-        WriteS16Le(image + PlatoonField(i, kPlatoonX), start.X);
-        WriteS16Le(image + PlatoonField(i, kPlatoonY), start.Y);
-        image[PlatoonField(i, kPlatoonBoardedShip)] = LoadedSave.Platoon.HomeShip[i];
+    for (const SaveField& field : SaveFields()) {
+        for (int i = 0; i < field.Count && Places(field.ByScenario); ++i) {
+            int value = 0;
+            switch (field.ByScenario) {
+            case ScenarioWrite::StartX:
+                value = start.X;
+                break;
+            case ScenarioWrite::StartY:
+                value = start.Y;
+                break;
+            case ScenarioWrite::NotActed:
+                value = kFleetStatusNotActed;
+                break;
+            case ScenarioWrite::HomeShip:
+                value = LoadedSave.Platoon.HomeShip[static_cast<std::size_t>(i)];
+                break;
+            case ScenarioWrite::Never:
+            case ScenarioWrite::Always:
+                break;
+            }
+            std::uint8_t* p = image + field.At(i);
+            if (field.Width == 2) {
+                WriteS16Le(p, static_cast<std::int16_t>(value));
+            } else {
+                WriteU8(p, static_cast<std::uint8_t>(value));
+            }
+        }
     }
 }
 
@@ -79,7 +92,7 @@ const std::vector<ByteSpan>& ChangedFieldSpans(bool placed) {
     const auto build = [](bool withPlaces) {
         std::vector<ByteSpan> spans = FieldSpans([withPlaces](const SaveField& field) {
             return field.ByScenario == ScenarioWrite::Always ||
-                   (withPlaces && field.ByScenario == ScenarioWrite::Placing);
+                   (withPlaces && Places(field.ByScenario));
         });
         spans.push_back({static_cast<qint64>(kRegionAOffset),
                          static_cast<qint64>(kRegionAOffset + kRegionASize)});
@@ -123,43 +136,22 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
     const QString snapshotName = entry.SnapshotFile.toString();
     const QString snapshotPath = SnapshotFileIn(snapshotFolder.path(), snapshotName)
                                      .value_or(snapshotFolder.filePath(snapshotName));
-    CheckFile(QStringLiteral("セーブファイル"), savePath, kMinFileSize, kSaveUnchanged);
-    CheckFile(QStringLiteral("シナリオファイル"), snapshotPath, kSnapshotSize, kSaveUnchanged);
-
-    QByteArray whole;
     std::optional<SnapshotRegions> regions;
-    std::optional<BinaryFile> save;
-    // The read of the save before the write. The game may have cut it short
-    // since its size was checked: only bytes just read, and enough of them,
-    // are worked on.
-    const auto readSave = [&] {
-        whole = ReadBeforeWrite(*save);
-        CheckSize(QStringLiteral("セーブファイル"), savePath, whole.size(), kMinFileSize,
-                  QString());
-    };
     try {
-        save.emplace(savePath, BinaryFile::Mode::ReadWrite);
-        BinaryFile snapshot(snapshotPath, BinaryFile::Mode::Read);
-        readSave();
-        const QByteArray snapshotBytes = snapshot.ReadUpTo(0, static_cast<qint64>(kSnapshotSize));
-        CheckSize(QStringLiteral("シナリオファイル"), snapshotPath, snapshotBytes.size(),
-                  kSnapshotSize, QString());
-        regions = SnapshotToRegions(snapshotBytes);
+        CheckFile(FileRole::Save, savePath, kMinFileSize);
+        CheckFile(FileRole::Snapshot, snapshotPath, kSnapshotSize);
+        regions = ReadSnapshot(snapshotPath);
     } catch (const SaveFileError& error) {
-        throw SaveFileError(error.Message + QStringLiteral("\n\n") + kSaveUnchanged);
+        throw SaveFileError(
+            WriteFailedMessage(WriteFailure::Untouched, error.Message, kScenarioChangeWords));
     }
 
-    // The new bytes, built in memory over the file's bytes as just read:
-    // region A, then region B (the snapshot byte both share lands at the end
-    // of A and the start of B), the header, and for the scenarios with a
-    // start position the fleet and platoon fields. Only the bytes that differ
-    // from the file are written.
+    // The new bytes, built over the save's bytes as just read: region A,
+    // then region B (the snapshot byte both share lands at the end of A and
+    // the start of B), the header, and for the scenarios with a start
+    // position the fleet and platoon fields.
     const std::vector<ByteSpan>& spans = ChangedFieldSpans(entry.Start.has_value());
-    QByteArray before;
-    QByteArray after;
-    const auto build = [&] {
-        before = whole.left(static_cast<qsizetype>(kMinFileSize));
-        after = before;
+    const auto build = [&](QByteArray& after) {
         auto* image = reinterpret_cast<std::uint8_t*>(after.data());
         std::copy_n(regions->A.constData(), kRegionASize, after.data() + kRegionAOffset);
         std::copy_n(regions->B.constData(), kRegionBSize, after.data() + kRegionBOffset);
@@ -170,46 +162,18 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
             image[kTurnsElapsed] = 1;
         }
     };
-    build();
-
-    std::optional<QString> backupWarning;
-    if (after != before) {
-        if (ChangedSinceKnown(before, save->Size(), spans)) {
-            if (confirm && !confirm()) {
-                return std::nullopt;
-            }
-            try {
-                readSave(); // the file as it is now that the user has answered
-            } catch (const SaveFileError& error) {
-                throw SaveFileError(error.Message + QStringLiteral("\n\n") + kSaveUnchanged);
-            }
-            build();
-        }
-        backupWarning = BackUpBeforeFirstWrite(*save, LoadedSave.SavePath, LoadedSave.BackupMade);
+    const InPlaceResult result =
+        WriteInPlace(savePath, spans, build, confirm, kScenarioChangeWords);
+    if (!result.Declined) {
+        FollowChange(reinterpret_cast<const std::uint8_t*>(result.Image.constData()), spans);
     }
-    try {
-        WriteChangedBytes(*save, before, after, spans);
-    } catch (const SaveWriteError& error) {
-        throw SaveFileError(error.Message + QStringLiteral("\n\n") +
-                            (error.Restored
-                                 ? kSaveUnchanged
-                                 : QStringLiteral("セーブファイルを元に戻せなかった可能性があります"
-                                                  "（一部だけ書き換わっていることがあります）。"
-                                                  "シナリオ変更をやり直してください。")));
-    }
-    const auto* image = reinterpret_cast<const std::uint8_t*>(after.constData());
-    FollowChange(image, spans);
-    KnowWritten(after, save->Size(), spans);
-    return backupWarning;
+    return result.BackupWarning;
 }
 
 void CaptureSnapshot(const QString& sourceSavePath, const QString& snapshotPath) {
-    const QString untouched =
-        QStringLiteral("シナリオファイル「%1」は書き込んでいません。").arg(ShownPath(snapshotPath));
-    CheckFile(QStringLiteral("セーブファイル"), sourceSavePath, kRegionsEnd, untouched);
-
     QByteArray snapshot;
     try {
+        CheckFile(FileRole::Save, sourceSavePath, kRegionsEnd);
         BinaryFile source(sourceSavePath, BinaryFile::Mode::Read);
         const QByteArray regionA =
             source.ReadUpTo(static_cast<qint64>(kRegionAOffset), static_cast<qint64>(kRegionASize));
@@ -219,18 +183,17 @@ void CaptureSnapshot(const QString& sourceSavePath, const QString& snapshotPath)
         const qint64 reached = regionA.size() < static_cast<qsizetype>(kRegionASize)
                                    ? static_cast<qint64>(kRegionAOffset) + regionA.size()
                                    : static_cast<qint64>(kRegionBOffset) + regionB.size();
-        CheckSize(QStringLiteral("セーブファイル"), sourceSavePath, reached, kRegionsEnd,
-                  QString());
+        CheckSize(FileRole::Save, sourceSavePath, reached, kRegionsEnd);
         snapshot = SnapshotFromRegions(regionA, regionB);
     } catch (const SaveFileError& error) {
-        throw SaveFileError(error.Message + QStringLiteral("\n\n") + untouched);
+        throw SaveFileError(error.Message + QStringLiteral("\n\n") +
+                            SnapshotNotWrittenWords(snapshotPath));
     }
 
     // The snapshot replaces the old one only when it is complete.
     try {
         WriteWholeFile(snapshotPath, snapshot);
     } catch (const SaveFileError& error) {
-        throw SaveFileError(error.Message +
-                            QStringLiteral("\n\nシナリオファイルは書き込み前のままです。"));
+        throw SaveFileError(error.Message + QStringLiteral("\n\n") + SnapshotKeptWords());
     }
 }

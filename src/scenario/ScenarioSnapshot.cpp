@@ -106,17 +106,10 @@ std::optional<QString> FindSnapshotFolder(const QString& name, const QStringList
 }
 
 QString MissingSnapshotMessage(const QString& name, const QStringList& folders) {
-    QStringList shown;
+    QStringList notRegular;
     for (const QString& folder : folders) {
-        QString line = QStringLiteral("　%1").arg(ShownPath(folder));
         const QStringList others = EntriesNamed(QDir(folder), name);
-        if (!others.isEmpty()) {
-            line += QStringLiteral("（「%1」は通常のファイルではありません）").arg(others.first());
-        }
-        shown << line;
+        notRegular << (others.isEmpty() ? QString() : others.first());
     }
-    return QStringLiteral("シナリオファイル「%1」が見つかりません。\n探したフォルダ：\n%2\n"
-                          "シナリオファイルはこのどれかのフォルダに置いてください。\n"
-                          "シナリオは変更していません。セーブファイルは元のままです。")
-        .arg(name, shown.join(QLatin1Char('\n')));
+    return SnapshotNotFoundMessage(name, folders, notRegular);
 }

@@ -35,9 +35,8 @@ int Ask(QWidget* parent, const QString& question, const QStringList& answers) {
     return answered < 0 ? static_cast<int>(answers.size() - 1) : static_cast<int>(answered);
 }
 
-bool ConfirmWriteIntoChangedFile(QWidget* parent) {
-    return Ask(parent, kChangedFileQuestion.toString(),
-               {kWriteAnswer.toString(), kStopAnswer.toString()}) == 0;
+bool ConfirmWriteIntoChangedFile(QWidget* parent, QStringView question) {
+    return Ask(parent, question.toString(), {kWriteAnswer.toString(), kStopAnswer.toString()}) == 0;
 }
 
 } // namespace Screens

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <functional>
 
 class QWidget;
@@ -16,10 +17,11 @@ namespace Screens {
 // of Escape and the title-bar close. The result is the index of the answer.
 int Ask(QWidget* parent, const QString& question, const QStringList& answers);
 
-// Asks whether to write only the changed fields into the save file, which
-// changed on disk since it was loaded (kChangedFileQuestion, with
-// kWriteAnswer and kStopAnswer). True for kWriteAnswer.
-bool ConfirmWriteIntoChangedFile(QWidget* parent);
+// Asks whether to write into the save file, which changed on disk since it
+// was loaded: the operation's question (kChangedFileQuestion for a save,
+// kChangedFileScenarioQuestion for a scenario change), with kWriteAnswer and
+// kStopAnswer. True for kWriteAnswer.
+bool ConfirmWriteIntoChangedFile(QWidget* parent, QStringView question);
 
 // When set, questions go here instead of a box, and its result is the index
 // of the answer (tests).

@@ -53,8 +53,8 @@ Form2::~Form2() = default;
 void Form2::Load() {
     Screens::CentreOnScreen(this);
     ReadSave();
-    if (!LoadedSave.LoadNotice.isEmpty()) {
-        Screens::ShowInformation(this, LoadedSave.LoadNotice); // before the menu shows
+    if (!LoadedFile.LoadNotice.isEmpty()) {
+        Screens::ShowInformation(this, LoadedFile.LoadNotice); // before the menu shows
     }
     RefreshScenarioSummary();
     ui->Label4->setText(Screens::NumberText(LoadedSave.Year));

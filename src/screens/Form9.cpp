@@ -8,6 +8,7 @@
 #include "scenario/ScenarioSnapshot.h"
 #include "screens/ChangedFileQuestion.h"
 #include "screens/ScreenConventions.h"
+#include "screens/ScreenTexts.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -72,7 +73,8 @@ void Form9::ApplyClicked() {
         const Screens::HourglassCursor hourglass(this);
         if (const auto failure = Screens::FileWorkFailure(QStringLiteral("シナリオ変更"), [&] {
                 message = ChangeScenario(*entry, QDir(*folder), [this] {
-                    return Screens::ConfirmWriteIntoChangedFile(this);
+                    return Screens::ConfirmWriteIntoChangedFile(
+                        this, Screens::kChangedFileScenarioQuestion);
                 });
             })) {
             message = failure;

@@ -20,6 +20,13 @@ inline constexpr QStringView kChangedFileQuestion =
     u"このセーブファイルは読み込んだ後に書き換えられています（ゲームがセーブした可能性があります）"
     u"。"
     u"変更した項目だけを書き込みますか？";
+// Asked before a scenario change into a save file that changed on disk since
+// the editor last knew it, with kWriteAnswer and kStopAnswer: the change is
+// built over the file as it is then.
+inline constexpr QStringView kChangedFileScenarioQuestion =
+    u"このセーブファイルは読み込んだ後に書き換えられています（ゲームがセーブした可能性があります）"
+    u"。"
+    u"今のファイルにシナリオ変更を書き込みますか？";
 inline constexpr QStringView kWriteAnswer = u"書き込む";
 inline constexpr QStringView kStopAnswer = u"やめる";
 

@@ -12,7 +12,8 @@ namespace Screens {
 bool SaveEdits(QWidget* parent) {
     std::optional<QString> warning; // a backup that could not be made
     const std::optional<QString> failure = FileWorkFailure(QStringLiteral("データセーブ"), [&] {
-        warning = WriteSave([parent] { return ConfirmWriteIntoChangedFile(parent); });
+        warning = WriteSave(
+            [parent] { return ConfirmWriteIntoChangedFile(parent, kChangedFileQuestion); });
     });
     if (const std::optional<QString>& message = failure ? failure : warning) {
         ShowErrorMessage(parent, *message);

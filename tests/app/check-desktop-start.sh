@@ -29,6 +29,9 @@ pids+=($!)
 read -r -t 20 number <&"$fd" || { echo "Xvfb did not start:"; cat "$tmp/xvfb.log"; exit 1; }
 export DISPLAY=:$number
 export QT_QPA_PLATFORM=xcb HOME=$tmp XDG_DATA_HOME=$tmp/data
+# xdotool matches the windows' Japanese names only in a UTF-8 locale, and a
+# fresh machine or a CI runner may have no locale set at all.
+export LC_ALL=C.UTF-8
 failed=0
 fail() {
     echo "$*"

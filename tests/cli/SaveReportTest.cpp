@@ -126,6 +126,7 @@ Result RunExecutable(const QStringList& args, const std::function<void(QProcess&
 // The message that the editor gives when it cannot read the file.
 QString EditorMessage(const QString& path) {
     LoadedSave = SaveData{};
+    LoadedFile = KnownFile{};
     LoadedSave.SavePath = path;
     try {
         ReadSave();
@@ -987,7 +988,7 @@ TEST(SaveReportFileNames, ANameThatIsNotUtf8NamesItsOwnFile) {
          2,
          {},
          "vormel-save: " +
-             FileErrorMessage(QStringLiteral("Save\uFFFD.fts"), QStringLiteral("開けませんでした"),
+             FileErrorMessage(QStringLiteral("Save\uFFFD.fts"), FileAction::Open,
                               SystemErrorReason(ENOENT)) +
              u'\n'},
     };

@@ -59,6 +59,8 @@ expected=(
     "$share/mime/packages/vormel-editor.xml"
     "$share/icons/hicolor/scalable/apps/vormel-editor.svg"
     "$share/doc/vormel-editor/copyright"
+    "$share/man/man1/vormel-editor.1.gz"
+    "$share/man/man1/vormel-save.1.gz"
 )
 sizes=(16 32 48 64 128 256)
 for size in "${sizes[@]}"; do
@@ -127,7 +129,26 @@ if [ -f "$copyright" ]; then
     grep -q '^License: GPL-3.0-or-later$' "$copyright" || fail "the copyright file names no GPL-3.0-or-later"
 fi
 
-# The stripped command-line program still runs from the unpacked tree.
-"$root/usr/bin/vormel-save" --help >/dev/null || fail "usr/bin/vormel-save --help failed"
+# The stripped programs still run from the unpacked tree, the editor's help and
+# version without a display; each manual page is made from its program's
+# --help: it is named for the program and holds every option of the help.
+for program in vormel-editor vormel-save; do
+    if ! env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+            "$root/usr/bin/$program" --version >"$tmp/version" 2>&1 ||
+            [ "$(cat "$tmp/version")" != "$program $version" ]; then
+        fail "usr/bin/$program --version did not say '$program $version': $(cat "$tmp/version")"
+    fi
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+        "$root/usr/bin/$program" --help >"$tmp/help" 2>&1 || fail "usr/bin/$program --help failed"
+    page=$root/$share/man/man1/$program.1.gz
+    [ -f "$page" ] || continue
+    gzip -dc "$page" >"$tmp/page" || fail "$program.1.gz is not a gzip file"
+    grep -q "^\.TH ${program^^} \"1\"" "$tmp/page" || fail "$program.1.gz has no .TH ${program^^} 1 line"
+    grep -qF "$program \\- " "$tmp/page" || fail "$program.1.gz names no $program in its NAME"
+    # help2man writes each "-" of an option as "\-".
+    for option in $(grep -oE -- '--[a-z][a-z-]*' "$tmp/help" | sort -u); do
+        grep -qF -- "${option//-/\\-}" "$tmp/page" || fail "$program.1.gz lacks the help's $option"
+    done
+done
 
 exit $failed

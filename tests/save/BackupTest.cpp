@@ -1,5 +1,6 @@
 #include "save/Backup.h"
 #include "ChildProcess.h"
+#include "FaultPlan.h"
 #include "SaveFixture.h"
 #include "save/BinaryFile.h"
 #include "save/LoadedSave.h"
@@ -20,12 +21,16 @@
 #endif
 
 using namespace Fixture;
+using Op = FileIo::Operation;
 
 namespace {
 
 class BackupTest : public ::testing::Test {
 protected:
-    void SetUp() override { LoadedSave = SaveData{}; }
+    void SetUp() override {
+        LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
+    }
 
     QStringList BackupNames() const {
         return QDir(Backups.path()).entryList(QDir::Files, QDir::Name);
@@ -34,9 +39,11 @@ protected:
     OwnBackupFolder Backups;
 };
 
-// Backs up the file at path as a save does, from the open file.
+// Backs up the file at path as a save does, from the open file. The backup
+// only reads it, so a save its owner may only read is backed up here as well,
+// as any user, not root alone.
 QString BackUp(const QString& path) {
-    BinaryFile file(path, BinaryFile::Mode::ReadWrite);
+    BinaryFile file(path, BinaryFile::Mode::Read);
     return BackUpSaveFile(file);
 }
 
@@ -420,14 +427,10 @@ TEST_F(BackupTest, ALongFileIsCopiedInPieces) {
     EXPECT_EQ(zeros, kSize - qint64(SaveLayout::kMinFileSize));
 }
 
-// The read before a write takes the layout only, and a file that has become
-// shorter than that since it was opened is refused: nothing is written.
-TEST_F(BackupTest, TheReadBeforeAWriteTakesTheLayoutOnly) {
+// A file that has become shorter than the layout since it was opened is
+// refused: nothing is written, nothing backed up.
+TEST_F(BackupTest, AFileCutShortAfterTheOpenIsRefused) {
     const TempSave file(PatternImage(27000));
-    {
-        BinaryFile open(file.Path, BinaryFile::Mode::ReadWrite);
-        EXPECT_EQ(ReadBeforeWrite(open), PatternImage());
-    }
     LoadImage(file);
     LoadedSave.ItemCounts[0] = 5;
     const QByteArray shorter = PatternImage(20000);
@@ -448,4 +451,45 @@ TEST_F(BackupTest, TheReadBeforeAWriteTakesTheLayoutOnly) {
     EXPECT_TRUE(message.contains(QStringLiteral("20000 バイト"))) << message.toStdString();
     EXPECT_EQ(file.Read(), shorter);
     EXPECT_TRUE(BackupNames().isEmpty());
+}
+
+TEST_F(BackupTest, AFailedBackupLeavesNoFileAndTheSaveGoesAhead) {
+    const QByteArray original = PatternImage(27000);
+    const TempSave file(original);
+    LoadImage(file);
+    RenameFleet(15, QStringLiteral("改名艦隊"));
+    const EditorState edited;
+    std::vector<Op> calls;
+    {
+        FaultPlan count(0, false, Files::Backups);
+        ASSERT_EQ(WriteSave(), std::nullopt);
+        calls = count.Calls;
+    }
+    const QByteArray saved = file.Read();
+    ASSERT_EQ(calls, (std::vector<Op>{Op::Open, Op::Write, Op::Flush}));
+
+    for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
+        const std::string where = "backup call " + std::to_string(n) + " fails";
+        for (const QString& name : BackupNames()) {
+            QFile::remove(QDir(Backups.path()).filePath(name));
+        }
+        file.Write(original);
+        edited.PutBack();
+        std::optional<QString> warning;
+        {
+            FaultPlan fault(n, false, Files::Backups);
+            ASSERT_NO_THROW(warning = WriteSave()) << where;
+        }
+        ASSERT_TRUE(warning.has_value()) << where;
+        EXPECT_TRUE(warning->contains(QDir::toNativeSeparators(file.Path))) << where;
+        EXPECT_TRUE(warning->contains(QDir::toNativeSeparators(Backups.path()))) << where;
+        EXPECT_EQ(file.Read(), saved) << where;
+        EXPECT_TRUE(BackupNames().isEmpty()) << where << ": a partial backup was left";
+        // The next save tries the backup again.
+        EXPECT_EQ(WriteSave(), std::nullopt) << where;
+        EXPECT_EQ(BackupNames().size(), 0) << where << ": nothing changed, nothing written";
+        RenameFleet(15, QStringLiteral("再改名"));
+        EXPECT_EQ(WriteSave(), std::nullopt) << where;
+        EXPECT_EQ(BackupNames().size(), 1) << where;
+    }
 }

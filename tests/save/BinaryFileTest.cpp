@@ -96,6 +96,7 @@ TEST(BinaryFileTest, OnlyRegularFilesOpenAndNothingWaits) {
 
     // A load of the FIFO is refused the same way and changes nothing in memory.
     LoadedSave = SaveData{};
+    LoadedFile = KnownFile{};
     LoadedSave.ItemCounts[0] = 7;
     LoadedSave.SavePath = fifo;
     try {

@@ -16,7 +16,10 @@ namespace {
 
 class LoadedSaveTest : public ::testing::Test {
 protected:
-    void SetUp() override { LoadedSave = SaveData{}; }
+    void SetUp() override {
+        LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
+    }
     void TearDown() override { FileIo::FaultHook = nullptr; }
 };
 
@@ -28,112 +31,88 @@ QString NameAt(const QByteArray& image, std::size_t offset) {
 } // namespace
 
 TEST_F(LoadedSaveTest, ReadsEveryFieldAtItsOffset) {
+    // Each row: a field of a first or last record at its offset, written out
+    // by hand from the file's layout, the value put there, and where a load
+    // must find it. Every other byte is 0x11.
+    using S = const SaveData&;
+    struct Row {
+        std::size_t Offset;
+        int Width; // 1: a byte, 2: a signed 16-bit number
+        int Value;
+        int (*Read)(S s);
+    };
+    const Row rows[] = {
+        // Header.
+        {0, 1, 40, [](S s) -> int { return s.ScenarioCode; }},
+        {1, 1, 7, [](S s) -> int { return s.TurnsElapsed; }},
+        {2, 1, 79, [](S s) -> int { return s.Year; }},
+        {3, 1, 5, [](S s) -> int { return s.Month; }},
+        {4, 1, 1, [](S s) -> int { return s.Day; }},
+        {6, 2, -1234, [](S s) -> int { return s.Score; }},
+        // Item counts, first and last.
+        {26819, 2, 30000, [](S s) -> int { return s.ItemCounts[0]; }},
+        {26827, 2, -2, [](S s) -> int { return s.ItemCounts[4]; }},
+        // MS records 0 and 209.
+        {18385, 1, 3, [](S s) -> int { return s.Ms.PlatoonNo[0]; }},
+        {18387, 1, 44, [](S s) -> int { return s.Ms.RegNo[0]; }},
+        {18389, 1, 81, [](S s) -> int { return s.Ms.UnitType[0]; }},
+        {18391, 2, 9999, [](S s) -> int { return s.Ms.Ap[0]; }},
+        {18393, 2, 1999, [](S s) -> int { return s.Ms.Exp[0]; }},
+        {21729, 1, 255, [](S s) -> int { return s.Ms.PlatoonNo[209]; }},
+        {21731, 1, 209, [](S s) -> int { return s.Ms.RegNo[209]; }},
+        {21733, 1, 90, [](S s) -> int { return s.Ms.UnitType[209]; }},
+        {21735, 2, -5, [](S s) -> int { return s.Ms.Ap[209]; }},
+        {21737, 2, 300, [](S s) -> int { return s.Ms.Exp[209]; }},
+        // Battleship records 0 and 19.
+        {21747, 1, 12, [](S s) -> int { return s.Battleship.RegNo[0]; }},
+        {21749, 1, 11, [](S s) -> int { return s.Battleship.ShipType[0]; }},
+        {21751, 2, 10000, [](S s) -> int { return s.Battleship.Ap[0]; }},
+        {21753, 2, 1500, [](S s) -> int { return s.Battleship.Exp[0]; }},
+        {22051, 1, 99, [](S s) -> int { return s.Battleship.RegNo[19]; }},
+        {22053, 1, 255, [](S s) -> int { return s.Battleship.ShipType[19]; }},
+        {22055, 2, -100, [](S s) -> int { return s.Battleship.Ap[19]; }},
+        {22057, 2, 7, [](S s) -> int { return s.Battleship.Exp[19]; }},
+        // Platoon record 0.
+        {9235, 1, 1, [](S s) -> int { return s.Platoon.PlatoonNo[0]; }},
+        {9237, 2, -17, [](S s) -> int { return s.Platoon.X[0]; }},
+        {9239, 2, 36, [](S s) -> int { return s.Platoon.Y[0]; }},
+        {9245, 1, 255, [](S s) -> int { return s.Platoon.BoardedShip[0]; }},
+        {9246, 1, 4, [](S s) -> int { return s.Platoon.HomeShip[0]; }},
+        {9247, 1, 0, [](S s) -> int { return s.Platoon.Ms1[0]; }},
+        {9248, 1, 1, [](S s) -> int { return s.Platoon.Ms2[0]; }},
+        {9249, 1, 255, [](S s) -> int { return s.Platoon.Ms3[0]; }},
+        {9253, 2, 16, [](S s) -> int { return s.Platoon.Status[0]; }},
+        // Fleet record 19.
+        {13343, 2, 19, [](S s) -> int { return s.Fleet.ShipNo[19]; }},
+        {13345, 2, 50, [](S s) -> int { return s.Fleet.X[19]; }},
+        {13347, 2, 51, [](S s) -> int { return s.Fleet.Y[19]; }},
+        {13355, 1, 69, [](S s) -> int { return s.Fleet.Platoon1[19]; }},
+        {13356, 1, 255, [](S s) -> int { return s.Fleet.Platoon2[19]; }},
+        {13357, 1, 2, [](S s) -> int { return s.Fleet.Platoon3[19]; }},
+        {13361, 2, 4117, [](S s) -> int { return s.Fleet.Status[19]; }},
+        // Fields left at 0x11.
+        {26821, 2, 0x1111, [](S s) -> int { return s.ItemCounts[1]; }},
+        {9235 + 52 * 69 + 18, 2, 0x1111, [](S s) -> int { return s.Platoon.Status[69]; }},
+    };
     QByteArray image = BlankImage(SaveLayout::kMinFileSize, '\x11');
-    // Header.
-    WriteU8(image, 0, 40);
-    WriteU8(image, 1, 7);
-    WriteU8(image, 2, 79);
-    WriteU8(image, 3, 5);
-    WriteU8(image, 4, 1);
-    WriteS16Le(image, 6, -1234);
-    // Item counts, first and last.
-    WriteS16Le(image, 26819, 30000);
-    WriteS16Le(image, 26827, -2);
-    // MS records 0 and 209.
-    WriteU8(image, 18385, 3);
-    WriteU8(image, 18387, 44);
-    WriteU8(image, 18389, 81);
-    WriteS16Le(image, 18391, 9999);
-    WriteS16Le(image, 18393, 1999);
-    WriteU8(image, 21729, 255);
-    WriteU8(image, 21731, 209);
-    WriteU8(image, 21733, 90);
-    WriteS16Le(image, 21735, -5);
-    WriteS16Le(image, 21737, 300);
-    // Battleship records 0 and 19.
-    WriteU8(image, 21747, 12);
-    WriteU8(image, 21749, 11);
-    WriteS16Le(image, 21751, 10000);
-    WriteS16Le(image, 21753, 1500);
-    WriteU8(image, 22051, 99);
-    WriteU8(image, 22053, 255);
-    WriteS16Le(image, 22055, -100);
-    WriteS16Le(image, 22057, 7);
-    // Platoon record 0.
-    WriteU8(image, 9235, 1);
-    WriteS16Le(image, 9237, -17);
-    WriteS16Le(image, 9239, 36);
-    WriteU8(image, 9245, 255);
-    WriteU8(image, 9246, 4);
-    WriteU8(image, 9247, 0);
-    WriteU8(image, 9248, 1);
-    WriteU8(image, 9249, 255);
-    WriteS16Le(image, 9253, 16);
+    for (const Row& row : rows) {
+        if (row.Width == 1) {
+            WriteU8(image, row.Offset, static_cast<std::uint8_t>(row.Value));
+        } else {
+            WriteS16Le(image, row.Offset, static_cast<std::int16_t>(row.Value));
+        }
+    }
     PutName(image, 9255, QStringLiteral("ブルー小隊"));
-    // Fleet record 19.
-    WriteS16Le(image, 13343, 19);
-    WriteS16Le(image, 13345, 50);
-    WriteS16Le(image, 13347, 51);
-    WriteU8(image, 13355, 69);
-    WriteU8(image, 13356, 255);
-    WriteU8(image, 13357, 2);
-    WriteS16Le(image, 13361, 4117);
     PutName(image, 13363, QStringLiteral("Last Fleet"));
     const TempSave file(image);
     LoadImage(file);
 
-    const SaveData& s = LoadedSave;
-    EXPECT_EQ(s.ScenarioCode, 40);
-    EXPECT_EQ(s.TurnsElapsed, 7);
-    EXPECT_EQ(s.Year, 79);
-    EXPECT_EQ(s.Month, 5);
-    EXPECT_EQ(s.Day, 1);
-    EXPECT_EQ(s.Score, -1234);
-    EXPECT_EQ(s.ItemCounts[0], 30000);
-    EXPECT_EQ(s.ItemCounts[1], 0x1111);
-    EXPECT_EQ(s.ItemCounts[4], -2);
-
-    EXPECT_EQ(s.Ms.PlatoonNo[0], 3);
-    EXPECT_EQ(s.Ms.RegNo[0], 44);
-    EXPECT_EQ(s.Ms.UnitType[0], 81);
-    EXPECT_EQ(s.Ms.Ap[0], 9999);
-    EXPECT_EQ(s.Ms.Exp[0], 1999);
-    EXPECT_EQ(s.Ms.PlatoonNo[209], 255);
-    EXPECT_EQ(s.Ms.RegNo[209], 209);
-    EXPECT_EQ(s.Ms.UnitType[209], 90);
-    EXPECT_EQ(s.Ms.Ap[209], -5);
-    EXPECT_EQ(s.Ms.Exp[209], 300);
-
-    EXPECT_EQ(s.Battleship.RegNo[0], 12);
-    EXPECT_EQ(s.Battleship.ShipType[0], 11);
-    EXPECT_EQ(s.Battleship.Ap[0], 10000);
-    EXPECT_EQ(s.Battleship.Exp[0], 1500);
-    EXPECT_EQ(s.Battleship.RegNo[19], 99);
-    EXPECT_EQ(s.Battleship.ShipType[19], 255);
-    EXPECT_EQ(s.Battleship.Ap[19], -100);
-    EXPECT_EQ(s.Battleship.Exp[19], 7);
-
-    EXPECT_EQ(s.Platoon.PlatoonNo[0], 1);
-    EXPECT_EQ(s.Platoon.X[0], -17);
-    EXPECT_EQ(s.Platoon.Y[0], 36);
-    EXPECT_EQ(s.Platoon.BoardedShip[0], 255);
-    EXPECT_EQ(s.Platoon.HomeShip[0], 4);
-    EXPECT_EQ(s.Platoon.Ms1[0], 0);
-    EXPECT_EQ(s.Platoon.Ms2[0], 1);
-    EXPECT_EQ(s.Platoon.Ms3[0], 255);
-    EXPECT_EQ(s.Platoon.Status[0], 16);
-    EXPECT_EQ(s.Platoon.Name[0].Text, QStringLiteral("ブルー小隊             "));
-    EXPECT_EQ(s.Platoon.Name[0].Text.size(), 18);
-    EXPECT_EQ(s.Platoon.Status[69], 0x1111);
-
-    EXPECT_EQ(s.Fleet.ShipNo[19], 19);
-    EXPECT_EQ(s.Fleet.X[19], 50);
-    EXPECT_EQ(s.Fleet.Y[19], 51);
-    EXPECT_EQ(s.Fleet.Platoon1[19], 69);
-    EXPECT_EQ(s.Fleet.Platoon2[19], 255);
-    EXPECT_EQ(s.Fleet.Platoon3[19], 2);
-    EXPECT_EQ(s.Fleet.Status[19], 4117);
-    EXPECT_EQ(s.Fleet.Name[19].Text, QStringLiteral("Last Fleet        "));
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.Read(LoadedSave), row.Value) << "offset " << row.Offset;
+    }
+    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text, QStringLiteral("ブルー小隊             "));
+    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text.size(), 18);
+    EXPECT_EQ(LoadedSave.Fleet.Name[19].Text, QStringLiteral("Last Fleet        "));
 }
 
 TEST_F(LoadedSaveTest, SharedPlatoonAndFleetRecordsFillBothViews) {
@@ -257,19 +236,23 @@ TEST_F(LoadedSaveTest, SaveWithoutEditsWritesNothingAndTwiceGivesTheSameFile) {
     const TempSave file(original);
     LoadImage(file);
     int writes = 0;
+    int calls = 0; // of any kind, on any file
     FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
         writes += op == FileIo::Operation::Write && path == file.Path; // not the backup's
+        ++calls;
         return false;
     };
     WriteSave();
-    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(calls, 0) << "nothing edited: no file is opened";
     EXPECT_EQ(file.Read(), original);
 
     RenameFleet(15, QStringLiteral("改名艦隊"));
     WriteSave();
     EXPECT_EQ(writes, 1); // one name: one run of bytes
     const QByteArray once = file.Read();
+    calls = 0;
     WriteSave();
+    EXPECT_EQ(calls, 0) << "nothing new since the save: no file is opened";
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(file.Read(), once);
     EXPECT_EQ(once.size(), original.size());
@@ -412,8 +395,8 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
         LoadImage(good);
         EXPECT_TRUE(RenamePlatoon(3, QStringLiteral("改名小隊")).empty());
         LoadedSave.ItemCounts[0] = 77;
-        LoadedSave.BackupMade = true;
-        LoadedSave.LoadNotice = QStringLiteral("notice");
+        LoadedFile.BackupMade = true;
+        LoadedFile.LoadNotice = QStringLiteral("notice");
         LoadedSave.RecordCursor = 5;
         LoadedSave.SavePath = path;
         return LoadedSave;
@@ -425,6 +408,7 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
     };
     for (const QString& path : cases) {
         const SaveData before = loadedAndEdited(path);
+        const KnownFile known = LoadedFile;
         try {
             ReadSave();
             ADD_FAILURE() << "no error for " << path.toStdString();
@@ -432,6 +416,7 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
             EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(path))) << e.what();
         }
         EXPECT_TRUE(LoadedSave == before) << path.toStdString();
+        EXPECT_TRUE(LoadedFile == known) << path.toStdString();
     }
     LoadedSave.SavePath = shortFile.Path;
     try {
@@ -443,6 +428,7 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
     // The file cut short between the check of its size and the read.
     for (const qint64 length : {qint64(0), qint64(SaveLayout::kMinFileSize - 1)}) {
         const SaveData before = loadedAndEdited(good.Path);
+        const KnownFile known = LoadedFile;
         FileIo::ShortReadHook = [&](const QString&) { return std::optional<qint64>(length); };
         try {
             ReadSave();
@@ -452,6 +438,7 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
         }
         FileIo::ShortReadHook = nullptr;
         EXPECT_TRUE(LoadedSave == before) << length;
+        EXPECT_TRUE(LoadedFile == known) << length;
     }
 
     // The open or the read failing as the system would.
@@ -483,8 +470,8 @@ TEST_F(LoadedSaveTest, ALoadOverAnotherTakesEveryMemberFromItsFile) {
 
     LoadImage(a);
     ASSERT_TRUE(RenamePlatoon(2, QStringLiteral("改名小隊")).empty());
-    LoadedSave.BackupMade = true;
-    LoadedSave.LoadNotice = QStringLiteral("notice");
+    LoadedFile.BackupMade = true;
+    LoadedFile.LoadNotice = QStringLiteral("notice");
     LoadedSave.RecordCursor = 7;
     const QString held = LoadedSave.Platoon.Name[0].Text; // as a screen may keep it
     LoadedSave.SavePath = b.Path;
@@ -493,9 +480,9 @@ TEST_F(LoadedSaveTest, ALoadOverAnotherTakesEveryMemberFromItsFile) {
     expected.RecordCursor = 7;
     EXPECT_TRUE(LoadedSave == expected);
     EXPECT_EQ(LoadedSave.Platoon.Name[0].Text, FitText(QStringLiteral("Alpha Team"), 18));
-    EXPECT_EQ(LoadedSave.KnownLength, 26900);
-    EXPECT_FALSE(LoadedSave.BackupMade);
-    EXPECT_TRUE(LoadedSave.LoadNotice.isEmpty());
+    EXPECT_EQ(LoadedFile.Length, 26900);
+    EXPECT_FALSE(LoadedFile.BackupMade);
+    EXPECT_TRUE(LoadedFile.LoadNotice.isEmpty());
     EXPECT_EQ(held, FitText(QStringLiteral("第一小隊"), 18));
 }
 
@@ -532,7 +519,7 @@ TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
     LoadedSave.Ms.Ap[5] = 2;
     RenamePlatoon(3, QStringLiteral("新しい名前"));
     LoadedSave.Battleship.Exp[19] = 3;
-    const SaveData edited = LoadedSave;
+    const EditorState edited;
 
     // Fail each write of the save in turn, and the flush.
     for (int failAt = 1;; ++failAt) {
@@ -559,7 +546,7 @@ TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
     }
     // The last round saved: put the file and the edits back as before it.
     file.Write(original);
-    LoadedSave = edited;
+    edited.PutBack();
     FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
         return op == FileIo::Operation::Flush && path == file.Path;
     };
@@ -660,7 +647,7 @@ TEST_F(LoadedSaveTest, TwoEditorsOnOneSaveKeepEachOthersChanges) {
     const QByteArray original = PatternImage();
     const TempSave file(original);
     LoadImage(file);
-    SaveData second = LoadedSave;
+    const EditorState second;
 
     EditEveryField(); // the first editor changes every field and saves
     const QByteArray firstEdits = EditableImage(LoadedSave);
@@ -669,7 +656,7 @@ TEST_F(LoadedSaveTest, TwoEditorsOnOneSaveKeepEachOthersChanges) {
     EXPECT_EQ(first.Asked, 0);
     const QByteArray afterFirst = file.Read();
 
-    LoadedSave = second; // the second editor, loaded before that save
+    second.PutBack(); // the second editor, loaded before that save
     LoadedSave.ItemCounts[3] = 12;
     AnsweredSave later;
     later();

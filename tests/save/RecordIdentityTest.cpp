@@ -36,6 +36,7 @@ class RecordIdentityTest : public ::testing::Test {
 protected:
     void SetUp() override {
         LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
         RecordFolderOverride = OwnRecords.filePath(QStringLiteral("rollback"));
     }
     void TearDown() override {
@@ -46,9 +47,10 @@ protected:
     }
     static QString Load(const QString& path) {
         LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
         LoadedSave.SavePath = path;
         ReadSave();
-        return LoadedSave.LoadNotice;
+        return LoadedFile.LoadNotice;
     }
     // The names in the record folder that are set aside.
     static QStringList SetAside() {
@@ -127,6 +129,7 @@ TEST_F(RecordIdentityTest, ATornWriteThroughOnePathIsPutBackThroughAnother) {
             const std::string what = std::string(c.What) + (throughOther ? ", torn via it" : "");
             file.Write(original);
             LoadedSave = SaveData{};
+            LoadedFile = KnownFile{};
             LoadedSave.SavePath = throughOther ? other : file.Path;
             ReadSave();
             EditEachTable();
@@ -154,8 +157,9 @@ TEST_F(RecordIdentityTest, ASaveCompletedThroughTheRealPathIsNeverUndoneThroughA
     // Saved whole through the real path: the write finds the record of the
     // torn one and puts that back first.
     LoadedSave = SaveData{};
+    LoadedFile = KnownFile{};
     LoadedSave.SavePath = file.Path;
-    LoadedSave.Known.clear();
+    LoadedFile.Layout.clear();
     RecordFolderOverride = RecordFolder(); // unchanged; the same records
     LoadImage(file);                       // (the load itself puts it back)
     EditEachTable();
@@ -229,7 +233,7 @@ TEST_F(RecordIdentityTest, NothingButARegularFileOfOneNameIsEverUsedAsARecord) {
                 continue;
             }
             LoadImage(file);
-            QString notice = LoadedSave.LoadNotice;
+            QString notice = LoadedFile.LoadNotice;
             if (byWrite) {
                 ASSERT_EQ(SetAside().size(), 1) << what << ": the load set it aside";
                 QDir(RecordFolder()).remove(SetAside().front()) ||
@@ -501,6 +505,7 @@ TEST_F(RecordIdentityTest, WithoutAnAbsoluteHomeNothingGoesIntoTheWorkingFolder)
 TEST_F(RecordIdentityTest, TheDecoderAcceptsOnlyRecordsOfSpansInsideTheSave) {
     const RecordContents record{FileIdentity{7, 9},
                                 QStringLiteral("/saves/Save01.fts"),
+                                26829,
                                 26829,
                                 {{10, "ab", "cd"}, {26827, "ef", "gh"}}};
     const QByteArray bytes = EncodeRecord(record);

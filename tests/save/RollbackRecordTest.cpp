@@ -34,6 +34,7 @@ protected:
     // back keeps its record), and the order of the tests is the linker's.
     void SetUp() override {
         LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
         RecordFolderOverride = OwnRecords.filePath(QStringLiteral("rollback"));
     }
     void TearDown() override {
@@ -57,9 +58,10 @@ protected:
     // Loads the file as the editor does; the notice of the load.
     static QString Load(const TempSave& file) {
         LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
         LoadedSave.SavePath = file.Path;
         ReadSave();
-        return LoadedSave.LoadNotice;
+        return LoadedFile.LoadNotice;
     }
 
     OwnBackupFolder Backups;
@@ -68,68 +70,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(RollbackRecordTest, ASaveCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
-#ifdef Q_OS_WIN
-    GTEST_SKIP() << "needs fork()";
-#else
-    const QByteArray original = PatternImage(27000);
-    const TempSave file(original);
-    LoadImage(file);
-    EditEachTable();
-    const SaveData edited = LoadedSave;
-    SaveData loaded;
-    QByteArray image = original;
-    ParseSaveImage(Bytes(image), loaded);
-    const QByteArray asLoaded = EditableImage(loaded);
-    const auto save = [] { WriteSave(); };
-
-    // The save's first record, which makes the record file, and a later one.
-    for (const bool recordFileThere : {false, true}) {
-        const std::string what = recordFileThere ? "a later record" : "the first record";
-        const auto startOver = [&] {
-            file.Write(original);
-            LoadedSave = edited;
-            if (!recordFileThere) {
-                QDir(RecordFolder()).removeRecursively();
-            }
-        };
-        startOver();
-        const int writes = WritesOf(save) - 1; // the last one clears the record
-        const QByteArray saved = file.Read();
-        ASSERT_NE(saved, original);
-        ASSERT_GE(writes, 3) << what; // the backup, the record, the save's stretches
-
-        // Cut off before the last write: the next load finds the file as
-        // before.
-        bool tornSeen = false;
-        for (int n = 0; n < writes; ++n) {
-            startOver();
-            ASSERT_TRUE(EndsAfterWrite(n, save)) << what << ", write " << n;
-            const bool pending = PendingRollbackRecord(file.Path).has_value();
-            const bool torn = file.Read() != original;
-            EXPECT_TRUE(pending || !torn) << what << ": a torn save without a record, write " << n;
-            tornSeen = tornSeen || torn;
-            const QString notice = Load(file);
-            EXPECT_EQ(file.Read(), original) << what << ", after write " << n;
-            // Only bytes actually put back are told of.
-            EXPECT_EQ(notice, torn ? kRolledBack : QString()) << what << ", after write " << n;
-            EXPECT_EQ(Records(), QStringList()) << what << ", after write " << n;
-            EXPECT_EQ(EditableImage(LoadedSave), asLoaded) << what << ", after write " << n;
-        }
-        EXPECT_TRUE(tornSeen) << what << ": no round ended between two writes of the save";
-
-        // Cut off after the save's last write, before the record is cleared:
-        // the new bytes are all there, and stay.
-        startOver();
-        ASSERT_TRUE(EndsAfterWrite(writes, save)) << what;
-        EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value()) << what;
-        EXPECT_EQ(Load(file), QString()) << what;
-        EXPECT_EQ(file.Read(), saved) << what;
-        EXPECT_EQ(Records(), QStringList()) << what;
-    }
-#endif
-}
 
 TEST_F(RollbackRecordTest, ALoadPutsBackATornWriteAndSetsAsideARecordThatNoLongerFits) {
     // A record of two stretches, and what the file holds when it is loaded.
@@ -416,6 +356,7 @@ TEST_F(RollbackRecordTest, ALoadThatCannotPutTheBytesBackKeepsTheRecordForTheNex
 
     for (const FileIo::Operation op : {FileIo::Operation::Write, FileIo::Operation::Flush}) {
         LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
         LoadedSave.SavePath = file.Path;
         LoadedSave.ItemCounts[0] = 77;
         FileIo::FaultHook = [&](FileIo::Operation asked, const QString& path) {

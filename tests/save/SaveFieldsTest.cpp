@@ -1,9 +1,11 @@
 #include "save/SaveFields.h"
 #include "save/SaveLayout.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,34 +23,63 @@ const SaveField& FieldNamed(SaveTable table, std::string_view name) {
     return SaveFields().front();
 }
 
-struct Place {
-    SaveTable Table;
-    std::size_t RecordSize;
-    int Count;
-};
-
-TEST(SaveFieldsTest, RecordsHaveTheLayoutsSizesAndCounts) {
-    const std::vector<Place> places = {
-        {SaveTable::Header, 0, 1},
-        {SaveTable::Platoon, kPlatoonRecordSize, kPlatoonCount},
-        {SaveTable::Fleet, kFleetRecordSize, kFleetCount},
-        {SaveTable::Ms, kMsRecordSize, kMsCount},
-        {SaveTable::Battleship, kBattleshipRecordSize, kBattleshipCount},
-        {SaveTable::Items, 2, kItemCountCount}};
-    for (const Place& place : places) {
-        int fields = 0;
-        for (const SaveField& field : SaveFields()) {
-            if (field.Table == place.Table) {
-                ++fields;
-                EXPECT_EQ(field.Stride, place.RecordSize) << field.Name;
-                EXPECT_EQ(field.Count, place.Count) << field.Name;
-            }
-        }
-        EXPECT_GT(fields, 0);
+TEST(SaveFieldsTest, EachFieldIsItsTablesOwnAtTheFilesOffsets) {
+    // Tables of one record size (MS and battleships: 16 bytes, platoons and
+    // fleets: 52) could take each other's places, or members, and every
+    // size, count and width would still agree. Offsets written out by hand
+    // from the file's layout, and the member that must hold the field.
+    struct Case {
+        SaveTable Table;
+        std::string_view Name;
+        int Record;
+        std::size_t Offset;
+        std::size_t Width;
+        bool Signed;
+        int (*Member)(const SaveData& s);
+    };
+    using C = const SaveData&;
+    const Case cases[] = {
+        {SaveTable::Ms, "UnitType", 7, 18385 + 16 * 7 + 4, 1, false,
+         [](C s) -> int { return s.Ms.UnitType[7]; }},
+        {SaveTable::Ms, "Ap", 7, 18385 + 16 * 7 + 6, 2, true,
+         [](C s) -> int { return s.Ms.Ap[7]; }},
+        {SaveTable::Battleship, "ShipType", 7, 21747 + 16 * 7 + 2, 1, false,
+         [](C s) -> int { return s.Battleship.ShipType[7]; }},
+        {SaveTable::Battleship, "Ap", 7, 21747 + 16 * 7 + 4, 2, true,
+         [](C s) -> int { return s.Battleship.Ap[7]; }},
+        {SaveTable::Platoon, "Status", 7, 9235 + 52 * 7 + 18, 2, true,
+         [](C s) -> int { return s.Platoon.Status[7]; }},
+        {SaveTable::Fleet, "Status", 7, 12355 + 52 * 7 + 18, 2, true,
+         [](C s) -> int { return s.Fleet.Status[7]; }},
+        {SaveTable::Platoon, "HomeShip", 7, 9235 + 52 * 7 + 11, 1, false,
+         [](C s) -> int { return s.Platoon.HomeShip[7]; }},
+        {SaveTable::Items, "ItemCounts", 3, 26819 + 2 * 3, 2, true,
+         [](C s) -> int { return s.ItemCounts[3]; }},
+        {SaveTable::Header, "Score", 0, 6, 2, true, [](C s) -> int { return s.Score; }},
+    };
+    for (const Case& c : cases) {
+        const SaveField& field = FieldNamed(c.Table, c.Name);
+        EXPECT_EQ(field.At(c.Record), c.Offset) << c.Name;
+        EXPECT_EQ(field.Width, c.Width) << c.Name;
+        EXPECT_EQ(field.Signed, c.Signed) << c.Name;
+        SaveData data;
+        field.Set(data, c.Record, 99);
+        EXPECT_EQ(c.Member(data), 99) << c.Name << ": another member";
+    }
+    for (const auto& [table, name, record] :
+         {std::tuple{SaveTable::Platoon, "Name", 63}, std::tuple{SaveTable::Fleet, "Name", 3}}) {
+        const SaveField& field = FieldNamed(table, name);
+        EXPECT_EQ(field.Width, kNameSize);
+        EXPECT_TRUE(field.Owned);
+        SaveData data;
+        field.NameAt(data, record).Text = QStringLiteral("x");
+        const Name18& member =
+            table == SaveTable::Platoon ? data.Platoon.Name[63] : data.Fleet.Name[3];
+        EXPECT_EQ(member.Text, QStringLiteral("x")) << name;
+        EXPECT_EQ(field.At(record), 12355u + 52 * 3 + 20) << "both views of one record";
     }
 }
 
-// Hand-computed offsets of the last record of each table.
 TEST(SaveFieldsTest, LastRecordsSitAtTheirOffsets) {
     const std::vector<std::pair<std::pair<SaveTable, std::string_view>, std::size_t>> cases = {
         {{SaveTable::Header, "Score"}, 6},
@@ -64,20 +95,6 @@ TEST(SaveFieldsTest, LastRecordsSitAtTheirOffsets) {
     }
 }
 
-TEST(SaveFieldsTest, WidthsAndSignsAreTheFilesTypes) {
-    for (const SaveField& field : SaveFields()) {
-        if (field.IsName()) {
-            EXPECT_EQ(field.Width, kNameSize) << field.Name;
-            EXPECT_TRUE(field.Owned) << field.Name;
-        } else {
-            EXPECT_TRUE(field.Width == 1 || field.Width == 2) << field.Name;
-            EXPECT_EQ(field.Signed, field.Width == 2) << field.Name;
-        }
-    }
-}
-
-// No two fields cover the same byte, but for the ten records that are both
-// platoon 60 + k and fleet k: there the shared fields are the same bytes.
 TEST(SaveFieldsTest, OnlyThePlatoonAndFleetViewsOfTheSharedRecordsOverlap) {
     std::map<std::size_t, std::vector<std::pair<SaveTable, int>>> owners;
     for (const SaveField& field : SaveFields()) {

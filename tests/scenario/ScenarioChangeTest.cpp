@@ -36,7 +36,10 @@ QByteArray WithRegions(QByteArray save, const QByteArray& snapshot, std::uint8_t
 
 class ScenarioChangeTest : public ::testing::Test {
 protected:
-    void SetUp() override { LoadedSave = SaveData{}; }
+    void SetUp() override {
+        LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
+    }
     void TearDown() override { FileIo::FaultHook = nullptr; }
 
     QString SnapshotPath(const QString& name) const { return Snapshots.filePath(name); }

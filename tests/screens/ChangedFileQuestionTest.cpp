@@ -30,6 +30,7 @@ protected:
     void SetUp() override {
         ScreenTest::Reset();
         LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
         Previous = Screens::QuestionSink;
         Screens::QuestionSink = [this](const QString& question, const QStringList&) {
             Asked << question;
@@ -92,7 +93,9 @@ TEST_F(ChangedFileQuestionTest, TheBoxAsksWithItsTextAndButtonsAndEscapeStops) {
                 QTest::keyClick(box, Qt::Key_Escape);
             }
         });
-        EXPECT_EQ(Screens::ConfirmWriteIntoChangedFile(nullptr), c.Expected) << c.What;
+        EXPECT_EQ(Screens::ConfirmWriteIntoChangedFile(nullptr, Screens::kChangedFileQuestion),
+                  c.Expected)
+            << c.What;
         EXPECT_EQ(text, kQuestion) << c.What;
         EXPECT_EQ(family, QApplication::font().family()) << c.What << ": not the form font";
         buttons.sort();
@@ -145,7 +148,7 @@ TEST_F(ChangedFileQuestionTest, TheScenarioChangeAsksWhenTheFileChanged) {
 
     Answer = false;
     apply->click();
-    EXPECT_EQ(Asked, QStringList{kQuestion});
+    EXPECT_EQ(Asked, QStringList{Screens::kChangedFileScenarioQuestion.toString()});
     EXPECT_EQ(Save.Read(), game);
     EXPECT_EQ(LoadedSave.ScenarioCode, ReadU8(Original, kScenarioCode));
 

@@ -65,6 +65,7 @@ public:
 TEST(FileWorkTest, MemoryRunningOutInAHandlerEndsInAMessage) {
     ScreenTest::Reset();
     LoadedSave = SaveData{};
+    LoadedFile = KnownFile{};
     const Fixture::TempSave save(Fixture::PatternImage());
     Form1 chooser;
     chooser.show();

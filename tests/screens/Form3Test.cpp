@@ -24,6 +24,7 @@ protected:
     void SetUp() override {
         ScreenTest::Reset();
         LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
         LoadedSave.ItemCounts = {11, 22, 33, 44, -7};
     }
 

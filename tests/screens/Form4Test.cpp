@@ -39,6 +39,7 @@ protected:
     void SetUp() override {
         ScreenTest::Reset();
         LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
         LoadedSave.RecordCursor = 42;
         for (int n = 0; n < SaveLayout::kMsCount; ++n) {
             PutMs(n, 1, static_cast<std::uint8_t>(n), 0, 10, 20);

@@ -36,6 +36,7 @@ protected:
     void SetUp() override {
         ScreenTest::Reset();
         LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
         LoadedSave.RecordCursor = 13;
         for (int n = 0; n < SaveLayout::kBattleshipCount; ++n) {
             PutShip(n, static_cast<std::uint8_t>(100 + n), static_cast<std::uint8_t>(n % 12),

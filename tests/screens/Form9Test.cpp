@@ -39,6 +39,7 @@ protected:
     void SetUp() override {
         ScreenTest::Reset();
         LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
         // Snapshot files are looked up in the working directory first; the
         // editor's own snapshot folder is an empty one of the test's.
         OldCurrent = QDir::currentPath();

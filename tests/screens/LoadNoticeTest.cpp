@@ -18,6 +18,7 @@ TEST(LoadNotice, TheMenuTellsOfAPutBackWriteBeforeItShows) {
     TearWrite(save, original, 200, 4, 'n', 3);
 
     LoadedSave = SaveData{};
+    LoadedFile = KnownFile{};
     LoadedSave.SavePath = save.Path;
     Form2 menu;
     bool shownBefore = true;

@@ -244,7 +244,7 @@ std::vector<Change> Changes(const SaveData& a, const SaveData& b) {
     compare(Field::FleetOther, f.Status, g.Status);
     if (a.SavePath != b.SavePath || a.ScenarioCode != b.ScenarioCode ||
         a.TurnsElapsed != b.TurnsElapsed || a.Year != b.Year || a.Month != b.Month ||
-        a.Day != b.Day || a.Score != b.Score || a.BackupMade != b.BackupMade) {
+        a.Day != b.Day || a.Score != b.Score) {
         out.push_back({Field::Header, 0});
     }
     if (a.RecordCursor != b.RecordCursor) {
@@ -849,6 +849,7 @@ std::string At(const char* table, int index) {
 TEST(MonkeyTest, RandomEditsAcrossEveryEditorKeepEveryByteTheyDoNotOwn) {
     ScreenTest::Reset();
     LoadedSave = SaveData{};
+    LoadedFile = KnownFile{};
     const QByteArray original = MonkeyImage();
     const TempSave save(original);
     LoadedSave.SavePath = save.Path;
@@ -916,11 +917,9 @@ TEST(MonkeyTest, RandomEditsAcrossEveryEditorKeepEveryByteTheyDoNotOwn) {
         EXPECT_EQ(read.Fleet.Name[f].Stored, edited.Fleet.Name[f].Bytes()) << At("fleet", f);
     }
 
-    // The save changed nothing in memory but the backup state, and a second
-    // save writes the same bytes again.
-    SaveData afterSave = LoadedSave;
-    afterSave.BackupMade = edited.BackupMade;
-    EXPECT_TRUE(Changes(edited, afterSave).empty());
+    // The save changed none of LoadedSave's fields, and a second save writes
+    // the same bytes again.
+    EXPECT_TRUE(Changes(edited, LoadedSave).empty());
     ScreenTest::Find<QPushButton>(&menu, QStringLiteral("Command7"))->click();
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
     EXPECT_EQ(save.Read(), written);

@@ -14,12 +14,17 @@
 
 namespace Fixture {
 
+// Whether a file operation changes a file: a write, or a new length.
+inline bool ChangesFile(FileIo::Operation op) {
+    return op == FileIo::Operation::Write || op == FileIo::Operation::Resize;
+}
+
 // The writes of the operation (on every file: the save, its backup, its
-// rollback record), counted in this process.
+// rollback record; a new length counts as one), counted in this process.
 inline int WritesOf(const std::function<void()>& operation) {
     int writes = 0;
     FileIo::FaultHook = [&](FileIo::Operation op, const QString&) {
-        writes += op == FileIo::Operation::Write ? 1 : 0;
+        writes += ChangesFile(op) ? 1 : 0;
         return false;
     };
     operation();
@@ -39,7 +44,7 @@ inline bool EndsAfterWrite(int n, const std::function<void()>& operation) {
             if (writes == n) {
                 ::_exit(kEnded);
             }
-            writes += op == FileIo::Operation::Write ? 1 : 0;
+            writes += ChangesFile(op) ? 1 : 0;
             return false;
         };
         try {

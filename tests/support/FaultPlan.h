@@ -106,6 +106,8 @@ inline const char* OpName(FileIo::Operation op) {
         return "write";
     case FileIo::Operation::Flush:
         return "flush";
+    case FileIo::Operation::Resize:
+        return "resize";
     }
     return "?";
 }

@@ -17,6 +17,7 @@ protected:
     void SetUp() override {
         Reset();
         LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
     }
     void TearDown() override {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -135,7 +135,7 @@ public:
 inline void LeaveRecord(const QString& savePath, qint64 length,
                         const std::vector<RecordedSpan>& spans) {
     const BinaryFile save(savePath, BinaryFile::Mode::Read);
-    const RollbackRecord pending(save, length, spans);
+    const RollbackRecord pending(save, length, length, spans);
 }
 
 // A write into file that was cut off: the rollback record of one stretch of
@@ -168,9 +168,21 @@ private:
     QString Previous;
 };
 
+// LoadedSave and what the editor knows of its file, kept to be put back.
+struct EditorState {
+    SaveData Save = LoadedSave;
+    KnownFile File = LoadedFile;
+
+    void PutBack() const {
+        LoadedSave = Save;
+        LoadedFile = File;
+    }
+};
+
 // Loads the image into LoadedSave through a temporary file and ReadSave.
 inline void LoadImage(const TempSave& file) {
     LoadedSave = SaveData{};
+    LoadedFile = KnownFile{};
     LoadedSave.SavePath = file.Path;
     ReadSave();
 }

@@ -29,4 +29,11 @@ inline QString PutSnapshot(const QDir& folder, std::uint8_t code) {
     return path;
 }
 
+// Edits that are not saved yet when the scenario changes.
+inline void MakeUnsavedEdits() {
+    LoadedSave.ItemCounts[2] = 77;
+    LoadedSave.Ms.Ap[0] = 1234;
+    RenameFleet(4, QStringLiteral("新艦隊"));
+}
+
 } // namespace Fixture

@@ -1,0 +1,78 @@
+// InPlaceWrite: the one write into a save file in place. A save, a scenario
+// change and the restore of a backup each say which bytes they own and how
+// the new bytes follow from those on disk; this unit does the rest, in the
+// same steps for all of them: open, read, check, ask, read again, record,
+// write, flush, clear. Only bytes that differ from the disk are written, a
+// rollback record of them is on the disk first, and a failure puts back
+// what was written and says whether the file is as it was.
+#pragma once
+
+#include "save/ByteSpan.h"
+#include "save/KnownFile.h"
+#include "save/Messages.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Asked, before a write, whether to go ahead although the file changed since
+// the editor last knew it (the game may have saved meanwhile); true writes,
+// false writes nothing. Without one the write goes ahead.
+using ConfirmChangedFile = std::function<bool()>;
+
+// Builds the new bytes of the file in image, which holds the file's first
+// bytes as just read (the save layout, or as far as the owned spans reach).
+// It changes bytes of the owned spans only, and the image's length only for
+// a write with a new length (to that length).
+using BuildImage = std::function<void(QByteArray& image)>;
+
+struct InPlaceResult {
+    // The user chose not to write into the changed file: nothing was
+    // written, and the editor knows nothing new of the file.
+    bool Declined = false;
+    // The file's first bytes as they are now: as built, whether written or
+    // already on the disk.
+    QByteArray Image;
+    // The message to show when the backup before the first write since the
+    // load could not be made (the write went ahead).
+    std::optional<QString> BackupWarning;
+    // The backup made before this write; empty when none was.
+    QString BackupPath;
+};
+
+// What a write knows of the file, and how it backs the file up.
+struct InPlaceOptions {
+    // The file's length afterwards, when it is to change (the restore of a
+    // backup of another length): the write then owns the whole file, the
+    // file is cut or grown to it, and the rollback record covers the length
+    // as well as the bytes.
+    std::optional<qint64> NewLength;
+    // What the editor knows of the file: asked whether it changed, and
+    // brought up to date. Null for a file the editor has not loaded: nothing
+    // is asked, and every write backs it up.
+    KnownFile* Known = &LoadedFile;
+    // Without a backup the write is refused (else it goes ahead and the
+    // result warns).
+    bool BackupRequired = false;
+    // A backup that the backup's pruning keeps (a restore's source).
+    QString KeepBackup;
+};
+
+// Writes into the save file at path, in place, the bytes of the owned spans
+// (sorted by offset) that build changes. When the file changed since the
+// editor last knew it (its header, its length or a byte of the owned spans),
+// confirm decides first, and the image is built again from the file as it is
+// then. Nothing to write: nothing is asked, backed up or written. Before the
+// first write since the load (every write, for a file not known) the file is
+// backed up.
+//
+// What the editor knows of the file (options.Known) takes the written bytes
+// of the owned spans, the header and the length. Raises SaveFileError with a
+// message naming the file, the reason and, in the operation's words, whether
+// the file is as it was; it is, as far as the file system lets it be put
+// back.
+InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& owned,
+                           const BuildImage& build, const ConfirmChangedFile& confirm,
+                           const OperationWords& words, const InPlaceOptions& options = {});

@@ -1,0 +1,52 @@
+#include "save/KnownFile.h"
+
+#include "save/SaveLayout.h"
+
+#include <algorithm>
+
+KnownFile LoadedFile;
+
+namespace {
+
+constexpr auto kLayoutSize = static_cast<qsizetype>(SaveLayout::kMinFileSize);
+constexpr ByteSpan kHeaderSpan{0, 8};
+
+bool SameBytes(const QByteArray& a, const QByteArray& b, const ByteSpan& span) {
+    return std::equal(a.constData() + span.Begin, a.constData() + span.End,
+                      b.constData() + span.Begin);
+}
+
+} // namespace
+
+bool KnownFile::HasLayout() const {
+    return Layout.size() == kLayoutSize;
+}
+
+bool ChangedSinceKnown(const KnownFile& known, const QByteArray& layout, qint64 length,
+                       const std::vector<ByteSpan>& owned) {
+    if (!known.HasLayout()) {
+        return false;
+    }
+    return length != known.Length || !SameBytes(known.Layout, layout, kHeaderSpan) ||
+           std::any_of(owned.begin(), owned.end(), [&](const ByteSpan& span) {
+               return span.Begin < kLayoutSize &&
+                      !SameBytes(known.Layout, layout,
+                                 {span.Begin, std::min<qint64>(span.End, kLayoutSize)});
+           });
+}
+
+void KnowWritten(KnownFile& known, const QByteArray& image, qint64 length,
+                 const std::vector<ByteSpan>& spans) {
+    if (!known.HasLayout()) {
+        known.Layout = image.left(kLayoutSize);
+    }
+    char* to = known.Layout.data();
+    for (const ByteSpan& run : JoinedSpans(spans)) { // a copy per run, not per field
+        const qint64 end = std::min<qint64>(run.End, kLayoutSize);
+        if (run.Begin < end) {
+            std::copy(image.constData() + run.Begin, image.constData() + end, to + run.Begin);
+        }
+    }
+    std::copy_n(image.constData(), kHeaderSpan.End, to);
+    known.Length = length;
+}

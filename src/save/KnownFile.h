@@ -1,0 +1,47 @@
+// KnownFile: what the editor knows of the open save file, beside its fields
+// in LoadedSave: the file's bytes and length as it last read or wrote them,
+// whether it was backed up since the load, and what the load has to tell.
+#pragma once
+
+#include "save/ByteSpan.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+struct KnownFile {
+    // The file as the editor last knew it: the bytes of the save layout and
+    // the file's length when it was loaded, each field brought up to date
+    // when the editor writes it. A save writes a field only where LoadedSave
+    // differs from these bytes; a file that no longer holds them in a field
+    // the write owns, in the header, or in its length, has changed since.
+    QByteArray Layout;
+    qint64 Length = 0;
+
+    // Whether the file was backed up since it was loaded.
+    bool BackupMade = false;
+
+    // What the last load has to tell the user before the main menu shows
+    // (a write that had been cut off and was undone); empty when nothing.
+    QString LoadNotice;
+
+    // Whether the layout's bytes are known (a file was loaded).
+    bool HasLayout() const;
+
+    bool operator==(const KnownFile&) const = default;
+};
+
+// What the editor knows of the file of LoadedSave.
+extern KnownFile LoadedFile;
+
+// Whether the file, read as layout (at least the save layout's bytes) of a
+// file of length bytes, changed since the editor last knew it (as known): in
+// its header, its length, or a byte of the spans a write owns. Never when
+// nothing is known.
+bool ChangedSinceKnown(const KnownFile& known, const QByteArray& layout, qint64 length,
+                       const std::vector<ByteSpan>& owned);
+
+// Takes the spans of image, the file's first bytes as just written (at least
+// the layout), its header and its length into known.
+void KnowWritten(KnownFile& known, const QByteArray& image, qint64 length,
+                 const std::vector<ByteSpan>& spans);

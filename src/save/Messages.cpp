@@ -1,0 +1,166 @@
+#include "save/Messages.h"
+
+#include "save/FileNames.h"
+#include "save/SaveLayout.h"
+
+#include <QDir>
+
+QString ShownPath(const QString& path) {
+    return QDir::toNativeSeparators(FileNames::Shown(path));
+}
+
+QString FileErrorMessage(const QString& path, FileAction what, const QString& reason) {
+    QStringView done;
+    switch (what) {
+    case FileAction::Open:
+        done = u"開けませんでした";
+        break;
+    case FileAction::Create:
+        done = u"作れませんでした";
+        break;
+    case FileAction::Read:
+        done = u"読み込めませんでした";
+        break;
+    case FileAction::Write:
+        done = u"書き込めませんでした";
+        break;
+    case FileAction::Flush:
+        done = u"ディスクへ書き出せませんでした";
+        break;
+    case FileAction::Lock:
+        done = u"ロックできませんでした";
+        break;
+    case FileAction::ReadAsRecordFolder:
+        done = u"書き込みを元に戻すための記録のフォルダーとして読めませんでした";
+        break;
+    }
+    return QStringLiteral("ファイル「%1」を%2。\n理由：%3")
+        .arg(ShownPath(path), done,
+             reason.isEmpty() ? QStringLiteral("不明な入出力エラー") : reason);
+}
+
+QString NameNotWritableMessage(const QString& shownName) {
+    return QStringLiteral("ファイル「%1」を書き換えられません。\n"
+                          "理由：名前が UTF-8 ではないファイルには書き込めません")
+        .arg(shownName);
+}
+
+QString ChangedSinceLoadMessage(const QString& path) {
+    return QStringLiteral("ファイル「%1」を書き換えませんでした。\n"
+                          "理由：読み込んだ後にファイルが書き換えられました"
+                          "（ゲームがセーブした可能性があります）。もう一度実行してください")
+        .arg(ShownPath(path));
+}
+
+QString EndsEarlyReason() {
+    return QStringLiteral("ファイルが途中で終わっています");
+}
+
+QString InjectedFaultReason() {
+    return QStringLiteral("入出力エラー（テストによる）");
+}
+
+QString NotRegularFileMessage(const QString& path) {
+    return QStringLiteral(
+               "ファイル「%1」はセーブファイルではありません（通常のファイルではありません）。")
+        .arg(ShownPath(path));
+}
+
+namespace {
+
+QStringView RoleName(FileRole role) {
+    return role == FileRole::Save ? u"セーブファイル" : u"シナリオファイル";
+}
+
+} // namespace
+
+QString TooShortMessage(FileRole role, const QString& path, qint64 size, std::size_t needed) {
+    return QStringLiteral("%1「%2」が短すぎます。\n大きさ：%3 バイト（%4 バイト以上必要です）")
+        .arg(RoleName(role), ShownPath(path))
+        .arg(size)
+        .arg(needed);
+}
+
+QString TooShortForSaveMessage(const QString& path, qint64 size) {
+    return TooShortMessage(FileRole::Save, path, size, SaveLayout::kMinFileSize);
+}
+
+QString MissingFileMessage(FileRole role, const QString& path) {
+    return QStringLiteral("%1「%2」が見つかりません。").arg(RoleName(role), ShownPath(path));
+}
+
+QString SnapshotNotFoundMessage(const QString& name, const QStringList& folders,
+                                const QStringList& notRegular) {
+    QStringList shown;
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        QString line = QStringLiteral("　%1").arg(ShownPath(folders[i]));
+        if (i < notRegular.size() && !notRegular[i].isEmpty()) {
+            line += QStringLiteral("（「%1」は通常のファイルではありません）").arg(notRegular[i]);
+        }
+        shown << line;
+    }
+    return QStringLiteral("シナリオファイル「%1」が見つかりません。\n探したフォルダ：\n%2\n"
+                          "シナリオファイルはこのどれかのフォルダに置いてください。\n%3")
+        .arg(name, shown.join(QLatin1Char('\n')), kScenarioChangeWords.Untouched);
+}
+
+QString WriteFailedMessage(WriteFailure failure, const QString& cause, const OperationWords& words,
+                           const std::optional<QString>& backupWarning) {
+    const QStringView end =
+        failure == WriteFailure::MaybeChanged ? words.MaybeChanged : words.Untouched;
+    QString refused;
+    if (failure == WriteFailure::NoBackup) {
+        refused =
+            QStringLiteral("書き込む前のファイルのバックアップを作れず、書き込むと元に戻せなく"
+                           "なるため、書き込みは始めませんでした。\n");
+    }
+    return refused + cause + QStringLiteral("\n\n") + end.toString() +
+           (backupWarning ? QStringLiteral("\n\n") + *backupWarning : QString());
+}
+
+QString ReasonLine(const QString& reason) {
+    return QStringLiteral("理由：%1").arg(reason);
+}
+
+QString BackupTooLongReason(qint64 size, qint64 longest) {
+    const qint64 mib = longest / (1024 * 1024);
+    return size < 0
+               ? QStringLiteral("ファイルがバックアップする上限の %1 MiB を超えています").arg(mib)
+               : QStringLiteral(
+                     "ファイルが %1 バイトあり、バックアップする上限の %2 MiB を超えています")
+                     .arg(size)
+                     .arg(mib);
+}
+
+QString FolderNotMadeReason(const QString& folder, const QString& why) {
+    return QStringLiteral("フォルダー「%1」を作れません").arg(ShownPath(folder)) +
+           (why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why));
+}
+
+QString BackupNotMadeWarning(const QString& savePath, const QString& cause,
+                             const QString& backupFolder) {
+    return QStringLiteral("ファイル「%1」のバックアップを作れませんでした。"
+                          "書き込みはバックアップなしで行いました。\n%2\n"
+                          "バックアップの保存先：%3")
+        .arg(ShownPath(savePath), cause, ShownPath(backupFolder));
+}
+
+QString RestoreRefusedMessage(const QString& savePath, const QString& reason) {
+    return QStringLiteral("ファイル「%1」をバックアップから戻せませんでした。\n理由：%2")
+        .arg(ShownPath(savePath), reason);
+}
+
+QString NotASaveBackupReason(const QString& backupPath, qint64 size) {
+    return QStringLiteral("バックアップ「%1」は %2 バイトで、セーブファイルではありません")
+        .arg(ShownPath(backupPath))
+        .arg(size);
+}
+
+QString SnapshotNotWrittenWords(const QString& snapshotPath) {
+    return QStringLiteral("シナリオファイル「%1」は書き込んでいません。")
+        .arg(ShownPath(snapshotPath));
+}
+
+QString SnapshotKeptWords() {
+    return QStringLiteral("シナリオファイルは書き込み前のままです。");
+}

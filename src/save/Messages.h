@@ -1,0 +1,113 @@
+// The save layer's messages: every error of a file or a save that the user
+// can meet, and the notices of the rollback record and the backups, each
+// built whole in one function or constant here. The screens' questions and
+// captions are theirs.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <cstddef>
+#include <optional>
+
+// A file's path as the user's messages show it, in the system's own
+// separators, a byte of the name that is no text as U+FFFD.
+QString ShownPath(const QString& path);
+
+// What could not be done to a file.
+enum class FileAction {
+    Open,
+    Create,
+    Read,
+    Write,
+    Flush,
+    Lock,
+    ReadAsRecordFolder // the folder of the rollback records
+};
+
+// The message of a failed operation on a file: what could not be done, and
+// the system's reason (an empty one: an unknown error).
+QString FileErrorMessage(const QString& path, FileAction what, const QString& reason);
+
+// vormel-save's edits: a file whose name cannot be written to (not UTF-8),
+// and a file the game rewrote between the load and the write.
+QString NameNotWritableMessage(const QString& shownName);
+QString ChangedSinceLoadMessage(const QString& path);
+
+// Reasons that are not the system's.
+QString EndsEarlyReason();     // a read that found the end of the file sooner
+QString InjectedFaultReason(); // a failure made by a test
+
+// The message that refuses a file that is no regular file (a folder, a
+// FIFO, a device): nothing is read from it.
+QString NotRegularFileMessage(const QString& path);
+
+// The files of the messages.
+enum class FileRole { Save, Snapshot };
+
+// The one message for a file shorter than needed bytes.
+QString TooShortMessage(FileRole role, const QString& path, qint64 size, std::size_t needed);
+// The same for a file too short to hold every field of the save.
+QString TooShortForSaveMessage(const QString& path, qint64 size);
+// A file that is not there.
+QString MissingFileMessage(FileRole role, const QString& path);
+// A snapshot file that none of the folders holds: it names the file and
+// every folder searched, and for each the name there that is no regular file
+// (notRegular[i], empty for none).
+QString SnapshotNotFoundMessage(const QString& name, const QStringList& folders,
+                                const QStringList& notRegular);
+
+// An operation's words for the end of its messages: the file is as it was,
+// or may not be.
+struct OperationWords {
+    QStringView Untouched;
+    QStringView MaybeChanged;
+};
+inline constexpr OperationWords kSaveWords{
+    u"ファイルは保存前の状態のままです。編集内容は残っています。",
+    u"ファイルを保存前の状態に戻せなかった可能性があります。編集内容は残っています。"
+    u"もう一度保存してください。"};
+inline constexpr OperationWords kRestoreWords{u"ファイルは戻す前の状態のままです。",
+                                              u"ファイルを戻す前の状態に戻せなかった可能性がありま"
+                                              u"す。次に読み込むときに戻す前の状態に戻します。"};
+inline constexpr OperationWords kScenarioChangeWords{
+    u"シナリオは変更していません。セーブファイルは元のままです。",
+    u"セーブファイルを元に戻せなかった可能性があります（一部だけ書き換わっていることがあります）。"
+    u"シナリオ変更をやり直してください。"};
+
+// How far a failed write into a save got.
+enum class WriteFailure {
+    Untouched,   // it failed before the record: nothing was written
+    NoBackup,    // the backup it needs could not be made: nothing was written
+    PutBack,     // what was written was put back
+    MaybeChanged // putting it back failed too
+};
+// The message of a failed write: the cause (the file's error message), what
+// became of the file in the operation's words, and the backup's warning
+// where the file was written without one.
+QString WriteFailedMessage(WriteFailure failure, const QString& cause, const OperationWords& words,
+                           const std::optional<QString>& backupWarning = std::nullopt);
+
+// The notice after a write that was cut off was undone.
+inline constexpr QStringView kRolledBackNotice =
+    u"前回のセーブ（またはシナリオ変更）は途中で止まっていました。"
+    u"セーブファイルをその前の状態に戻しました。";
+// What a load or a write says when another editor holds the save's record
+// past the wait.
+inline constexpr QStringView kAnotherEditorWriting =
+    u"別のエディターがこのセーブファイルに書き込み中です";
+
+// Backups: why no backup was made, and the warning that says so.
+QString ReasonLine(const QString& reason);
+QString BackupTooLongReason(qint64 size, qint64 longest);
+QString FolderNotMadeReason(const QString& folder, const QString& why);
+QString BackupNotMadeWarning(const QString& savePath, const QString& cause,
+                             const QString& backupFolder);
+
+// A restore refused before anything was written: the save and the reason.
+QString RestoreRefusedMessage(const QString& savePath, const QString& reason);
+QString NotASaveBackupReason(const QString& backupPath, qint64 size);
+
+// Snapshot capture: the end of its messages.
+QString SnapshotNotWrittenWords(const QString& snapshotPath); // nothing was written
+QString SnapshotKeptWords();                                  // the old snapshot stays

@@ -1,0 +1,93 @@
+#include "save/SaveData.h"
+
+#include "save/ShiftJis.h"
+
+#include <QByteArray>
+#include <QStringView>
+#include <algorithm>
+#include <cstring>
+
+using namespace SaveLayout;
+
+namespace {
+
+constexpr std::uint8_t kSpace = 0x20;
+
+// Sets text to the name's text: the bytes decoded, filled with spaces to 18
+// characters (FitText's fill; the decoded text is never longer than its
+// bytes), in text's own buffer where it has one.
+void DecodeNameText(const std::uint8_t* bytes, QString& text, bool* clean) {
+    if (text.size() != static_cast<qsizetype>(kNameSize)) {
+        text.resize(static_cast<qsizetype>(kNameSize));
+    }
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    std::fill_n(out, kNameSize, u' '); // the fill, where the decoded text ends sooner
+    ShiftJis::DecodeInto(bytes, kNameSize, out, clean);
+}
+
+QString DecodeNameText(const std::uint8_t* bytes, bool* clean) {
+    QString text;
+    DecodeNameText(bytes, text, clean);
+    return text;
+}
+
+} // namespace
+
+std::array<std::uint8_t, kNameSize> Name18::Bytes() const {
+    // The stored bytes as text, as Read decodes them (on the stack: a save
+    // asks this of every name).
+    std::array<char16_t, kNameSize> stored;
+    stored.fill(u' ');
+    ShiftJis::DecodeInto(Stored.data(), kNameSize, stored.data());
+    if (Text == QStringView(stored.data(), static_cast<qsizetype>(kNameSize))) {
+        return Stored;
+    }
+    return EncodeName18(Text);
+}
+
+bool Name18::DecodesCleanly() const {
+    bool clean = true;
+    DecodeNameText(Stored.data(), &clean);
+    return clean;
+}
+
+Name18 Name18::FromBytes(const std::uint8_t* bytes) {
+    Name18 name;
+    name.Read(bytes);
+    return name;
+}
+
+void Name18::Read(const std::uint8_t* bytes) {
+    std::memcpy(Stored.data(), bytes, kNameSize);
+    DecodeNameText(bytes, Text, nullptr);
+}
+
+QString FitText(const QString& text, int length) {
+    if (text.size() >= length) {
+        return text.left(length);
+    }
+    return text + QString(length - text.size(), QLatin1Char(' '));
+}
+
+std::array<std::uint8_t, kNameSize> EncodeName18(const QString& text) {
+    std::array<std::uint8_t, kNameSize> out;
+    out.fill(kSpace);
+    const QByteArray encoded = ShiftJis::Encode(text);
+    std::size_t n = std::min(kNameSize, static_cast<std::size_t>(encoded.size()));
+    std::size_t i = 0;
+    while (i < n) {
+        const auto b = static_cast<std::uint8_t>(encoded[static_cast<qsizetype>(i)]);
+        if (ShiftJis::IsLeadByte(b)) {
+            if (i + 1 >= n) {
+                break; // the cut falls inside this character: leave a space
+            }
+            out[i] = b;
+            out[i + 1] = static_cast<std::uint8_t>(encoded[static_cast<qsizetype>(i + 1)]);
+            i += 2;
+        } else {
+            out[i] = b;
+            ++i;
+        }
+    }
+    return out;
+}

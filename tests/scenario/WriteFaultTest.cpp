@@ -1,0 +1,410 @@
+// Every operation that writes a save (a save of a few fields or of every
+// field, a scenario change with and without a start position) under the
+// same file-system faults, from one table: each of its file operations fails
+// in turn (alone, or with every one after it), it is cut off after any write,
+// and the save changes under the editor between load and write. After each
+// failure the message names the file that failed and says, in the
+// operation's words, what became of the save; the save is as it was (or the
+// message says it may not be); LoadedSave is as it was; a retry succeeds.
+#include "ChildProcess.h"
+#include "FaultPlan.h"
+#include "SaveFixture.h"
+#include "ScenarioFixture.h"
+#include "save/LoadedSave.h"
+#include "save/Messages.h"
+#include "save/RollbackRecord.h"
+#include "save/SaveError.h"
+#include "scenario/ScenarioChange.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace Fixture;
+using Op = FileIo::Operation;
+
+namespace {
+
+void RenameOneFleet() {
+    RenameFleet(15, QStringLiteral("改名艦隊"));
+}
+
+struct WriteOperation {
+    const char* What;
+    std::uint8_t Code; // the scenario to change to; 0 for a save
+    void (*Edit)();    // after the load
+    OperationWords Words;
+
+    void Run(const QDir& snapshots) const {
+        if (Code == 0) {
+            WriteSave();
+        } else {
+            ChangeScenario(Entry(Code), snapshots);
+        }
+    }
+};
+
+const WriteOperation kOperations[] = {
+    {"a save of one name", 0, &RenameOneFleet, kSaveWords},
+    {"a save of a field of each table", 0, &EditEachTable, kSaveWords},
+    {"a save of every field", 0, &EditEveryField, kSaveWords},
+    {"a change to a scenario with a start position", 1, &MakeUnsavedEdits, kScenarioChangeWords},
+    {"a change to a scenario without one", 2, &MakeUnsavedEdits, kScenarioChangeWords},
+};
+
+// The calls to fail, counted from 1: all of them for a write of a few runs.
+// A save of every field makes about a thousand writes that all fail alike,
+// and each failure costs a backup and two flushes to the disk: then the first
+// and last twenty calls and a spread of those between.
+std::vector<int> CallsToFail(int count) {
+    std::vector<int> picked;
+    constexpr int kEdge = 20;
+    constexpr int kStride = 37;
+    for (int n = 1; n <= count; ++n) {
+        if (n <= kEdge || n > count - kEdge || n % kStride == 0) {
+            picked.push_back(n);
+        }
+    }
+    return picked;
+}
+
+// The file is longer than the layout: its tail must survive too.
+constexpr qsizetype kFileSize = 27000;
+
+class WriteFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadedSave = SaveData{};
+        LoadedFile = KnownFile{};
+    }
+    void TearDown() override { FileIo::FaultHook = nullptr; }
+
+    // Loads a save of the pattern, puts the operation's snapshot in place and
+    // makes its edits.
+    void Prepare(const WriteOperation& op, const TempSave& save) {
+        LoadImage(save);
+        if (op.Code != 0) {
+            PutSnapshot(Snapshots(), op.Code);
+        }
+        op.Edit();
+    }
+    QDir Snapshots() const { return QDir(SnapshotFolder.path()); }
+    QStringList BackupNames() const {
+        return QDir(Backups.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    // Every backup holds the save as it was before any write.
+    void ExpectBackupsAre(const QByteArray& original, const std::string& where) const {
+        for (const QString& name : BackupNames()) {
+            EXPECT_EQ(ReadFile(QDir(Backups.path()).filePath(name)), original)
+                << where << ": backup " << name.toStdString();
+        }
+    }
+
+    QTemporaryDir SnapshotFolder;
+    OwnBackupFolder Backups;
+};
+
+} // namespace
+
+TEST_F(WriteFaultTest, EveryFileOperationMayFail) {
+    for (const WriteOperation& op : kOperations) {
+        const QByteArray original = PatternImage(kFileSize);
+        const TempSave save(original);
+        Prepare(op, save);
+        const EditorState before; // no backup made yet since the load
+
+        // The calls of a write that meets no fault: every read before the
+        // first write.
+        std::vector<Op> calls;
+        {
+            FaultPlan count;
+            ASSERT_NO_THROW(op.Run(Snapshots())) << op.What;
+            calls = count.Calls;
+        }
+        const QByteArray done = save.Read();
+        const SaveData doneState = LoadedSave;
+        ASSERT_NE(done, original) << op.What;
+        const auto firstWrite = std::find(calls.begin(), calls.end(), Op::Write);
+        EXPECT_EQ(std::find(firstWrite, calls.end(), Op::Read), calls.end()) << op.What;
+        EXPECT_EQ(calls.back(), Op::Flush) << op.What;
+
+        for (const int n : CallsToFail(static_cast<int>(calls.size()))) {
+            const std::string where = std::string(op.What) + ", call " + std::to_string(n) + " (" +
+                                      OpName(calls[n - 1]) + ") fails";
+            save.Write(original);
+            before.PutBack();
+            QString message;
+            QString failed;
+            {
+                FaultPlan fault(n);
+                try {
+                    op.Run(Snapshots());
+                    ADD_FAILURE() << where << ": no error";
+                } catch (const SaveFileError& e) {
+                    message = e.Message;
+                }
+                EXPECT_EQ(fault.Failures, 1) << where;
+                failed = fault.Paths[static_cast<std::size_t>(n - 1)];
+            }
+            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(failed)))
+                << where << ": " << message.toStdString();
+            EXPECT_TRUE(message.contains(op.Words.Untouched))
+                << where << ": " << message.toStdString();
+            EXPECT_EQ(save.Read(), original) << where;
+            EXPECT_TRUE(LoadedSave == before.Save) << where;
+            ExpectBackupsAre(original, where);
+
+            ASSERT_NO_THROW(op.Run(Snapshots())) << where << ": the retry failed";
+            EXPECT_EQ(save.Read(), done) << where << ": the retry";
+            EXPECT_TRUE(LoadedSave == doneState) << where << ": the retry";
+        }
+        EXPECT_FALSE(BackupNames().isEmpty()) << op.What;
+    }
+}
+
+TEST_F(WriteFaultTest, WhenPuttingBackFailsTooEveryByteIsOldOrNewAndTheMessageSaysSo) {
+    // From call n on every operation fails, the writes that put the old bytes
+    // back included.
+    for (const WriteOperation& op : kOperations) {
+        const QByteArray original = PatternImage(kFileSize);
+        const TempSave save(original);
+        Prepare(op, save);
+        const EditorState before;
+        std::vector<Op> calls;
+        {
+            FaultPlan count;
+            op.Run(Snapshots());
+            calls = count.Calls;
+        }
+        const QByteArray done = save.Read();
+
+        for (const int n : CallsToFail(static_cast<int>(calls.size()))) {
+            const std::string where = std::string(op.What) + ", calls from " + std::to_string(n) +
+                                      " (" + OpName(calls[n - 1]) + ") on fail";
+            save.Write(original);
+            before.PutBack();
+            QString message;
+            QString failed;
+            {
+                FaultPlan fault(n, true);
+                try {
+                    op.Run(Snapshots());
+                    ADD_FAILURE() << where << ": no error";
+                } catch (const SaveFileError& e) {
+                    message = e.Message;
+                }
+                failed = fault.Paths[static_cast<std::size_t>(n - 1)];
+            }
+            const QByteArray now = save.Read();
+            ASSERT_EQ(now.size(), original.size()) << where;
+            for (qsizetype i = 0; i < now.size(); ++i) {
+                if (now[i] != original[i] && now[i] != done[i]) {
+                    ADD_FAILURE() << where << ": offset " << i << " is neither old nor new";
+                    break;
+                }
+            }
+            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(failed)))
+                << where << ": " << message.toStdString();
+            if (now != original) {
+                EXPECT_TRUE(message.contains(op.Words.MaybeChanged))
+                    << where << ": " << message.toStdString();
+            }
+            EXPECT_TRUE(LoadedSave == before.Save) << where;
+
+            // A retry that finds the record of a write that could not be put
+            // back puts that back first and, the file having changed under
+            // the bytes it read, writes nothing; the next one writes.
+            try {
+                op.Run(Snapshots());
+            } catch (const SaveFileError& e) {
+                EXPECT_TRUE(now != original && e.Message.contains(kRolledBackNotice) &&
+                            e.Message.contains(QStringLiteral("今回の書き込みは始めませんでした")))
+                    << where << ": " << e.Message.toStdString();
+                EXPECT_EQ(save.Read(), original) << where;
+                ASSERT_NO_THROW(op.Run(Snapshots())) << where << ": the retry failed";
+            }
+            EXPECT_EQ(save.Read(), done) << where;
+        }
+    }
+}
+
+TEST_F(WriteFaultTest, ASaveThatChangedSinceTheLoadIsLeftAloneAndNamed) {
+    struct Case {
+        const char* What;
+        // Changes the file at path; false when this system cannot show the
+        // case (root writes to read-only files).
+        bool (*Change)(const QString& path);
+    };
+    const Case cases[] = {
+        {"made read-only",
+         [](const QString& path) {
+             QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+             return !QFile(path).open(QIODevice::ReadWrite);
+         }},
+        {"deleted", [](const QString& path) { return QFile::remove(path); }},
+        {"truncated below the layout",
+         [](const QString& path) { return QFile::resize(path, SaveLayout::kMinFileSize - 1); }},
+        {"emptied", [](const QString& path) { return QFile::resize(path, 0); }},
+        {"replaced by a folder",
+         [](const QString& path) { return QFile::remove(path) && QDir().mkdir(path); }},
+    };
+    for (const WriteOperation& op : kOperations) {
+        for (const Case& c : cases) {
+            const std::string where = std::string(op.What) + ", save " + c.What;
+            const QByteArray original = PatternImage(kFileSize);
+            const TempSave save(original);
+            Prepare(op, save);
+            const EditorState before;
+            if (!c.Change(save.Path)) {
+                QFile::setPermissions(save.Path, QFile::ReadOwner | QFile::WriteOwner);
+                continue;
+            }
+            const QStringList entries = FolderEntries(save.FolderPath());
+            const QByteArray contents = save.Read();
+            const qsizetype backups = BackupNames().size();
+
+            try {
+                op.Run(Snapshots());
+                ADD_FAILURE() << where << ": no error";
+            } catch (const SaveFileError& e) {
+                EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(save.Path)) &&
+                            e.Message.contains(op.Words.Untouched))
+                    << where << ": " << e.what();
+            }
+            EXPECT_EQ(FolderEntries(save.FolderPath()), entries)
+                << where << ": a file was created or removed";
+            EXPECT_EQ(save.Read(), contents) << where;
+            EXPECT_EQ(BackupNames().size(), backups) << where << ": a backup of a file not written";
+            EXPECT_TRUE(LoadedSave == before.Save) << where;
+
+            // With the file back, the same operation goes through.
+            QDir().rmdir(save.Path);
+            QFile::setPermissions(save.Path, QFile::ReadOwner | QFile::WriteOwner);
+            save.Write(original);
+            ASSERT_NO_THROW(op.Run(Snapshots())) << where << ": the retry failed";
+            EXPECT_NE(save.Read(), original) << where;
+            EXPECT_EQ(save.Read().size(), kFileSize) << where;
+        }
+    }
+}
+
+TEST_F(WriteFaultTest, ASaveCutShortBeforeTheReadIsRefusedAndNothingIsWritten) {
+    // The game rewrites its save by emptying it and writing it again: the
+    // read before the write may find fewer bytes than the size checked just
+    // before. The write refuses them, with the backup due or made.
+    struct Case {
+        const char* What;
+        qint64 Length;
+        bool BackupMade;
+    };
+    const Case cases[] = {
+        {"emptied, backup due", 0, false},
+        {"cut to 100 bytes, backup due", 100, false},
+        {"one byte short, backup due", SaveLayout::kMinFileSize - 1, false},
+        {"emptied, backup made", 0, true},
+        {"one byte short, backup made", SaveLayout::kMinFileSize - 1, true},
+    };
+    for (const WriteOperation& op : kOperations) {
+        for (const Case& c : cases) {
+            const std::string where = std::string(op.What) + ", save " + c.What;
+            const QByteArray original = PatternImage(kFileSize);
+            const TempSave save(original);
+            Prepare(op, save);
+            LoadedFile.BackupMade = c.BackupMade;
+            const EditorState before;
+            const qsizetype backups = BackupNames().size();
+            QString message;
+            {
+                FaultPlan plan;
+                plan.CutReadsOf(save.Path, c.Length);
+                try {
+                    op.Run(Snapshots());
+                    ADD_FAILURE() << where << ": no error";
+                } catch (const SaveFileError& e) {
+                    message = e.Message;
+                }
+                EXPECT_EQ(std::count(plan.Calls.begin(), plan.Calls.end(), Op::Write), 0) << where;
+            }
+            EXPECT_EQ(message,
+                      WriteFailedMessage(WriteFailure::Untouched,
+                                         TooShortForSaveMessage(save.Path, c.Length), op.Words))
+                << where << ": " << message.toStdString();
+            EXPECT_EQ(save.Read(), original) << where;
+            EXPECT_EQ(BackupNames().size(), backups) << where << ": a backup of bytes not checked";
+            EXPECT_TRUE(LoadedSave == before.Save) << where;
+        }
+    }
+}
+
+TEST_F(WriteFaultTest, AWriteCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs fork()";
+#else
+    // Cut off after its nth write (the backup's, the record's, the save's), a
+    // write leaves the save as the next load finds it: as before for every
+    // write but the last, and with every new byte after the last one (before
+    // its record was cleared). The save's first record makes the record file;
+    // a later one writes over it.
+    for (const WriteOperation& op : kOperations) {
+        if (std::string(op.What) == "a save of every field") {
+            continue; // a thousand writes, each cut alike: the others show it
+        }
+        const QByteArray original = PatternImage(kFileSize);
+        const TempSave save(original);
+        Prepare(op, save);
+        const EditorState before;
+        SaveData loaded;
+        QByteArray image = original;
+        ParseSaveImage(Bytes(image), loaded);
+        const auto run = [&] { op.Run(Snapshots()); };
+
+        for (const bool recordFileThere : {false, true}) {
+            const std::string what = std::string(op.What) +
+                                     (recordFileThere ? ", a later record" : ", the first record");
+            const auto startOver = [&] {
+                save.Write(original);
+                before.PutBack();
+                if (!recordFileThere) {
+                    QDir(RecordFolder()).removeRecursively();
+                }
+            };
+            startOver();
+            const int writes = WritesOf(run) - 1; // the last one clears the record
+            const QByteArray done = save.Read();
+            ASSERT_NE(done, original) << what;
+            ASSERT_GE(writes, 3) << what; // the backup, the record, the save's stretches
+
+            bool tornSeen = false;
+            for (int n = 0; n <= writes; ++n) {
+                const std::string where = what + ", after write " + std::to_string(n);
+                startOver();
+                ASSERT_TRUE(EndsAfterWrite(n, run)) << where;
+                const bool pending = PendingRollbackRecord(save.Path).has_value();
+                const QByteArray cutOff = save.Read();
+                const bool torn = cutOff != original && cutOff != done;
+                EXPECT_TRUE(pending || !torn) << where << ": a torn save without a record";
+                tornSeen = tornSeen || torn;
+                LoadedSave = SaveData{};
+                LoadedFile = KnownFile{};
+                LoadedSave.SavePath = save.Path;
+                ASSERT_NO_THROW(ReadSave()) << where;
+                EXPECT_EQ(save.Read(), n < writes ? original : done) << where;
+                // Told only where bytes were put back.
+                EXPECT_EQ(LoadedFile.LoadNotice, torn ? kRolledBackNotice.toString() : QString())
+                    << where;
+                EXPECT_EQ(PendingRollbackRecord(save.Path), std::nullopt) << where;
+                if (n < writes) {
+                    EXPECT_EQ(EditableImage(LoadedSave), EditableImage(loaded)) << where;
+                }
+            }
+            EXPECT_TRUE(tornSeen || op.Edit == &RenameOneFleet) // one stretch: never torn
+                << what << ": no round ended between two writes of the save";
+        }
+    }
+#endif
+}
