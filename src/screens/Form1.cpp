@@ -229,9 +229,7 @@ Form1::Form1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form1>(
     // A save in the list has a context menu: 「バックアップから戻す…」.
     ui->File1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->File1, &QWidget::customContextMenuRequested, this, &Form1::FileMenuRequested);
-#ifndef Q_OS_WIN
-    // Shift+F10 opens it as on Windows, where the system turns the key into
-    // the context menu itself.
+    // Shift+F10 opens it as on the Windows desktop, on every platform alike.
     ui->File1->installEventFilter(new KeyAction(
         QKeyCombination(Qt::ShiftModifier, Qt::Key_F10),
         [this] {
@@ -240,7 +238,6 @@ Form1::Form1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form1>(
             }
         },
         ui->File1));
-#endif
     // A save or a folder dropped onto the chooser opens as from the command
     // line.
     setAcceptDrops(true);

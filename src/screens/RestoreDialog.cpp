@@ -2,6 +2,7 @@
 #include "ui_RestoreDialog.h"
 
 #include "save/BackupRestore.h"
+#include "save/FileNames.h"
 #include "save/SaveError.h"
 #include "screens/BackupDifferences.h"
 #include "screens/ChangedFileQuestion.h"
@@ -29,8 +30,8 @@ RestoreDialog::RestoreDialog(const QString& savePath, QWidget* parent)
     ui->List1->header()->setSectionsMovable(false);
     ui->List1->setColumnWidth(0, 170);
     ui->List1->setColumnWidth(1, 120);
-    ui->Label1->setText(
-        QStringLiteral("「%1」のバックアップ（新しい順）：").arg(QFileInfo(savePath).fileName()));
+    ui->Label1->setText(QStringLiteral("「%1」のバックアップ（新しい順）：")
+                            .arg(FileNames::Shown(QFileInfo(savePath).fileName())));
     connect(ui->List1, &QTreeWidget::currentItemChanged, this, &RestoreDialog::BackupChosen);
     connect(ui->Command1, &QPushButton::clicked, this, &RestoreDialog::RestoreClicked);
     connect(ui->Command2, &QPushButton::clicked, this, &RestoreDialog::reject);

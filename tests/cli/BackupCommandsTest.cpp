@@ -147,7 +147,7 @@ TEST_F(BackupCommandsTest, RestoreWithoutABackupOrFromAFileThatIsNoSaveFails) {
     const Result none = RunRestore(save.Path, QString(), false);
     EXPECT_EQ(none.Status, 2);
     EXPECT_EQ(none.Err, QStringLiteral("vormel-save: %1 has no backups in %2\n")
-                            .arg(save.Path, ShownPath(Backups.path())));
+                            .arg(FileNameOf(save.Path).Shown, ShownPath(Backups.path())));
 
     const TempSave small(QByteArray(100, '\0'), QStringLiteral("small.bak"));
     const Result refused = RunRestore(save.Path, small.Path, false);

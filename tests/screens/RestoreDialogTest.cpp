@@ -259,44 +259,88 @@ TEST_F(RestoreDialogTest, CancelAndStopChangeNothing) {
     EXPECT_EQ(ScreenTest::Messages, QStringList());
 }
 
+// Backups the restore tests put back over the save: of the save's length
+// with stretches far apart (several writes), longer, and shorter.
+struct LengthCase {
+    const char* What;
+    QByteArray Now;    // the save before the restore
+    QByteArray Backup; // the backup put back
+};
+
+std::vector<LengthCase> LengthCases() {
+    QByteArray apart = BaseImage();
+    for (int i = 0; i < kMsCount; i += 7) {
+        WriteS16Le(apart, MsField(i, kMsExp), 77);
+    }
+    WriteU8(apart, kRegionBOffset + 9, 0x55);
+    QByteArray longer = apart;
+    longer.append(PatternImage(100));
+    QByteArray grown = BaseImage();
+    grown.append(PatternImage(300));
+    return {{"the same length", BaseImage(), apart},
+            {"a longer backup", BaseImage(), longer},
+            {"a shorter backup", grown, apart}};
+}
+
+// A backup of another length gives the save its length as well, and the
+// restore of the backup of the file as it was gives the old length back.
+TEST_F(RestoreDialogTest, ABackupOfAnotherLengthPutsTheLengthBackToo) {
+    for (const LengthCase& c : LengthCases()) {
+        SCOPED_TRACE(c.What);
+        for (const SaveBackup& b : BackupsOfSave(Save.Path)) {
+            QFile::remove(b.Path);
+        }
+        BackUpAs(c.Backup, "2026-12-19T10:00:00Z");
+        Save.Write(c.Now);
+        for (const QByteArray& expected : {c.Backup, c.Now}) {
+            RestoreDialog dialog(Save.Path);
+            RestoreButton(dialog)->click();
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(Save.Read(), expected);
+        }
+        EXPECT_EQ(PendingRollbackRecord(Save.Path), std::nullopt);
+    }
+}
+
 #ifndef Q_OS_WIN
 // Killed at every write of a restore (the backup of the file as it was, the
 // rollback record, the save), the save is the file as it was or the
-// backup, whole, once it is next loaded, and the record is gone.
+// backup, whole and of its own length, once it is next loaded, and the
+// record is gone.
 TEST_F(RestoreDialogTest, ARestoreCutOffAtAnyWriteIsWholeAtTheNextLoad) {
-    QByteArray older = BaseImage();
-    for (int i = 0; i < kMsCount; i += 7) { // stretches far apart: several writes
-        WriteS16Le(older, MsField(i, kMsExp), 77);
-    }
-    WriteU8(older, kRegionBOffset + 9, 0x55);
-    BackUpAs(older, "2026-12-19T10:00:00Z");
-    const QByteArray now = BaseImage();
     const auto restore = [this] {
         RestoreDialog dialog(Save.Path);
         RestoreButton(dialog)->click();
     };
-    const QString backup = BackupsOfSave(Save.Path).back().Path;
-    const auto reset = [&] {
-        Save.Write(now);
+    for (const LengthCase& c : LengthCases()) {
+        SCOPED_TRACE(c.What);
         for (const SaveBackup& b : BackupsOfSave(Save.Path)) {
-            if (b.Path != backup) {
-                QFile::remove(b.Path);
-            }
+            QFile::remove(b.Path);
         }
-    };
-    reset();
-    WritesOf(restore); // the save's first record also makes the record file
-    reset();
-    const int writes = WritesOf(restore) - 1; // the last one clears the record
-    ASSERT_GE(writes, 3);
-    for (int n = 0; n < writes; ++n) {
-        SCOPED_TRACE(n);
+        BackUpAs(c.Backup, "2026-12-19T10:00:00Z");
+        const QString backup = BackupsOfSave(Save.Path).front().Path;
+        const auto reset = [&] {
+            Save.Write(c.Now);
+            for (const SaveBackup& b : BackupsOfSave(Save.Path)) {
+                if (b.Path != backup) {
+                    QFile::remove(b.Path);
+                }
+            }
+        };
         reset();
-        ASSERT_TRUE(EndsAfterWrite(n, restore));
-        LoadImage(Save);
-        const QByteArray after = Save.Read();
-        EXPECT_TRUE(after == now || after == older);
-        EXPECT_EQ(PendingRollbackRecord(Save.Path), std::nullopt);
+        WritesOf(restore); // the save's first record also makes the record file
+        reset();
+        const int writes = WritesOf(restore) - 1; // the last one clears the record
+        ASSERT_GE(writes, 3);
+        for (int n = 0; n < writes; ++n) {
+            SCOPED_TRACE(n);
+            reset();
+            ASSERT_TRUE(EndsAfterWrite(n, restore));
+            LoadImage(Save);
+            const QByteArray after = Save.Read();
+            EXPECT_TRUE(after == c.Now || after == c.Backup);
+            EXPECT_EQ(PendingRollbackRecord(Save.Path), std::nullopt);
+        }
     }
 }
 #endif
