@@ -237,8 +237,16 @@ EntryKind KindOfEntry(const QString& path, SystemError& error) {
         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND) {
+        // A missing folder above it says "path not found": missing too,
+        // unless what is there in the folder's place is no folder.
+        const QFileInfo above(QFileInfo(path).absolutePath());
+        if (code == ERROR_FILE_NOT_FOUND ||
+            (code == ERROR_PATH_NOT_FOUND && !(above.exists() && !above.isDir()))) {
             return EntryKind::Missing;
+        }
+        if (code == ERROR_PATH_NOT_FOUND) {
+            error = SystemError{ENOTDIR, QString()};
+            return EntryKind::Failed;
         }
         error = WindowsSystemError(code, qt_error_string(static_cast<int>(code)));
         return EntryKind::Failed;

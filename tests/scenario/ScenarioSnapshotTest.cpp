@@ -107,11 +107,11 @@ TEST(SnapshotFolderSearch, FirstFolderHoldingTheFileWins) {
 TEST(SnapshotFolderSearch, FoldersInOrderEachOnceAndTheMessageNamesThemAll) {
     QTemporaryDir saves;
     const QString before = QDir::currentPath();
-    // The editor's own folder, and on Windows the one earlier versions used.
+    // The editor's own folder, and (on Windows) that of earlier versions.
     const auto ownFolders = [] {
         QStringList own{QDir::cleanPath(EditorSnapshotFolder())};
-        for (const QString& folder : EarlierEditorDataFolders(QStringLiteral("snapshots"))) {
-            own << QDir::cleanPath(folder);
+        for (const QString& earlier : EarlierEditorDataFolders(QStringLiteral("snapshots"))) {
+            own << QDir::cleanPath(earlier);
         }
         return own;
     };
