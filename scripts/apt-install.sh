@@ -28,7 +28,7 @@ if [ "$(id -u)" -ne 0 ]; then
     fi
     if ! sudo -n true 2>/dev/null && ! sudo -n apt-get --version >/dev/null 2>&1; then
         if [ ! -t 0 ]; then
-            why="sudo needs a password here, but there is no terminal to type it into"
+            why="sudo does not run here without a password, and there is no terminal to type one into"
             cannot_install "$@"
         fi
         echo "== sudo, to install $*"
