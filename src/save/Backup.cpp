@@ -37,15 +37,32 @@ QString NamePart(const QString& fileName) {
     return name;
 }
 
-// "Save01.fts-3f2a9c1e-": what the names of one save's backups begin with.
-QString BackupPrefix(const QString& path) {
-    const QFileInfo info(path);
+// "Save01.fts-3f2a9c1e-": what the names of the backups of the save at the
+// absolute path begin with.
+QString PrefixOf(const QString& absolutePath) {
     const QByteArray hash =
-        QCryptographicHash::hash(info.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
-            .toHex()
-            .left(8);
-    return NamePart(info.fileName()) + QLatin1Char('-') + QString::fromLatin1(hash) +
-           QLatin1Char('-');
+        QCryptographicHash::hash(absolutePath.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    return NamePart(QFileInfo(absolutePath).fileName()) + QLatin1Char('-') +
+           QString::fromLatin1(hash) + QLatin1Char('-');
+}
+
+// The prefix of the save's backups, and the one earlier versions named them
+// by. A save is named by its path with links and ".." resolved, so that one
+// reached through a linked folder (a Wine prefix's drive letter, a game
+// folder linked elsewhere) has the same backups as through its real path.
+// Not by the file's identity: the game may save by writing a new file over
+// the old one's name, and its backups would then be lost from view at every
+// save of the game. Earlier versions hashed the path as it was given.
+struct Prefixes {
+    QString Current;
+    QString Earlier;
+};
+
+Prefixes BackupPrefixes(const QString& path) {
+    const QFileInfo info(path);
+    const QString given = info.absoluteFilePath();
+    const QString resolved = info.canonicalFilePath();
+    return {PrefixOf(resolved.isEmpty() ? given : resolved), PrefixOf(given)};
 }
 
 const QString kStampFormat = QStringLiteral("yyyyMMdd'T'HHmmss'Z'");
@@ -98,11 +115,15 @@ struct Backup {
 };
 
 // The save's backups among the folder's names, newest first: only names
-// that begin with the prefix exactly (no pattern) and carry a time.
-std::vector<Backup> BackupsOf(const QStringList& names, const QString& prefix) {
+// that begin with one of its prefixes exactly (no pattern) and carry a time.
+std::vector<Backup> BackupsOf(const QStringList& names, const Prefixes& prefixes) {
     std::vector<Backup> found;
     for (const QString& name : names) {
-        if (const auto time = TimeOf(name, prefix)) {
+        auto time = TimeOf(name, prefixes.Current);
+        if (!time && prefixes.Earlier != prefixes.Current) {
+            time = TimeOf(name, prefixes.Earlier);
+        }
+        if (time) {
             found.push_back({name, *time});
         }
     }
@@ -168,12 +189,12 @@ QString BackUpSaveFile(BinaryFile& save, const QString& keep) {
         Fail(FolderNotMadeReason(folderPath, SystemErrorReason(error)));
     }
     const QDir folder(folderPath);
-    const QString prefix = BackupPrefix(save.Path());
+    const Prefixes prefixes = BackupPrefixes(save.Path());
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
-    RemoveLeftoverCopies(folder, names, prefix);
-    const std::vector<Backup> backups = BackupsOf(names, prefix);
+    RemoveLeftoverCopies(folder, names, prefixes.Current);
+    const std::vector<Backup> backups = BackupsOf(names, prefixes);
     const BackupTime time = NewBackupTime(backups);
-    const QString path = folder.filePath(BackupName(prefix, time));
+    const QString path = folder.filePath(BackupName(prefixes.Current, time));
     if (!CopyWholeFile(save, path, save.Permissions(), kLongestBackedUpFile)) {
         Fail(BackupTooLongReason(-1, kLongestBackedUpFile));
     }
@@ -195,7 +216,7 @@ std::vector<SaveBackup> BackupsOfSave(const QString& savePath) {
     }
     const QDir folder(folderPath);
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
-    for (const Backup& backup : BackupsOf(names, BackupPrefix(savePath))) {
+    for (const Backup& backup : BackupsOf(names, BackupPrefixes(savePath))) {
         const QString path = folder.filePath(backup.Name);
         const qint64 size = RegularFileSize(path);
         if (size >= 0) {

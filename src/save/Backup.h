@@ -28,7 +28,7 @@ inline constexpr qint64 kLongestBackedUpFile = 64 * 1024 * 1024;
 class BinaryFile;
 
 // Copies the whole content of the open save file, as it is on disk now, into
-// the backup folder as "<file name>-<hash of the full path>-<UTC time
+// the backup folder as "<file name>-<hash of the full path, links resolved>-<UTC time
 // yyyyMMddTHHmmssZ>[-n].bak" (n counts backups within one second; a long
 // file name is shortened, the hash keeps it apart), with exactly the save's
 // permission bits, and removes that save's backups beyond the newest 20 and

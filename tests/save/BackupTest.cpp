@@ -6,6 +6,7 @@
 #include "save/LoadedSave.h"
 #include "save/SystemFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -320,6 +321,34 @@ TEST_F(BackupTest, ABackupKeepsTheSavesPrivacy) {
     const TempSave file(PatternImage());
     BackUp(file.Path);
     EXPECT_EQ(ModeOf(BackupFolderOverride), 0700);
+}
+
+// A save reached through a linked folder (a Wine prefix's drive letter) has
+// the same backups as through its real path, and those an earlier version
+// named after the linked spelling are still listed through it.
+TEST_F(BackupTest, ASaveReachedThroughALinkedFolderHasTheSameBackups) {
+    const TempSave file(PatternImage());
+    const QTemporaryDir links;
+    const QString folderLink = links.filePath(QStringLiteral("drive_c"));
+    ASSERT_TRUE(QFile::link(file.FolderPath(), folderLink));
+    const QString viaLink = folderLink + QStringLiteral("/Save01.fts");
+    const QString first = BackUp(viaLink);
+    const QString second = BackUp(file.Path);
+    for (const QString& path : {file.Path, viaLink}) {
+        const std::vector<SaveBackup> found = BackupsOfSave(path);
+        ASSERT_EQ(found.size(), 2u) << path.toStdString();
+        EXPECT_EQ(found[0].Path, second);
+        EXPECT_EQ(found[1].Path, first);
+    }
+    const QString earlier = Backups.filePath(
+        QStringLiteral("Save01.fts-") +
+        QString::fromLatin1(
+            QCryptographicHash::hash(viaLink.toUtf8(), QCryptographicHash::Sha1).toHex().left(8)) +
+        QStringLiteral("-20200101T000000Z.bak"));
+    ASSERT_TRUE(QFile::copy(first, earlier));
+    const std::vector<SaveBackup> found = BackupsOfSave(viaLink);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[2].Path, earlier);
 }
 
 // Only an absolute XDG_DATA_HOME names the data folder; a relative one would
