@@ -155,10 +155,10 @@ void BM_WriteSaveEveryField(benchmark::State& state) {
     Fixture::EditEveryField();
     WriteSave();
     for (auto _ : state) {
-        state.PauseTiming(); // the editor's Known is its own, not shared
+        // What the editor knows of the file (LoadedFile) stays: only the
+        // fields swap.
+        state.PauseTiming();
         std::swap(LoadedSave, other);
-        LoadedFile.Layout = other.Known;
-        LoadedFile.Layout.detach();
         state.ResumeTiming();
         WriteSave();
     }
