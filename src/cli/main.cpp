@@ -134,6 +134,21 @@ void IgnoreBrokenPipe() {
 #endif
 }
 
+// The files that the command line's file arguments name: on Windows, where
+// no shell did it, with their wildcards expanded first.
+std::vector<FileName> FileNamesOf(const QStringList& arguments) {
+#ifdef Q_OS_WIN
+    const QStringList expanded = ExpandWildcards(arguments);
+#else
+    const QStringList& expanded = arguments;
+#endif
+    std::vector<FileName> files;
+    for (const QString& argument : expanded) {
+        files.push_back(FileNameOf(argument));
+    }
+    return files;
+}
+
 int UsageError(TextOutput& err, const QString& message) {
     err << "vormel-save: " << message << "\n"
         << "Try 'vormel-save --help'.\n";
@@ -184,13 +199,7 @@ int RunEdit(const QString& command, const QStringList& args, const EditCommands:
                                       "(Ms[5].Ap=9999)")
                      : QStringLiteral("apply takes one file or more, then the edits' JSON file"));
     }
-#ifdef Q_OS_WIN
-    fileArguments = ExpandWildcards(fileArguments); // no shell did it
-#endif
-    std::vector<FileName> files;
-    for (const QString& argument : std::as_const(fileArguments)) {
-        files.push_back(FileNameOf(argument));
-    }
+    const std::vector<FileName> files = FileNamesOf(fileArguments);
     IgnoreBrokenPipe();
     if (command == QLatin1String("set")) {
         return EditCommands::Set(files, rest, options, out, err);
@@ -300,14 +309,7 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
     if (edits) {
         return RunEdit(command, args.mid(1), options, out, err);
     }
-    QStringList fileArguments = args.mid(1);
-#ifdef Q_OS_WIN
-    fileArguments = ExpandWildcards(fileArguments); // no shell did it
-#endif
-    std::vector<FileName> files;
-    for (const QString& argument : std::as_const(fileArguments)) {
-        files.push_back(FileNameOf(argument));
-    }
+    const std::vector<FileName> files = FileNamesOf(args.mid(1));
     if (command == QLatin1String("restore") && (files.empty() || files.size() > 2)) {
         return UsageError(err, QStringLiteral("restore takes a save file and at most one backup"));
     }
