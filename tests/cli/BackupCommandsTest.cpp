@@ -2,6 +2,7 @@
 // that writes nothing, a restore and its undo, and the errors.
 #include "cli/BackupCommands.h"
 
+#include "CommandCapture.h"
 #include "QtPrinting.h"
 #include "SaveFixture.h"
 #include "save/Backup.h"
@@ -16,20 +17,6 @@ using namespace Fixture;
 using namespace SaveLayout;
 
 namespace {
-
-struct Result {
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
-
-Result Capture(const std::function<int(TextOutput&, TextOutput&)>& command) {
-    Result result;
-    TextOutput out(&result.Out);
-    TextOutput err(&result.Err);
-    result.Status = command(out, err);
-    return result;
-}
 
 Result RunBackups(const QStringList& saves) {
     std::vector<FileName> names;

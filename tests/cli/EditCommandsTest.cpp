@@ -5,6 +5,7 @@
 #include "cli/SaveReport.h"
 
 #include "ChildProcess.h"
+#include "CommandCapture.h"
 #include "DemoSave.h"
 #include "QtPrinting.h"
 #include "SaveFixture.h"
@@ -71,12 +72,6 @@ void PutNameBytes(QByteArray& image, std::size_t offset, const QByteArray& hex) 
                                                            : 0x20);
     }
 }
-
-struct Result {
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
 
 std::vector<FileName> Names(const QStringList& paths) {
     std::vector<FileName> names;

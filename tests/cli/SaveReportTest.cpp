@@ -3,6 +3,7 @@
 #include "cli/Console.h"
 #include "cli/Wildcards.h"
 
+#include "CommandCapture.h"
 #include "QtPrinting.h"
 #include "SaveFixture.h"
 #include "catalogues/ScenarioCatalogue.h"
@@ -68,20 +69,6 @@ QByteArray CleanImage() {
     WriteU8(image, FleetField(19, kFleetPlatoon2), 200);
     PutBadName(image, FleetField(19, kFleetName));
     return image;
-}
-
-struct Result {
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
-
-Result Capture(const std::function<int(TextOutput&, TextOutput&)>& command) {
-    Result result;
-    TextOutput out(&result.Out);
-    TextOutput err(&result.Err);
-    result.Status = command(out, err);
-    return result;
 }
 
 Result RunDump(const QString& path, const QString& table = QString()) {
