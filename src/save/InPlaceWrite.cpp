@@ -22,14 +22,15 @@ constexpr auto kLayoutSize = static_cast<qint64>(SaveLayout::kMinFileSize);
 // kept small so that a write never spans much of what the game owns.
 constexpr qint64 kMergeGap = 64;
 
-// The stretches to write: each run of adjacent owned spans, narrowed to its
-// first and last changed byte, and neighbours merged across a small gap.
-// before and after have the same length; a span reaches no further.
+// The stretches to write: each run of the owned spans (joined: see
+// JoinedSpans), narrowed to its first and last changed byte, and neighbours
+// merged across a small gap. before and after have the same length; a run
+// reaches no further.
 std::vector<ByteSpan> ChangedStretches(const QByteArray& before, const QByteArray& after,
-                                       const std::vector<ByteSpan>& owned) {
+                                       const std::vector<ByteSpan>& runs) {
     const qint64 size = before.size();
     std::vector<ByteSpan> stretches;
-    for (const ByteSpan& span : JoinedSpans(owned)) {
+    for (const ByteSpan& span : runs) {
         qint64 first = span.Begin;
         qint64 last = std::min(span.End, size);
         while (first < last && before[first] == after[first]) {
@@ -50,8 +51,11 @@ std::vector<ByteSpan> ChangedStretches(const QByteArray& before, const QByteArra
     return stretches;
 }
 
+// The bytes of the stretch in image, not copied: valid while image lives
+// unchanged.
 QByteArray BytesOf(const QByteArray& image, const ByteSpan& s) {
-    return image.mid(static_cast<qsizetype>(s.Begin), static_cast<qsizetype>(s.End - s.Begin));
+    return QByteArray::fromRawData(image.constData() + s.Begin,
+                                   static_cast<qsizetype>(s.End - s.Begin));
 }
 
 // The read before the write: the file's first bytes up to end, never fewer
@@ -73,15 +77,20 @@ struct Images {
     QByteArray After;
 };
 
-Images Build(const QByteArray& read, const BuildImage& build, std::optional<qint64> newLength) {
-    Images images{read, read};
+Images Build(QByteArray read, const BuildImage& build, std::optional<qint64> newLength) {
+    Images images{std::move(read), QByteArray()};
+    images.After = images.Before; // shared until build writes: one copy
     build(images.After);
     if (!newLength) {
-        images.After.resize(read.size()); // a build keeps the length
+        images.After.resize(images.Before.size()); // a build keeps the length
     }
+    // Resized only where the lengths differ: a resize copies a shared array.
     const qsizetype size = std::max(images.Before.size(), images.After.size());
-    images.Before.resize(size, '\0');
-    images.After.resize(size, '\0');
+    for (QByteArray* image : {&images.Before, &images.After}) {
+        if (image->size() != size) {
+            image->resize(size, '\0');
+        }
+    }
     return images;
 }
 
@@ -200,7 +209,8 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
     }
 
     // Open, and read what the write is built on: with a new length, the
-    // whole file, which the write then owns.
+    // whole file, which the write then owns. The owned spans are joined into
+    // runs once: the check, the write and what is known take the same bytes.
     std::optional<BinaryFile> file;
     std::vector<ByteSpan> owned;
     qint64 readEnd = 0;
@@ -208,7 +218,8 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
     try {
         file.emplace(path, BinaryFile::Mode::ReadWrite);
         owned =
-            newLength ? std::vector<ByteSpan>{{0, std::max(file->Size(), *newLength)}} : ownedSpans;
+            JoinedSpans(newLength ? std::vector<ByteSpan>{{0, std::max(file->Size(), *newLength)}}
+                                  : ownedSpans);
         readEnd = std::max(kLayoutSize, owned.empty() ? 0 : owned.back().End);
         images = Build(ReadImage(*file, readEnd), build, newLength);
     } catch (const SaveFileError& error) {

@@ -18,6 +18,17 @@ const std::vector<ByteSpan>& EditableFieldSpans() {
     return spans;
 }
 
+namespace {
+
+// The same bytes as runs, the fields that touch joined: what a save owns, in
+// the few spans that a write walks.
+const std::vector<ByteSpan>& EditableRuns() {
+    static const std::vector<ByteSpan> runs = JoinedSpans(EditableFieldSpans());
+    return runs;
+}
+
+} // namespace
+
 void ParseSaveImage(const std::uint8_t* image, SaveData& data) {
     for (const SaveField& field : SaveFields()) {
         ReadField(field, image, data);
@@ -128,7 +139,7 @@ std::optional<QString> WriteSave(const ConfirmChangedFile& confirm) {
         return std::nullopt;
     }
     const InPlaceResult result = WriteInPlace(
-        LoadedSave.SavePath, EditableFieldSpans(),
+        LoadedSave.SavePath, EditableRuns(),
         [&](QByteArray& image) {
             for (const ByteSpan& span : changed) {
                 std::copy(mine.constData() + span.Begin, mine.constData() + span.End,

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 using namespace SaveLayout;
@@ -87,7 +88,7 @@ void PlaceAtStart(std::uint8_t* image, StartPosition start) {
 
 // The bytes a change writes: both regions, the code and the turn count, and
 // for the scenarios with a start position the placed fleet and platoon
-// fields. Built once each, in file order.
+// fields. Built once each, in file order, the spans that touch joined.
 const std::vector<ByteSpan>& ChangedFieldSpans(bool placed) {
     const auto build = [](bool withPlaces) {
         std::vector<ByteSpan> spans = FieldSpans([withPlaces](const SaveField& field) {
@@ -98,9 +99,7 @@ const std::vector<ByteSpan>& ChangedFieldSpans(bool placed) {
                          static_cast<qint64>(kRegionAOffset + kRegionASize)});
         spans.push_back({static_cast<qint64>(kRegionBOffset),
                          static_cast<qint64>(kRegionBOffset + kRegionBSize)});
-        std::sort(spans.begin(), spans.end(),
-                  [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; });
-        return spans;
+        return JoinedSpans(std::move(spans));
     };
     static const std::vector<ByteSpan> unplaced = build(false);
     static const std::vector<ByteSpan> withPlaces = build(true);
