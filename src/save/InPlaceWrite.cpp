@@ -22,26 +22,19 @@ constexpr auto kLayoutSize = static_cast<qint64>(SaveLayout::kMinFileSize);
 // kept small so that a write never spans much of what the game owns.
 constexpr qint64 kMergeGap = 64;
 
-// The stretches to write: each run of the owned spans (joined: see
-// JoinedSpans), narrowed to its first and last changed byte, and neighbours
-// merged across a small gap. before and after have the same length; a run
-// reaches no further.
+// The stretches to write: each owned span with a changed byte, narrowed to
+// its first and last changed byte, and neighbours merged across a small gap.
+// before and after have the same length; a span reaches no further.
 std::vector<ByteSpan> ChangedStretches(const QByteArray& before, const QByteArray& after,
-                                       const std::vector<ByteSpan>& runs) {
+                                       const std::vector<ByteSpan>& owned) {
     const qint64 size = before.size();
+    const char* const b = before.constData();
+    const char* const a = after.constData();
     std::vector<ByteSpan> stretches;
-    for (const ByteSpan& span : runs) {
-        qint64 first = span.Begin;
-        qint64 last = std::min(span.End, size);
-        while (first < last && before[first] == after[first]) {
-            ++first;
-        }
-        while (last > first && before[last - 1] == after[last - 1]) {
-            --last;
-        }
-        if (first >= last) {
-            continue;
-        }
+    for (const ByteSpan& span : DifferingSpans(b, a, size, owned)) {
+        const qint64 end = std::min(span.End, size);
+        const qint64 first = NextDifference(b, a, span.Begin, end);
+        const qint64 last = LastDifference(b, a, first, end);
         if (!stretches.empty() && first - stretches.back().End <= kMergeGap) {
             stretches.back().End = last;
         } else {
@@ -209,18 +202,19 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
     }
 
     // Open, and read what the write is built on: with a new length, the
-    // whole file, which the write then owns. The owned spans are joined into
-    // runs once: the check, the write and what is known take the same bytes.
+    // whole file, which the write then owns.
     std::optional<BinaryFile> file;
-    std::vector<ByteSpan> owned;
+    std::vector<ByteSpan> whole;
+    const std::vector<ByteSpan>* owned = &ownedSpans;
     qint64 readEnd = 0;
     Images images;
     try {
         file.emplace(path, BinaryFile::Mode::ReadWrite);
-        owned =
-            JoinedSpans(newLength ? std::vector<ByteSpan>{{0, std::max(file->Size(), *newLength)}}
-                                  : ownedSpans);
-        readEnd = std::max(kLayoutSize, owned.empty() ? 0 : owned.back().End);
+        if (newLength) {
+            whole = {{0, std::max(file->Size(), *newLength)}};
+            owned = &whole;
+        }
+        readEnd = std::max(kLayoutSize, owned->empty() ? 0 : owned->back().End);
         images = Build(ReadImage(*file, readEnd), build, newLength);
     } catch (const SaveFileError& error) {
         throw untouched(error.Message);
@@ -233,7 +227,7 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
         // Check whether the file changed since the editor last knew it, and
         // ask; then read again: the file as it is now that the user has
         // answered.
-        if (known != nullptr && ChangedSinceKnown(*known, images.Before, oldLength, owned)) {
+        if (known != nullptr && ChangedSinceKnown(*known, images.Before, oldLength, *owned)) {
             if (confirm && !confirm()) {
                 result.Declined = true;
                 return result;
@@ -245,7 +239,7 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
             }
         }
     }
-    const std::vector<ByteSpan> stretches = ChangedStretches(images.Before, images.After, owned);
+    const std::vector<ByteSpan> stretches = ChangedStretches(images.Before, images.After, *owned);
     if (!stretches.empty() || length != oldLength) {
         // Back up, before the first write since the load (or every write).
         if (options.BackupRequired || known == nullptr || !known->BackupMade) {
@@ -266,7 +260,7 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
     }
     images.After.truncate(static_cast<qsizetype>(length));
     if (known != nullptr) {
-        KnowWritten(*known, images.After, length, owned);
+        KnowWritten(*known, images.After, length, *owned);
     }
     result.Image = std::move(images.After);
     return result;

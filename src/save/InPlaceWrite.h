@@ -61,12 +61,11 @@ struct InPlaceOptions {
 };
 
 // Writes into the save file at path, in place, the bytes of the owned spans
-// (sorted by offset) that build changes. When the file changed since the
-// editor last knew it (its header, its length or a byte of the owned spans),
-// confirm decides first, and the image is built again from the file as it is
-// then. Nothing to write: nothing is asked, backed up or written. Before the
-// first write since the load (every write, for a file not known) the file is
-// backed up.
+// (in file order, none overlapping: see JoinedSpans) that build changes. When the file changed
+// since the editor last knew it (its header, its length or a byte of the owned spans), confirm
+// decides first, and the image is built again from the file as it is then. Nothing to write:
+// nothing is asked, backed up or written. Before the first write since the load (every write, for a
+// file not known) the file is backed up.
 //
 // What the editor knows of the file (options.Known) takes the written bytes
 // of the owned spans, the header and the length. Raises SaveFileError with a
