@@ -9,6 +9,8 @@
 struct ByteSpan {
     qint64 Begin;
     qint64 End;
+
+    bool operator==(const ByteSpan&) const = default;
 };
 
 // The spans in file order, those that touch or overlap joined into one.
