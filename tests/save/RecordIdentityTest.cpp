@@ -233,7 +233,7 @@ TEST_F(RecordIdentityTest, NothingButARegularFileOfOneNameIsEverUsedAsARecord) {
                 continue;
             }
             LoadImage(file);
-            QString notice = LoadedFile.LoadNotice;
+            const QString notice = LoadedFile.LoadNotice;
             if (byWrite) {
                 ASSERT_EQ(SetAside().size(), 1) << what << ": the load set it aside";
                 QDir(RecordFolder()).remove(SetAside().front()) ||
@@ -241,9 +241,13 @@ TEST_F(RecordIdentityTest, NothingButARegularFileOfOneNameIsEverUsedAsARecord) {
                         .removeRecursively();
                 ASSERT_TRUE(c.Place(record, victim)) << what;
                 EditEachTable();
-                ASSERT_NO_THROW(WriteSave()) << what;
+                std::optional<QString> told;
+                ASSERT_NO_THROW(told = WriteSave()) << what;
                 EXPECT_NE(file.Read(), original) << what << ": not saved";
-                notice.clear();
+                ASSERT_EQ(SetAside().size(), 1) << what;
+                EXPECT_EQ(told, RecordPlaceSetAsideNotice(RecordFolder() + QLatin1Char('/') +
+                                                          SetAside().front()))
+                    << what;
             } else {
                 EXPECT_TRUE(notice.contains(QStringLiteral("通常のファイルでないもの")))
                     << what << ": " << notice.toStdString();
@@ -438,6 +442,76 @@ TEST_F(RecordIdentityTest, ALoadBesideAnotherEditorsLiveWriteWaitsForItOrLeavesI
         RecordLockBusyHook = nullptr;
         ASSERT_TRUE(other.Finish()) << what;
         EXPECT_EQ(file.Read(), saved) << what << ": the other editor's save";
+        EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << what;
+        EXPECT_EQ(Load(file.Path), QString()) << what;
+    }
+}
+
+TEST_F(RecordIdentityTest, ASaveBesideAnotherEditorsLiveWriteWaitsAndWritesOverItsBytes) {
+    // Both editors loaded the save. The other one saves MS 0's and MS 10's
+    // AP (two stretches) and stops after the first; this one then saves MS
+    // 8's and MS 12's, one stretch over MS 10's bytes. It asks (the file
+    // changed), waits for the other's write and writes over the bytes that
+    // write left: the file ends with all four, or (where this one gives up)
+    // with the other's two, and each editor says what it did.
+    using namespace SaveLayout;
+    const QByteArray original = PatternImage(27000);
+    const TempSave file(original);
+    const auto put = [](QByteArray& image, std::initializer_list<int> ms) {
+        for (const int i : ms) {
+            WriteS16Le(image, MsField(i, kMsAp), static_cast<std::int16_t>(1000 + i));
+        }
+    };
+    QByteArray theirs = original;
+    put(theirs, {0, 10});
+    QByteArray both = theirs;
+    put(both, {8, 12});
+
+    for (const bool waitsLongEnough : {true, false}) {
+        const std::string what = waitsLongEnough ? "waits" : "gives up";
+        file.Write(original);
+        LoadImage(file);
+        const EditorState loaded;
+        LoadedSave.Ms.Ap[0] = 1000;
+        LoadedSave.Ms.Ap[10] = 1010;
+        SlowEditor other(file.Path);
+        ASSERT_NE(file.Read(), original) << what << ": its first stretch";
+        ASSERT_NE(file.Read(), theirs) << what << ": its second stretch";
+
+        loaded.PutBack();
+        LoadedSave.Ms.Ap[8] = 1008;
+        LoadedSave.Ms.Ap[12] = 1012;
+        RecordLockWait =
+            waitsLongEnough ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(0);
+        RecordLockBusyHook = [&] {
+            if (waitsLongEnough) {
+                other.GoOn(); // the other editor's write ends while this one waits
+            }
+        };
+        int asked = 0;
+        QString message;
+        try {
+            EXPECT_EQ(WriteSave([&] {
+                          ++asked;
+                          return true;
+                      }),
+                      std::nullopt)
+                << what;
+        } catch (const SaveFileError& e) {
+            message = e.Message;
+        }
+        RecordLockBusyHook = nullptr;
+        ASSERT_TRUE(other.Finish()) << what << ": the other editor's save";
+        EXPECT_EQ(asked, 1) << what;
+        if (waitsLongEnough) {
+            EXPECT_EQ(message, QString()) << what;
+            EXPECT_EQ(file.Read(), both) << what;
+        } else {
+            EXPECT_TRUE(message.contains(kAnotherEditorWriting) &&
+                        message.contains(kSaveWords.Untouched))
+                << message.toStdString();
+            EXPECT_EQ(file.Read(), theirs) << what;
+        }
         EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << what;
         EXPECT_EQ(Load(file.Path), QString()) << what;
     }
