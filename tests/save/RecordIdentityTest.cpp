@@ -18,9 +18,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <string>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -31,6 +34,35 @@ using namespace SaveLayout;
 namespace {
 
 const QString kRolledBack = kRolledBackNotice.toString();
+
+#ifdef Q_OS_WIN
+std::wstring Native(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+#endif
+
+// Gives the file at path a second name (a hard link).
+bool SecondName(const QString& path, const QString& name) {
+#ifdef Q_OS_WIN
+    return CreateHardLinkW(Native(name).c_str(), Native(path).c_str(), nullptr) != 0;
+#else
+    return ::link(QFile::encodeName(path).constData(), QFile::encodeName(name).constData()) == 0;
+#endif
+}
+
+// Makes name a symbolic link to path (on Windows a reparse point; QFile::link
+// makes a shortcut there, a regular file). False where the system does not
+// let this user make one (Windows without developer mode).
+bool SymbolicLink(const QString& path, const QString& name) {
+#ifdef Q_OS_WIN
+    constexpr DWORD kUnprivileged = 0x2; // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    const DWORD folder = QFileInfo(path).isDir() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+    return CreateSymbolicLinkW(Native(name).c_str(), Native(path).c_str(),
+                               folder | kUnprivileged) != 0;
+#else
+    return QFile::link(path, name);
+#endif
+}
 
 class RecordIdentityTest : public ::testing::Test {
 protected:
@@ -79,14 +111,16 @@ TEST_F(RecordIdentityTest, EverySpellingOfAFileHasItsIdentityAndAnotherFileAnoth
                               QStringLiteral("/Save01.fts")};
 #ifdef Q_OS_WIN
     spellings << file.Path.toUpper();
-#else
-    const QString link = file.Dir.filePath(QStringLiteral("link.fts"));
-    const QString hard = file.Dir.filePath(QStringLiteral("hard.fts"));
-    ASSERT_TRUE(QFile::link(file.Path, link));
-    ASSERT_EQ(::link(QFile::encodeName(file.Path).constData(), QFile::encodeName(hard).constData()),
-              0);
-    spellings << link << hard;
 #endif
+    const QString hard = file.Dir.filePath(QStringLiteral("hard.fts"));
+    ASSERT_TRUE(SecondName(file.Path, hard));
+    spellings << hard;
+    const QString link = file.Dir.filePath(QStringLiteral("link.fts"));
+    if (SymbolicLink(file.Path, link)) {
+        spellings << link;
+    } else {
+        std::cout << "(no symbolic link: this user may not make one here)\n";
+    }
     for (const QString& path : spellings) {
         FileIdentity seen;
         ASSERT_TRUE(SystemFile::IdentityOfPath(path, seen, error)) << path.toStdString();
@@ -101,8 +135,10 @@ TEST_F(RecordIdentityTest, EverySpellingOfAFileHasItsIdentityAndAnotherFileAnoth
     EXPECT_NE(RecordPath(other.Path), RecordPath(file.Path));
 }
 
-#ifndef Q_OS_WIN
 TEST_F(RecordIdentityTest, ATornWriteThroughOnePathIsPutBackThroughAnother) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs fork()";
+#else
     // The same save as a game under Wine sees it twice: through a linked
     // folder, and under a second (hard) name.
     const QByteArray original = PatternImage(27000);
@@ -115,12 +151,10 @@ TEST_F(RecordIdentityTest, ATornWriteThroughOnePathIsPutBackThroughAnother) {
         QString other;
         if (c.HardLink) {
             other = file.Dir.filePath(QStringLiteral("Save01-again.fts"));
-            ASSERT_EQ(::link(QFile::encodeName(file.Path).constData(),
-                             QFile::encodeName(other).constData()),
-                      0);
+            ASSERT_TRUE(SecondName(file.Path, other));
         } else {
             const QString folder = file.Dir.filePath(QStringLiteral("dosdevices-c"));
-            ASSERT_TRUE(QFile::link(file.FolderPath(), folder));
+            ASSERT_TRUE(SymbolicLink(file.FolderPath(), folder));
             other = folder + QStringLiteral("/Save01.fts");
         }
         // Cut off through the one path, loaded through the other; and the
@@ -145,13 +179,15 @@ TEST_F(RecordIdentityTest, ATornWriteThroughOnePathIsPutBackThroughAnother) {
             EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << what;
         }
     }
+#endif
 }
 
 TEST_F(RecordIdentityTest, ASaveCompletedThroughTheRealPathIsNeverUndoneThroughALink) {
     const QByteArray original = PatternImage(27000);
     const TempSave file(original);
     const QString link = file.Dir.filePath(QStringLiteral("link.fts"));
-    ASSERT_TRUE(QFile::link(file.Path, link));
+    // A symbolic link, or where this user may make none, a hard link.
+    ASSERT_TRUE(SymbolicLink(file.Path, link) || SecondName(file.Path, link));
     // Torn through the link.
     TearWrite(file, original, 300, 6, 'z', 2);
     // Saved whole through the real path: the write finds the record of the
@@ -170,7 +206,6 @@ TEST_F(RecordIdentityTest, ASaveCompletedThroughTheRealPathIsNeverUndoneThroughA
     EXPECT_EQ(Load(link), QString());
     EXPECT_EQ(file.Read(), saved);
 }
-#endif
 
 TEST_F(RecordIdentityTest, ARecordOfAFileThatIsNoLongerAtItsPathIsSetAside) {
     // A record of the save at its path; then the save is moved away (it
@@ -206,12 +241,9 @@ TEST_F(RecordIdentityTest, NothingButARegularFileOfOneNameIsEverUsedAsARecord) {
     };
     const Case cases[] = {
         {"a folder", [](const QString& r, const QString&) { return QDir().mkpath(r); }},
-#ifndef Q_OS_WIN // (QFile::link makes a shortcut there, a regular file)
-        {"a symbolic link", [](const QString& r, const QString& v) { return QFile::link(v, r); }},
-        {"a hard link",
-         [](const QString& r, const QString& v) {
-             return ::link(QFile::encodeName(v).constData(), QFile::encodeName(r).constData()) == 0;
-         }},
+        {"a symbolic link", [](const QString& r, const QString& v) { return SymbolicLink(v, r); }},
+        {"a hard link", [](const QString& r, const QString& v) { return SecondName(v, r); }},
+#ifndef Q_OS_WIN
         {"a FIFO",
          [](const QString& r, const QString&) {
              return ::mkfifo(QFile::encodeName(r).constData(), 0600) == 0;
@@ -229,6 +261,12 @@ TEST_F(RecordIdentityTest, NothingButARegularFileOfOneNameIsEverUsedAsARecord) {
             ASSERT_TRUE(WriteFile(victim, victimBytes));
             const QString record = RecordPath(file.Path);
             if (!c.Place(record, victim)) {
+#ifdef Q_OS_WIN
+                if (std::string(c.What) == "a symbolic link") {
+                    std::cout << "(no symbolic link: this user may not make one here)\n";
+                    continue;
+                }
+#endif
                 ADD_FAILURE() << what << ": cannot place it";
                 continue;
             }
@@ -402,7 +440,12 @@ private:
     bool Gone = false;
 };
 
+#endif
+
 TEST_F(RecordIdentityTest, ALoadBesideAnotherEditorsLiveWriteWaitsForItOrLeavesItAlone) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs fork()";
+#else
     const QByteArray original = PatternImage(27000);
     const TempSave file(original);
     // Two stretches at least: the first item count and the last field.
@@ -445,9 +488,13 @@ TEST_F(RecordIdentityTest, ALoadBesideAnotherEditorsLiveWriteWaitsForItOrLeavesI
         EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << what;
         EXPECT_EQ(Load(file.Path), QString()) << what;
     }
+#endif
 }
 
 TEST_F(RecordIdentityTest, ASaveBesideAnotherEditorsLiveWriteWaitsAndWritesOverItsBytes) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs fork()";
+#else
     // Both editors loaded the save. The other one saves MS 0's and MS 10's
     // AP (two stretches) and stops after the first; this one then saves MS
     // 8's and MS 12's, one stretch over MS 10's bytes. It asks (the file
@@ -515,11 +562,13 @@ TEST_F(RecordIdentityTest, ASaveBesideAnotherEditorsLiveWriteWaitsAndWritesOverI
         EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << what;
         EXPECT_EQ(Load(file.Path), QString()) << what;
     }
-}
 #endif
+}
 
-#ifndef Q_OS_WIN
 TEST_F(RecordIdentityTest, WithoutAnAbsoluteHomeNothingGoesIntoTheWorkingFolder) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the data folder there is the shell's local application data, not HOME's";
+#else
     // Relative or empty XDG_DATA_HOME and HOME: the data folder is the user
     // database's home, or (with an absolute HOME) HOME's; never relative.
     const QByteArray xdg = qgetenv("XDG_DATA_HOME");
@@ -573,8 +622,8 @@ TEST_F(RecordIdentityTest, WithoutAnAbsoluteHomeNothingGoesIntoTheWorkingFolder)
     qputenv("XDG_DATA_HOME", xdg);
     qputenv("HOME", home);
     ASSERT_TRUE(QDir::setCurrent(cwd));
-}
 #endif
+}
 
 TEST_F(RecordIdentityTest, TheDecoderAcceptsOnlyRecordsOfSpansInsideTheSave) {
     const RecordContents record{FileIdentity{7, 9},
