@@ -23,6 +23,7 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#undef LoadImage // the fixture's, not the system's
 #else
 #include <sys/stat.h>
 #include <unistd.h>
