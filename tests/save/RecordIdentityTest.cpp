@@ -53,13 +53,29 @@ bool SecondName(const QString& path, const QString& name) {
 
 // Makes name a symbolic link to path (on Windows a reparse point; QFile::link
 // makes a shortcut there, a regular file). False where the system does not
-// let this user make one (Windows without developer mode).
+// let this user make one (Windows without developer mode), or makes one that
+// does not lead to path (Wine 8's links): nothing is left at name then.
 bool SymbolicLink(const QString& path, const QString& name) {
 #ifdef Q_OS_WIN
     constexpr DWORD kUnprivileged = 0x2; // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
     const DWORD folder = QFileInfo(path).isDir() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
-    return CreateSymbolicLinkW(Native(name).c_str(), Native(path).c_str(),
-                               folder | kUnprivileged) != 0;
+    if (CreateSymbolicLinkW(Native(name).c_str(), Native(path).c_str(), folder | kUnprivileged) ==
+        0) {
+        return false;
+    }
+    FileIdentity target;
+    FileIdentity seen;
+    SystemError error;
+    if (SystemFile::IdentityOfPath(path, target, error) &&
+        SystemFile::IdentityOfPath(name, seen, error) && seen == target) {
+        return true;
+    }
+    if (folder != 0) {
+        RemoveDirectoryW(Native(name).c_str());
+    } else {
+        DeleteFileW(Native(name).c_str());
+    }
+    return false;
 #else
     return QFile::link(path, name);
 #endif
