@@ -21,6 +21,7 @@
 #include "save/RollbackRecord.h"
 #include "save/SaveError.h"
 #include "save/SaveLayout.h"
+#include "save/TestSeams.h"
 #include "scenario/ScenarioChange.h"
 
 #include <QDir>
@@ -54,16 +55,16 @@ public:
         for (const std::uint8_t code : kSnapshotCodes) {
             Write(ScenarioByCode(code)->SnapshotFile.toString(), DemoSnapshot(code));
         }
-        BackupFolderOverride = Dir.filePath(QStringLiteral("backups"));
-        RecordFolderOverride = Dir.filePath(QStringLiteral("records"));
+        Seams().BackupFolder = Dir.filePath(QStringLiteral("backups"));
+        Seams().RecordFolder = Dir.filePath(QStringLiteral("records"));
         LoadedSave = SaveData{};
         LoadedFile = KnownFile{};
         LoadedSave.SavePath = Dir.filePath(QStringLiteral("Save01.fts"));
         ReadSave();
     }
     ~DemoFolder() {
-        BackupFolderOverride.clear();
-        RecordFolderOverride.clear();
+        Seams().BackupFolder.clear();
+        Seams().RecordFolder.clear();
     }
     DemoFolder(const DemoFolder&) = delete;
     DemoFolder& operator=(const DemoFolder&) = delete;

@@ -16,6 +16,7 @@
 #include "save/LoadedSave.h"
 #include "save/RollbackRecord.h"
 #include "save/SaveLayout.h"
+#include "save/TestSeams.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +42,8 @@ public:
                 Failed = true;
             }
         }
-        BackupFolderOverride = Dir.filePath(QStringLiteral("backups"));
-        RecordFolderOverride = Dir.filePath(QStringLiteral("records"));
+        Seams().BackupFolder = Dir.filePath(QStringLiteral("backups"));
+        Seams().RecordFolder = Dir.filePath(QStringLiteral("records"));
     }
 
     std::vector<FileName> Names() const {

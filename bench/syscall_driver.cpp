@@ -29,6 +29,7 @@
 #include "save/LoadedSave.h"
 #include "save/RollbackRecord.h"
 #include "save/SaveError.h"
+#include "save/TestSeams.h"
 #include "scenario/ScenarioChange.h"
 
 #include <QDir>
@@ -102,8 +103,8 @@ int main(int argc, char* argv[]) {
     }
     const QString operation = QString::fromLocal8Bit(argv[1]);
     const QDir folder(QString::fromLocal8Bit(argv[2]));
-    BackupFolderOverride = folder.filePath(QStringLiteral("backups"));
-    RecordFolderOverride = folder.filePath(QStringLiteral("records"));
+    Seams().BackupFolder = folder.filePath(QStringLiteral("backups"));
+    Seams().RecordFolder = folder.filePath(QStringLiteral("records"));
     LoadedSave.SavePath = folder.filePath(QStringLiteral("Save01.fts"));
     const QString newName = QStringLiteral("レッド小隊");
 

@@ -12,6 +12,7 @@
 //   --phases      prints on stderr the time since start at the end of each
 //                 step
 #include "DemoSave.h"
+#include "save/TestSeams.h"
 #include "screens/Form1.h"
 #include "screens/Form2.h"
 #include "screens/ScreenConventions.h"
@@ -144,8 +145,8 @@ int main(int argc, char** argv) {
     Screens::InstallApplicationLook();
     Phase("application look installed");
     // A message box would wait for a user; the benchmark reports and stops.
-    Screens::MessageSink = [](const QString& message) { Fail(message); };
-    Screens::EndProgramAction = [] { Fail(QStringLiteral("the program was ended")); };
+    Seams().Message = [](const QString& message) { Fail(message); };
+    Seams().EndProgram = [] { Fail(QStringLiteral("the program was ended")); };
 
     std::optional<QTemporaryDir> temporary;
     QString folder = folderArgument;

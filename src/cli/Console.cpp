@@ -1,13 +1,13 @@
 #include "cli/Console.h"
 
+#include "save/TestSeams.h"
+
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
 #endif
 
 namespace Console {
-
-std::function<bool(int, QStringView)> Sink;
 
 #ifdef Q_OS_WIN
 
@@ -20,7 +20,7 @@ HANDLE HandleOf(int fd) {
 } // namespace
 
 bool IsConsole(int fd) {
-    if (Sink) {
+    if (Seams().ConsoleOutput) {
         return true;
     }
     DWORD mode = 0;
@@ -29,8 +29,8 @@ bool IsConsole(int fd) {
 }
 
 bool Write(int fd, QStringView text) {
-    if (Sink) {
-        return Sink(fd, text);
+    if (const auto& sink = Seams().ConsoleOutput) {
+        return sink(fd, text);
     }
     const HANDLE handle = HandleOf(fd);
     // Pieces the console takes in one call (it may refuse very long ones).
@@ -53,11 +53,12 @@ bool Write(int fd, QStringView text) {
 #else
 
 bool IsConsole(int) {
-    return static_cast<bool>(Sink);
+    return static_cast<bool>(Seams().ConsoleOutput);
 }
 
 bool Write(int fd, QStringView text) {
-    return Sink && Sink(fd, text);
+    const auto& sink = Seams().ConsoleOutput;
+    return sink && sink(fd, text);
 }
 
 #endif

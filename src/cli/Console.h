@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QStringView>
-#include <functional>
 
 namespace Console {
 
@@ -14,9 +13,5 @@ bool IsConsole(int fd);
 
 // Writes the text to the console that fd is. Whether all of it was written.
 bool Write(int fd, QStringView text);
-
-// When set, every stream counts as a console and what goes to one comes here
-// instead (tests).
-extern std::function<bool(int fd, QStringView text)> Sink;
 
 } // namespace Console

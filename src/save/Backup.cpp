@@ -4,15 +4,13 @@
 #include "save/DataFolder.h"
 #include "save/SaveError.h"
 #include "save/SystemFile.h"
+#include "save/TestSeams.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <vector>
-
-QString BackupFolderOverride;
-std::function<QDateTime()> BackupClock;
 
 namespace {
 
@@ -148,7 +146,7 @@ void RemoveLeftoverCopies(const QDir& folder, const QStringList& names, const QS
 // newest backup (it was set back), the next number after the newest, so
 // that the new backup is always the newest.
 BackupTime NewBackupTime(const std::vector<Backup>& existing) {
-    QDateTime now = BackupClock ? BackupClock() : QDateTime::currentDateTimeUtc();
+    QDateTime now = Seams().BackupClock ? Seams().BackupClock() : QDateTime::currentDateTimeUtc();
     now = now.toUTC();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     BackupTime t{now, 1};
@@ -170,8 +168,8 @@ QString BackupName(const QString& prefix, const BackupTime& t) {
 } // namespace
 
 QString BackupFolder() {
-    if (!BackupFolderOverride.isEmpty()) {
-        return BackupFolderOverride;
+    if (!Seams().BackupFolder.isEmpty()) {
+        return Seams().BackupFolder;
     }
     return EditorDataFolder(QStringLiteral("backups"));
 }

@@ -10,14 +10,8 @@
 #include <vector>
 
 // The folder that holds the backups: "backups" in the editor's data folder
-// (EditorDataFolder); empty where the user has none.
+// (EditorDataFolder), or the test seam's; empty where the user has none.
 QString BackupFolder();
-// Tests point the backups elsewhere; empty means the usual folder.
-extern QString BackupFolderOverride;
-
-// The clock that names backups; tests step it. Unset: the system's clock.
-extern std::function<QDateTime()> BackupClock;
-
 // How many backups of one save are kept; older ones of that save go.
 inline constexpr int kBackupsKeptPerSave = 20;
 

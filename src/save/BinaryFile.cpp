@@ -1,6 +1,7 @@
 #include "save/BinaryFile.h"
 
 #include "save/SaveError.h"
+#include "save/TestSeams.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -8,15 +9,11 @@
 #include <cerrno>
 #include <utility>
 
-namespace FileIo {
-std::function<bool(Operation, const QString& path)> FaultHook;
-std::function<std::optional<qint64>(const QString& path)> ShortReadHook;
-} // namespace FileIo
-
 namespace {
 
 bool Injected(FileIo::Operation op, const QString& path) {
-    return FileIo::FaultHook && FileIo::FaultHook(op, path);
+    const auto& fault = Seams().FileFault;
+    return fault && fault(op, path);
 }
 
 // A whole new file at a path, that takes the path's place only once it is
@@ -119,8 +116,8 @@ void BinaryFile::ReadUpTo(qint64 offset, qint64 count, QByteArray& data) {
     if (Injected(FileIo::Operation::Read, Path_)) {
         Fail(FileAction::Read, InjectedFaultReason());
     }
-    if (FileIo::ShortReadHook) {
-        if (const std::optional<qint64> end = FileIo::ShortReadHook(Path_)) {
+    if (const auto& shortRead = Seams().ShortRead) {
+        if (const std::optional<qint64> end = shortRead(Path_)) {
             count = std::clamp<qint64>(*end - offset, 0, count);
         }
     }

@@ -7,24 +7,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
-#include <optional>
-
-namespace FileIo {
-
-enum class Operation { Open, Read, Write, Flush, Resize };
-
-// Test seam: when set, it is asked before every file operation of the editor,
-// with the path of the file, and a true answer makes that operation fail as
-// the system would.
-extern std::function<bool(Operation, const QString& path)> FaultHook;
-
-// Test seam: when set and it gives a length for the file at path, reads of
-// that file deliver no byte at or beyond that length, as when the file was
-// cut short between the check of its size and the read.
-extern std::function<std::optional<qint64>(const QString& path)> ShortReadHook;
-
-} // namespace FileIo
 
 class BinaryFile {
 public:

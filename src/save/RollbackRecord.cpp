@@ -6,6 +6,7 @@
 #include "save/DataFolder.h"
 #include "save/SaveError.h"
 #include "save/SystemFile.h"
+#include "save/TestSeams.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -15,10 +16,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
-
-QString RecordFolderOverride;
-std::chrono::milliseconds RecordLockWait{2000};
-std::function<void()> RecordLockBusyHook;
 
 namespace {
 
@@ -217,8 +214,8 @@ std::optional<RecordContents> DecodeRecord(QByteArrayView bytes) {
 }
 
 QString RecordFolder() {
-    if (!RecordFolderOverride.isEmpty()) {
-        return RecordFolderOverride;
+    if (!Seams().RecordFolder.isEmpty()) {
+        return Seams().RecordFolder;
     }
     return EditorDataFolder(QStringLiteral("rollback"));
 }
@@ -274,7 +271,7 @@ const QString kNotAFile = QStringLiteral("記録のファイルの場所に通�
 // Waits, a bounded time, for the record file's lock: false where another
 // editor still holds it then.
 bool WaitForLock(BinaryFile& record) {
-    const auto until = std::chrono::steady_clock::now() + RecordLockWait;
+    const auto until = std::chrono::steady_clock::now() + Seams().RecordLockWait;
     const auto tryLock = [&record] {
         try {
             return record.TryLock();
@@ -285,8 +282,8 @@ bool WaitForLock(BinaryFile& record) {
         }
     };
     while (!tryLock()) {
-        if (RecordLockBusyHook) {
-            RecordLockBusyHook();
+        if (const auto& busy = Seams().RecordLockBusy) {
+            busy();
         }
         if (std::chrono::steady_clock::now() >= until) {
             return tryLock();

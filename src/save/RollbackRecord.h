@@ -25,18 +25,9 @@
 #include <vector>
 
 // The folder of the records: "rollback" in the editor's data folder
-// (EditorDataFolder); empty where the user has none. The command-line tool
+// (EditorDataFolder), or the test seam's; empty where the user has none. The command-line tool
 // finds the editor's records there as well.
 QString RecordFolder();
-// Tests point the records elsewhere; empty means the usual folder.
-extern QString RecordFolderOverride;
-
-// How long a load or a write waits for the lock of a record that another
-// editor holds (a write takes milliseconds); tests shorten it.
-extern std::chrono::milliseconds RecordLockWait;
-// Test seam: when set, called each time the lock of a record is found held
-// by another editor, before the wait goes on.
-extern std::function<void()> RecordLockBusyHook;
 
 // The record of the file the path names now, named by the file's identity
 // (FileIdentity), so that every path to one file finds the same record;

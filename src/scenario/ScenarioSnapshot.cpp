@@ -4,6 +4,7 @@
 #include "save/DataFolder.h"
 #include "save/SaveError.h"
 #include "save/SaveLayout.h"
+#include "save/TestSeams.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,11 +45,9 @@ QByteArray SnapshotFromRegions(const QByteArray& regionA, const QByteArray& regi
     return snapshot;
 }
 
-QString SnapshotFolderOverride;
-
 QString EditorSnapshotFolder() {
-    if (!SnapshotFolderOverride.isEmpty()) {
-        return SnapshotFolderOverride;
+    if (!Seams().SnapshotFolder.isEmpty()) {
+        return Seams().SnapshotFolder;
     }
     return EditorDataFolder(QStringLiteral("snapshots"));
 }

@@ -35,10 +35,8 @@ QByteArray SnapshotFromRegions(const QByteArray& regionA, const QByteArray& regi
 // folder is named once, where it first comes.
 QStringList SnapshotFolders(const QString& savePath);
 // The editor's own snapshot folder: "snapshots" in the editor's data folder
-// (EditorDataFolder), or the override; empty where the user has none.
+// (EditorDataFolder), or the test seam's; empty where the user has none.
 QString EditorSnapshotFolder();
-// When set, EditorSnapshotFolder gives this folder instead (tests).
-extern QString SnapshotFolderOverride;
 
 // The snapshot file of that name in the folder: the regular file (or link
 // to one) of exactly that name, else the first by name of those whose name

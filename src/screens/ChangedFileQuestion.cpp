@@ -1,5 +1,6 @@
 #include "screens/ChangedFileQuestion.h"
 
+#include "save/TestSeams.h"
 #include "screens/ScreenTexts.h"
 
 #include <QApplication>
@@ -9,11 +10,9 @@
 
 namespace Screens {
 
-std::function<int(const QString& question, const QStringList& answers)> QuestionSink;
-
 int Ask(QWidget* parent, const QString& question, const QStringList& answers) {
-    if (QuestionSink) {
-        return QuestionSink(question, answers);
+    if (const auto& ask = Seams().Question) {
+        return ask(question, answers);
     }
     QMessageBox box(QMessageBox::Question, kMessageTitle.toString(), question,
                     QMessageBox::NoButton, parent); // in the application's font: the form font

@@ -23,8 +23,4 @@ int Ask(QWidget* parent, const QString& question, const QStringList& answers);
 // kStopAnswer. True for kWriteAnswer.
 bool ConfirmWriteIntoChangedFile(QWidget* parent, QStringView question);
 
-// When set, questions go here instead of a box, and its result is the index
-// of the answer (tests).
-extern std::function<int(const QString& question, const QStringList& answers)> QuestionSink;
-
 } // namespace Screens

@@ -2,6 +2,7 @@
 
 #include "save/LoadedSave.h"
 #include "save/SaveError.h"
+#include "save/TestSeams.h"
 #include "screens/FixedFrame.h"
 #include "screens/Form5.h"
 #include "screens/ScreenTexts.h"
@@ -209,8 +210,8 @@ protected:
 };
 
 void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& message) {
-    if (MessageSink) {
-        MessageSink(message);
+    if (const auto& sink = Seams().Message) {
+        sink(message);
         return;
     }
     QMessageBox box(icon, kMessageTitle.toString(), message, QMessageBox::Ok, parent);
@@ -218,9 +219,6 @@ void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& message
 }
 
 } // namespace
-
-std::function<void()> EndProgramAction = EndProgramDefault;
-std::function<void(const QString&)> MessageSink;
 
 namespace {
 
@@ -389,8 +387,10 @@ void EndProgramDefault() {
 }
 
 void EndProgram() {
-    if (EndProgramAction) {
-        EndProgramAction();
+    if (const auto& end = Seams().EndProgram) {
+        end();
+    } else {
+        EndProgramDefault();
     }
 }
 

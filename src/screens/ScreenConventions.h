@@ -1,9 +1,7 @@
 // What all nine forms share: window style, fonts, icon, keys, centring,
-// numeric input and number display, messages, the hourglass pointer and the
-// end of the program.
+// messages, the hourglass pointer and the end of the program. The number
+// boxes' rules are input/NumericInput.h.
 #pragma once
-
-#include "save/NumericInput.h"
 
 #include <QString>
 #include <cstdint>
@@ -83,10 +81,9 @@ void EndProgram();
 // Whether the program is ending: code that would show a form again after a
 // modal form returns does nothing then.
 bool ProgramEnding();
-// What EndProgram does; tests replace it to observe the end.
-extern std::function<void()> EndProgramAction;
-// What EndProgramAction is at start: hides every window and ends the event
-// loops, the modal ones included, so that main() returns.
+// What EndProgram does where the test seam does not stand in for it: hides
+// every window and ends the event loops, the modal ones included, so that
+// main() returns.
 void EndProgramDefault();
 
 // Shows an error message box that names the file and the reason.
@@ -108,8 +105,6 @@ QString ShownName(const QString& text);
 // Whether "名称変更" with the text would leave the name as it is: the text
 // fitted to 18 characters is the name's text as shown.
 bool NameUnchanged(const Name18& name, const QString& text);
-// When set, messages go here instead of a message box (tests).
-extern std::function<void(const QString&)> MessageSink;
 
 // The hourglass pointer over a form while an object of this class lives.
 class HourglassCursor {

@@ -5,6 +5,7 @@
 #include "CommandCapture.h"
 #include "QtPrinting.h"
 #include "SaveFixture.h"
+#include "SeamsGuard.h"
 #include "save/Backup.h"
 #include "save/BinaryFile.h"
 #include "save/ByteOrder.h"
@@ -42,14 +43,14 @@ Result RunRestore(const QString& save, const QString& backup, bool dryRun) {
 
 class BackupCommandsTest : public ::testing::Test {
 protected:
-    void TearDown() override { BackupClock = nullptr; }
+    SeamsGuard SeamsAsFound;
 
     // A backup of the save holding bytes, made by the editor's backup at
     // the time; the save holds bytes afterwards.
     static QString BackUpAs(const TempSave& save, const QByteArray& bytes, const char* when) {
         save.Write(bytes);
         const QDateTime time = QDateTime::fromString(QString::fromLatin1(when), Qt::ISODate);
-        BackupClock = [time] { return time; };
+        Seams().BackupClock = [time] { return time; };
         BinaryFile file(save.Path, BinaryFile::Mode::Read);
         return BackUpSaveFile(file);
     }
@@ -108,7 +109,7 @@ TEST_F(BackupCommandsTest, RestoreDryRunWritesNothingAndRestoreCanBeUndone) {
     EXPECT_EQ(save.Read(), WithAp(1200));
     EXPECT_EQ(FolderEntries(Backups.path()), backupsBefore);
 
-    BackupClock = [] {
+    Seams().BackupClock = [] {
         return QDateTime::fromString(QStringLiteral("2026-12-20T00:00:00Z"), Qt::ISODate);
     };
     const Result restored = RunRestore(save.Path, QString(), false);

@@ -9,6 +9,7 @@
 #include "DemoSave.h"
 #include "QtPrinting.h"
 #include "SaveFixture.h"
+#include "SeamsGuard.h"
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/UnitTypeCatalogue.h"
 #include "save/BinaryFile.h"
@@ -402,14 +403,14 @@ TEST(EditCommandsSet, ASaveTheGameRewroteBetweenLoadAndWriteIsLeftAlone) {
     WriteU8(gameSaved, kTurnsElapsed, 9); // the game's next turn
     // The game saves right after the load: at the write's open of the file.
     int opens = 0;
-    FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+    const SeamsGuard seamsAsFound;
+    Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
         if (op == FileIo::Operation::Open && path == file.Path && ++opens == 2) {
             file.Write(gameSaved);
         }
         return false;
     };
     const Result result = RunSet({file.Path}, {"Ms[5].Ap=7"});
-    FileIo::FaultHook = nullptr;
     EXPECT_EQ(result.Status, 2);
     EXPECT_TRUE(result.Err.contains(ShownPath(file.Path))) << result.Err.toStdString();
     EXPECT_TRUE(result.Err.contains(QStringLiteral("読み込んだ後にファイルが書き換えられました")));
@@ -684,7 +685,7 @@ ProgramRun RunExecutable(const QStringList& args,
                          const std::function<void(QProcess&)>& setUp = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), BackupFolderOverride);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), Seams().BackupFolder);
     process.setProcessEnvironment(environment);
     if (setUp) {
         setUp(process);
@@ -773,7 +774,7 @@ TEST(EditCommandsExecutable, StatusesOptionsAndAClosedReader) {
     SetInDump(document, QStringLiteral("Ms"), 0, QStringLiteral("Ap"), 5);
     QProcess piped;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), BackupFolderOverride);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), Seams().BackupFolder);
     piped.setProcessEnvironment(environment);
     piped.start(QStringLiteral(VORMEL_SAVE_PATH), {"apply", a.Path, "-"});
     ASSERT_TRUE(piped.waitForStarted());

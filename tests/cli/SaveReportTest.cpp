@@ -6,6 +6,7 @@
 #include "CommandCapture.h"
 #include "QtPrinting.h"
 #include "SaveFixture.h"
+#include "SeamsGuard.h"
 #include "catalogues/ScenarioCatalogue.h"
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/StatusWords.h"
@@ -1082,7 +1083,8 @@ TEST(SaveReportConsole, ADumpReachesTheConsoleAsText) {
 
     QString console[3];
     bool accepts = true;
-    Console::Sink = [&](int fd, QStringView text) {
+    const SeamsGuard seamsAsFound;
+    Seams().ConsoleOutput = [&](int fd, QStringView text) {
         console[fd].append(text);
         return accepts;
     };
@@ -1103,7 +1105,6 @@ TEST(SaveReportConsole, ADumpReachesTheConsoleAsText) {
         SaveReport::Dump({FileNameOf(save.Path)}, QString(), out, out);
         EXPECT_FALSE(out.Flush());
     }
-    Console::Sink = nullptr;
 }
 
 // Patterns expand as a Unix shell expands them: sorted, in any letter case,

@@ -2,6 +2,7 @@
 #include "ChildProcess.h"
 #include "FaultPlan.h"
 #include "SaveFixture.h"
+#include "SeamsGuard.h"
 #include "save/BinaryFile.h"
 #include "save/LoadedSave.h"
 #include "save/SystemFile.h"
@@ -141,18 +142,18 @@ TEST_F(BackupTest, ASaveGoesAheadWhenNoBackupCanBeMade) {
     QFile blocker(Backups.filePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    BackupFolderOverride = Backups.filePath(QStringLiteral("blocker/backups"));
+    Seams().BackupFolder = Backups.filePath(QStringLiteral("blocker/backups"));
 
     LoadedSave.ItemCounts[1] = 99;
     const auto warning = WriteSave();
     ASSERT_TRUE(warning.has_value());
     EXPECT_TRUE(warning->contains(QDir::toNativeSeparators(file.Path)));
-    EXPECT_TRUE(warning->contains(QDir::toNativeSeparators(BackupFolderOverride)));
+    EXPECT_TRUE(warning->contains(QDir::toNativeSeparators(Seams().BackupFolder)));
     EXPECT_EQ(ReadS16Le(file.Read(), 26821), 99);
     EXPECT_EQ(BackupNames(), QStringList{"blocker"});
 
     // Once a folder can be written again, the next save makes the backup.
-    BackupFolderOverride = Backups.path();
+    Seams().BackupFolder = Backups.path();
     LoadedSave.ItemCounts[1] = 100;
     EXPECT_EQ(WriteSave(), std::nullopt);
     EXPECT_EQ(BackupNames().size(), 2);
@@ -169,13 +170,15 @@ QDateTime At(int n) {
 class SteppedClock {
 public:
     SteppedClock() {
-        BackupClock = [this] { return Now; };
+        Seams().BackupClock = [this] { return Now; };
     }
-    ~SteppedClock() { BackupClock = nullptr; }
     SteppedClock(const SteppedClock&) = delete;
     SteppedClock& operator=(const SteppedClock&) = delete;
 
     QDateTime Now = At(0);
+
+private:
+    SeamsGuard AsFound_;
 };
 
 } // namespace
@@ -336,7 +339,7 @@ TEST_F(BackupTest, ABackupKeepsTheSavesPrivacy) {
         {0600, 0600}, {0400, 0400}, {0444, 0444}, {0700, 0700},
         {0640, 0640}, {0644, 0644}, {0604, 0604},
     };
-    BackupFolderOverride = Backups.filePath(QStringLiteral("data/vormel-editor/backups"));
+    Seams().BackupFolder = Backups.filePath(QStringLiteral("data/vormel-editor/backups"));
     for (const auto& c : cases) {
         const TempSave file(PatternImage());
         ASSERT_EQ(::chmod(QFile::encodeName(file.Path).constData(), mode_t(c.Save)), 0);
@@ -347,10 +350,10 @@ TEST_F(BackupTest, ABackupKeepsTheSavesPrivacy) {
         EXPECT_EQ(ModeOf(Backups.filePath(QString::fromLatin1(folder))), 0700) << folder;
     }
     // A backup folder made wider by earlier versions is narrowed again.
-    ASSERT_EQ(::chmod(QFile::encodeName(BackupFolderOverride).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Seams().BackupFolder).constData(), 0755), 0);
     const TempSave file(PatternImage());
     BackUp(file.Path);
-    EXPECT_EQ(ModeOf(BackupFolderOverride), 0700);
+    EXPECT_EQ(ModeOf(Seams().BackupFolder), 0700);
 }
 
 // A save reached through a linked folder (a Wine prefix's drive letter) has
@@ -395,7 +398,7 @@ TEST_F(BackupTest, OnlyAnAbsoluteXdgDataHomeCounts) {
         {"relative/data", home},
         {"", home},
     };
-    BackupFolderOverride.clear();
+    Seams().BackupFolder.clear();
     for (const auto& c : cases) {
         qputenv("XDG_DATA_HOME", c.Value);
         const QString folder = BackupFolder();
@@ -408,7 +411,7 @@ TEST_F(BackupTest, OnlyAnAbsoluteXdgDataHomeCounts) {
     } else {
         qunsetenv("XDG_DATA_HOME");
     }
-    BackupFolderOverride = Backups.path();
+    Seams().BackupFolder = Backups.path();
 }
 
 #endif
@@ -493,7 +496,7 @@ TEST_F(BackupTest, AFileCutShortAfterTheOpenIsRefused) {
     LoadImage(file);
     LoadedSave.ItemCounts[0] = 5;
     const QByteArray shorter = PatternImage(20000);
-    FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+    Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
         if (op == FileIo::Operation::Read && path == file.Path) {
             file.Write(shorter); // the game rewrites it, shorter, after the open
         }
@@ -505,7 +508,7 @@ TEST_F(BackupTest, AFileCutShortAfterTheOpenIsRefused) {
     } catch (const SaveFileError& error) {
         message = error.Message;
     }
-    FileIo::FaultHook = nullptr;
+    Seams().FileFault = nullptr;
     EXPECT_TRUE(message.contains(QStringLiteral("短すぎます"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("20000 バイト"))) << message.toStdString();
     EXPECT_EQ(file.Read(), shorter);

@@ -8,6 +8,7 @@
 #include "ChildProcess.h"
 #include "FaultPlan.h"
 #include "SaveFixture.h"
+#include "SeamsGuard.h"
 #include "save/LoadedSave.h"
 #include "save/Messages.h"
 #include "save/RollbackRecord.h"
@@ -27,11 +28,12 @@ constexpr OperationWords kWords{u"as it was", u"may have changed"};
 
 class InPlaceWriteTest : public ::testing::Test {
 protected:
+    SeamsGuard SeamsAsFound; // the fault seam goes back unset after each test
+
     void SetUp() override {
         LoadedSave = SaveData{};
         LoadedFile = KnownFile{};
     }
-    void TearDown() override { FileIo::FaultHook = nullptr; }
 
     OwnBackupFolder Backups;
 };

@@ -1,6 +1,7 @@
 #include "save/LoadedSave.h"
 #include "NameFitCases.h"
 #include "SaveFixture.h"
+#include "SeamsGuard.h"
 #include "save/BinaryFile.h"
 #include "save/SaveError.h"
 
@@ -16,11 +17,12 @@ namespace {
 
 class LoadedSaveTest : public ::testing::Test {
 protected:
+    SeamsGuard SeamsAsFound; // the fault seam goes back unset after each test
+
     void SetUp() override {
         LoadedSave = SaveData{};
         LoadedFile = KnownFile{};
     }
-    void TearDown() override { FileIo::FaultHook = nullptr; }
 };
 
 QString NameAt(const QByteArray& image, std::size_t offset) {
@@ -237,7 +239,7 @@ TEST_F(LoadedSaveTest, SaveWithoutEditsWritesNothingAndTwiceGivesTheSameFile) {
     LoadImage(file);
     int writes = 0;
     int calls = 0; // of any kind, on any file
-    FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+    Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
         writes += op == FileIo::Operation::Write && path == file.Path; // not the backup's
         ++calls;
         return false;
@@ -429,14 +431,14 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
     for (const qint64 length : {qint64(0), qint64(SaveLayout::kMinFileSize - 1)}) {
         const SaveData before = loadedAndEdited(good.Path);
         const KnownFile known = LoadedFile;
-        FileIo::ShortReadHook = [&](const QString&) { return std::optional<qint64>(length); };
+        Seams().ShortRead = [&](const QString&) { return std::optional<qint64>(length); };
         try {
             ReadSave();
             ADD_FAILURE() << "no error for a read cut to " << length;
         } catch (const SaveFileError& e) {
             EXPECT_TRUE(e.Message.contains(QStringLiteral("短すぎます"))) << e.what();
         }
-        FileIo::ShortReadHook = nullptr;
+        Seams().ShortRead = nullptr;
         EXPECT_TRUE(LoadedSave == before) << length;
         EXPECT_TRUE(LoadedFile == known) << length;
     }
@@ -444,9 +446,9 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
     // The open or the read failing as the system would.
     for (const FileIo::Operation op : {FileIo::Operation::Open, FileIo::Operation::Read}) {
         const SaveData before = loadedAndEdited(good.Path);
-        FileIo::FaultHook = [&](FileIo::Operation now, const QString&) { return now == op; };
+        Seams().FileFault = [&](FileIo::Operation now, const QString&) { return now == op; };
         EXPECT_THROW(ReadSave(), SaveFileError);
-        FileIo::FaultHook = nullptr;
+        Seams().FileFault = nullptr;
         EXPECT_TRUE(LoadedSave == before) << static_cast<int>(op);
     }
 }
@@ -525,7 +527,7 @@ TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
     for (int failAt = 1;; ++failAt) {
         int writes = 0;
         bool failed = false;
-        FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+        Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
             if (op == FileIo::Operation::Write && path == file.Path && ++writes == failAt) {
                 failed = true;
                 return true;
@@ -547,11 +549,11 @@ TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
     // The last round saved: put the file and the edits back as before it.
     file.Write(original);
     edited.PutBack();
-    FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+    Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
         return op == FileIo::Operation::Flush && path == file.Path;
     };
     EXPECT_THROW(WriteSave(), SaveFileError);
-    FileIo::FaultHook = nullptr;
+    Seams().FileFault = nullptr;
     WriteSave(); // the retry succeeds
     const QByteArray saved = file.Read();
     EXPECT_EQ(ReadS16Le(saved, 26819), 1);
@@ -708,12 +710,12 @@ TEST_F(LoadedSaveTest, ChangesAtMost64BytesApartGoInOneWrite) {
             return image;
         }();
         int writes = 0;
-        FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+        Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
             writes += op == FileIo::Operation::Write && path == file.Path;
             return false;
         };
         WriteSave();
-        FileIo::FaultHook = nullptr;
+        Seams().FileFault = nullptr;
         EXPECT_EQ(writes, c.Writes) << c.What;
         EXPECT_EQ(file.Read(), expected) << c.What << ": a byte between changed";
     }
@@ -757,11 +759,11 @@ TEST_F(LoadedSaveTest, UnsavedEditsAreTheFieldsASaveWouldWrite) {
     // A save that fails leaves the edit unsaved; one that holds, none.
     LoadImage(file);
     LoadedSave.ItemCounts[0] = 77;
-    FileIo::FaultHook = [](FileIo::Operation op, const QString&) {
+    Seams().FileFault = [](FileIo::Operation op, const QString&) {
         return op == FileIo::Operation::Write;
     };
     EXPECT_THROW(WriteSave(), SaveFileError);
-    FileIo::FaultHook = nullptr;
+    Seams().FileFault = nullptr;
     EXPECT_TRUE(HasUnsavedEdits());
     WriteSave();
     EXPECT_FALSE(HasUnsavedEdits());

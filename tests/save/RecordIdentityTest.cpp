@@ -7,6 +7,7 @@
 
 #include "ChildProcess.h"
 #include "SaveFixture.h"
+#include "SeamsGuard.h"
 #include "save/BinaryFile.h"
 #include "save/DataFolder.h"
 #include "save/FileIdentity.h"
@@ -83,16 +84,12 @@ bool SymbolicLink(const QString& path, const QString& name) {
 
 class RecordIdentityTest : public ::testing::Test {
 protected:
+    SeamsGuard SeamsAsFound;
+
     void SetUp() override {
         LoadedSave = SaveData{};
         LoadedFile = KnownFile{};
-        RecordFolderOverride = OwnRecords.filePath(QStringLiteral("rollback"));
-    }
-    void TearDown() override {
-        FileIo::FaultHook = nullptr;
-        RecordLockWait = std::chrono::milliseconds(2000);
-        RecordLockBusyHook = nullptr;
-        RecordFolderOverride = ProgramRecords;
+        Seams().RecordFolder = OwnRecords.filePath(QStringLiteral("rollback"));
     }
     static QString Load(const QString& path) {
         LoadedSave = SaveData{};
@@ -110,7 +107,6 @@ protected:
 
     OwnBackupFolder Backups;
     QTemporaryDir OwnRecords;
-    const QString ProgramRecords = RecordFolderOverride;
 };
 
 // One tidy file identity table: the same file through every spelling, and
@@ -213,7 +209,7 @@ TEST_F(RecordIdentityTest, ASaveCompletedThroughTheRealPathIsNeverUndoneThroughA
     LoadedFile = KnownFile{};
     LoadedSave.SavePath = file.Path;
     LoadedFile.Layout.clear();
-    RecordFolderOverride = RecordFolder(); // unchanged; the same records
+    Seams().RecordFolder = RecordFolder(); // unchanged; the same records
     LoadImage(file);                       // (the load itself puts it back)
     EditEachTable();
     ASSERT_NO_THROW(WriteSave());
@@ -376,9 +372,9 @@ TEST_F(RecordIdentityTest, ARecordLockedByAnotherEditorIsLeftAloneAndTheSaveWait
     const QByteArray torn = TearWrite(file, original, 300, 6, 'z', 2);
     BinaryFile other(RecordPath(file.Path), BinaryFile::Mode::Private);
     ASSERT_TRUE(other.TryLock());
-    RecordLockWait = std::chrono::milliseconds(0);
+    Seams().RecordLockWait = std::chrono::milliseconds(0);
     int waits = 0;
-    RecordLockBusyHook = [&] { ++waits; };
+    Seams().RecordLockBusy = [&] { ++waits; };
 
     EXPECT_EQ(Load(file.Path),
               kAnotherEditorWriting.toString() +
@@ -412,7 +408,7 @@ public:
         Child = ::fork();
         if (Child == 0) {
             int saveWrites = 0;
-            FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+            Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
                 if (path == savePath && op == FileIo::Operation::Write && ++saveWrites == 2) {
                     char c = 's';
                     (void)!::write(Stopped[1], &c, 1);
@@ -485,9 +481,9 @@ TEST_F(RecordIdentityTest, ALoadBesideAnotherEditorsLiveWriteWaitsForItOrLeavesI
         // Mid-write: the save is torn, and its record pending and locked.
         ASSERT_NE(file.Read(), original) << what;
         ASSERT_NE(file.Read(), saved) << what;
-        RecordLockWait =
+        Seams().RecordLockWait =
             waitsLongEnough ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(0);
-        RecordLockBusyHook = [&] {
+        Seams().RecordLockBusy = [&] {
             if (waitsLongEnough) {
                 other.GoOn(); // the other editor's write ends while this load waits
             }
@@ -499,7 +495,7 @@ TEST_F(RecordIdentityTest, ALoadBesideAnotherEditorsLiveWriteWaitsForItOrLeavesI
         } else {
             EXPECT_TRUE(notice.startsWith(kAnotherEditorWriting)) << notice.toStdString();
         }
-        RecordLockBusyHook = nullptr;
+        Seams().RecordLockBusy = nullptr;
         ASSERT_TRUE(other.Finish()) << what;
         EXPECT_EQ(file.Read(), saved) << what << ": the other editor's save";
         EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << what;
@@ -619,16 +615,15 @@ TEST_F(RecordIdentityTest, WithoutAnAbsoluteHomeNothingGoesIntoTheWorkingFolder)
         if (std::string(c.Home) == "*") {
             // A real save with the usual folders: records and backups land in
             // the absolute home, nothing in the game's folder.
-            const QString previousRecords = RecordFolderOverride;
-            const QString previousBackups = BackupFolderOverride;
-            RecordFolderOverride.clear();
-            BackupFolderOverride.clear();
-            const TempSave file(PatternImage(27000));
-            LoadImage(file);
-            EditEachTable();
-            EXPECT_NO_THROW(WriteSave()) << what;
-            RecordFolderOverride = previousRecords;
-            BackupFolderOverride = previousBackups;
+            {
+                const SeamsGuard usualFolders;
+                Seams().RecordFolder.clear();
+                Seams().BackupFolder.clear();
+                const TempSave file(PatternImage(27000));
+                LoadImage(file);
+                EditEachTable();
+                EXPECT_NO_THROW(WriteSave()) << what;
+            }
             EXPECT_EQ(FolderEntries(game.path()), QStringList()) << what;
             EXPECT_FALSE(FolderEntries(ownHome.path() +
                                        QStringLiteral("/.local/share/vormel-editor/rollback"))

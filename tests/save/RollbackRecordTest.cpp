@@ -7,6 +7,7 @@
 #include "ChildProcess.h"
 #include "FaultPlan.h"
 #include "SaveFixture.h"
+#include "SeamsGuard.h"
 #include "save/LoadedSave.h"
 #include "save/SaveError.h"
 
@@ -29,17 +30,15 @@ const QString kRolledBack =
 
 class RollbackRecordTest : public ::testing::Test {
 protected:
+    SeamsGuard SeamsAsFound;
+
     // The records go to a folder of this test's own: the program's other
     // tests may leave one in theirs (a save that could not put its bytes
     // back keeps its record), and the order of the tests is the linker's.
     void SetUp() override {
         LoadedSave = SaveData{};
         LoadedFile = KnownFile{};
-        RecordFolderOverride = OwnRecords.filePath(QStringLiteral("rollback"));
-    }
-    void TearDown() override {
-        FileIo::FaultHook = nullptr;
-        RecordFolderOverride = ProgramRecords;
+        Seams().RecordFolder = OwnRecords.filePath(QStringLiteral("rollback"));
     }
 
     // The records that tell of a write, and those set aside. Not counted: a
@@ -66,7 +65,6 @@ protected:
 
     OwnBackupFolder Backups;
     QTemporaryDir OwnRecords;
-    const QString ProgramRecords = RecordFolderOverride;
 };
 
 } // namespace
@@ -327,7 +325,7 @@ TEST_F(RollbackRecordTest, AFailedWriteTellsWhetherAnyByteChanged) {
         LoadImage(file);
         EditEachTable();
         bool failed = false; // only the first such call of the save fails
-        FileIo::FaultHook = [&](FileIo::Operation op, const QString& path) {
+        Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
             const bool fails = path == file.Path && op == c.Fails && !failed;
             failed = failed || fails;
             return KindOf(path) == Files::Backups || fails;
@@ -339,7 +337,7 @@ TEST_F(RollbackRecordTest, AFailedWriteTellsWhetherAnyByteChanged) {
         } catch (const SaveFileError& e) {
             message = e.Message;
         }
-        FileIo::FaultHook = nullptr;
+        Seams().FileFault = nullptr;
         EXPECT_EQ(file.Read(), original) << c.What;
         EXPECT_TRUE(message.contains(QStringLiteral("ファイルは保存前の状態のままです")))
             << c.What << ": " << message.toStdString();
@@ -359,7 +357,7 @@ TEST_F(RollbackRecordTest, ALoadThatCannotPutTheBytesBackKeepsTheRecordForTheNex
         LoadedFile = KnownFile{};
         LoadedSave.SavePath = file.Path;
         LoadedSave.ItemCounts[0] = 77;
-        FileIo::FaultHook = [&](FileIo::Operation asked, const QString& path) {
+        Seams().FileFault = [&](FileIo::Operation asked, const QString& path) {
             return asked == op && path == file.Path;
         };
         try {
@@ -370,7 +368,7 @@ TEST_F(RollbackRecordTest, ALoadThatCannotPutTheBytesBackKeepsTheRecordForTheNex
                         e.Message.contains(QDir::toNativeSeparators(RecordPath(file.Path))))
                 << OpName(op) << ": " << e.what();
         }
-        FileIo::FaultHook = nullptr;
+        Seams().FileFault = nullptr;
         EXPECT_EQ(LoadedSave.ItemCounts[0], 77) << OpName(op);
         EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value()) << OpName(op);
     }

@@ -9,6 +9,7 @@
 #include "FaultPlan.h"
 #include "SaveFixture.h"
 #include "ScenarioFixture.h"
+#include "SeamsGuard.h"
 #include "catalogues/ScenarioCatalogue.h"
 #include "save/Backup.h"
 #include "save/BinaryFile.h"
@@ -42,11 +43,12 @@ bool SameState(const SaveData& a, const SaveData& b) {
 
 class ScenarioChangeFaultTest : public ::testing::Test {
 protected:
+    SeamsGuard SeamsAsFound; // the fault seam goes back unset after each test
+
     void SetUp() override {
         LoadedSave = SaveData{};
         LoadedFile = KnownFile{};
     }
-    void TearDown() override { FileIo::FaultHook = nullptr; }
 
     QTemporaryDir Snapshots;
     OwnBackupFolder Backups;

@@ -3,6 +3,7 @@
 #include "FaultPlan.h"
 #include "SaveFixture.h"
 #include "ScenarioFixture.h"
+#include "SeamsGuard.h"
 #include "catalogues/ScenarioCatalogue.h"
 #include "save/Backup.h"
 #include "save/BinaryFile.h"
@@ -36,11 +37,12 @@ QByteArray WithRegions(QByteArray save, const QByteArray& snapshot, std::uint8_t
 
 class ScenarioChangeTest : public ::testing::Test {
 protected:
+    SeamsGuard SeamsAsFound; // the fault seam goes back unset after each test
+
     void SetUp() override {
         LoadedSave = SaveData{};
         LoadedFile = KnownFile{};
     }
-    void TearDown() override { FileIo::FaultHook = nullptr; }
 
     QString SnapshotPath(const QString& name) const { return Snapshots.filePath(name); }
     QDir Folder() const { return QDir(Snapshots.path()); }

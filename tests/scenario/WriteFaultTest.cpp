@@ -10,6 +10,7 @@
 #include "FaultPlan.h"
 #include "SaveFixture.h"
 #include "ScenarioFixture.h"
+#include "SeamsGuard.h"
 #include "save/LoadedSave.h"
 #include "save/Messages.h"
 #include "save/RollbackRecord.h"
@@ -77,11 +78,12 @@ constexpr qsizetype kFileSize = 27000;
 
 class WriteFaultTest : public ::testing::Test {
 protected:
+    SeamsGuard SeamsAsFound; // the fault seam goes back unset after each test
+
     void SetUp() override {
         LoadedSave = SaveData{};
         LoadedFile = KnownFile{};
     }
-    void TearDown() override { FileIo::FaultHook = nullptr; }
 
     // Loads a save of the pattern, puts the operation's snapshot in place and
     // makes its edits.

@@ -4,6 +4,7 @@
 #include "screens/ChangedFileQuestion.h"
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
+#include "SeamsGuard.h"
 #include "catalogues/ScenarioCatalogue.h"
 #include "save/LoadedSave.h"
 #include "screens/Form2.h"
@@ -27,12 +28,13 @@ const QString kQuestion = Screens::kChangedFileQuestion.toString();
 
 class ChangedFileQuestionTest : public ::testing::Test {
 protected:
+    SeamsGuard SeamsAsFound;
+
     void SetUp() override {
         ScreenTest::Reset();
         LoadedSave = SaveData{};
         LoadedFile = KnownFile{};
-        Previous = Screens::QuestionSink;
-        Screens::QuestionSink = [this](const QString& question, const QStringList&) {
+        Seams().Question = [this](const QString& question, const QStringList&) {
             Asked << question;
             return Answer ? 0 : 1;
         };
@@ -40,10 +42,7 @@ protected:
         ASSERT_TRUE(QDir::setCurrent(Save.FolderPath())); // where Form9 finds snapshots
         LoadedSave.SavePath = Save.Path;
     }
-    void TearDown() override {
-        Screens::QuestionSink = Previous;
-        QDir::setCurrent(OldCurrent);
-    }
+    void TearDown() override { QDir::setCurrent(OldCurrent); }
 
     // The game saves meanwhile: MS 5's AP in the file becomes 999, and the
     // score in the header 777.
@@ -58,7 +57,6 @@ protected:
     QByteArray Original = PatternImage();
     TempSave Save{Original};
     QString OldCurrent;
-    std::function<int(const QString&, const QStringList&)> Previous;
     QStringList Asked;
     bool Answer = false;
 };
@@ -66,7 +64,7 @@ protected:
 } // namespace
 
 TEST_F(ChangedFileQuestionTest, TheBoxAsksWithItsTextAndButtonsAndEscapeStops) {
-    Screens::QuestionSink = nullptr;
+    Seams().Question = nullptr;
     struct Case {
         const char* What;
         const char* Button; // the button pressed; nullptr: Escape

@@ -2,6 +2,7 @@
 // of the program.
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
+#include "SeamsGuard.h"
 #include "save/BinaryFile.h"
 #include "save/LoadedSave.h"
 #include "save/Messages.h"
@@ -54,13 +55,15 @@ namespace {
 class MemoryRunsOut {
 public:
     MemoryRunsOut() {
-        FileIo::FaultHook = [](FileIo::Operation, const QString&) -> bool {
+        Seams().FileFault = [](FileIo::Operation, const QString&) -> bool {
             throw std::bad_alloc();
         };
     }
-    ~MemoryRunsOut() { FileIo::FaultHook = nullptr; }
     MemoryRunsOut(const MemoryRunsOut&) = delete;
     MemoryRunsOut& operator=(const MemoryRunsOut&) = delete;
+
+private:
+    SeamsGuard AsFound_;
 };
 
 } // namespace

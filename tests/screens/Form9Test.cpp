@@ -5,6 +5,7 @@
 
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
+#include "SeamsGuard.h"
 #include "catalogues/ScenarioCatalogue.h"
 #include "save/BinaryFile.h"
 #include "save/LoadedSave.h"
@@ -36,6 +37,8 @@ QString Title(int position) {
 
 class Form9Test : public ::testing::Test {
 protected:
+    SeamsGuard SeamsAsFound;
+
     void SetUp() override {
         ScreenTest::Reset();
         LoadedSave = SaveData{};
@@ -44,13 +47,9 @@ protected:
         // editor's own snapshot folder is an empty one of the test's.
         OldCurrent = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(Snapshots.path()));
-        SnapshotFolderOverride = OwnSnapshots.path();
+        Seams().SnapshotFolder = OwnSnapshots.path();
     }
-    void TearDown() override {
-        FileIo::FaultHook = nullptr;
-        QDir::setCurrent(OldCurrent);
-        SnapshotFolderOverride.clear();
-    }
+    void TearDown() override { QDir::setCurrent(OldCurrent); }
 
     void PutSnapshot(const QString& name, const QByteArray& bytes) const {
         ASSERT_TRUE(WriteFile(Snapshots.filePath(name), bytes));
@@ -173,12 +172,12 @@ TEST_F(Form9Test, ATextThatIsNoTitleExactlyDoesNothing) {
         form.show();
         ScreenTest::Find<QComboBox>(&form, QStringLiteral("Combo1"))->setEditText(text);
         int opened = 0;
-        FileIo::FaultHook = [&](FileIo::Operation op, const QString&) {
+        Seams().FileFault = [&](FileIo::Operation op, const QString&) {
             opened += op == FileIo::Operation::Open;
             return false;
         };
         ScreenTest::Find<QPushButton>(&form, QStringLiteral("Command2"))->click();
-        FileIo::FaultHook = nullptr;
+        Seams().FileFault = nullptr;
         EXPECT_EQ(opened, 0) << text.toStdString();
         EXPECT_EQ(Save.Read(), Original) << text.toStdString();
         EXPECT_EQ(LoadedSave.ScenarioCode, 2);

@@ -2,6 +2,7 @@
 // that the file was put back comes before the menu shows.
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
+#include "SeamsGuard.h"
 #include "save/LoadedSave.h"
 #include "save/RollbackRecord.h"
 #include "screens/Form2.h"
@@ -22,13 +23,12 @@ TEST(LoadNotice, TheMenuTellsOfAPutBackWriteBeforeItShows) {
     LoadedSave.SavePath = save.Path;
     Form2 menu;
     bool shownBefore = true;
-    const auto previous = Screens::MessageSink;
-    Screens::MessageSink = [&](const QString& message) {
+    const SeamsGuard seamsAsFound;
+    Seams().Message = [&](const QString& message) {
         ScreenTest::Messages << message;
         shownBefore = menu.isVisible();
     };
     menu.Load();
-    Screens::MessageSink = previous;
     EXPECT_EQ(
         ScreenTest::Messages,
         QStringList{QStringLiteral("前回のセーブ（またはシナリオ変更）は途中で止まっていました。"

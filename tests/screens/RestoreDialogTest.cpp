@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
+#include "SeamsGuard.h"
 #include "save/Backup.h"
 #include "save/BinaryFile.h"
 #include "save/ByteOrder.h"
@@ -54,6 +55,8 @@ QDateTime Utc(const char* text) {
 
 class RestoreDialogTest : public ::testing::Test {
 protected:
+    SeamsGuard SeamsAsFound;
+
     void SetUp() override {
         ScreenTest::Reset();
         // Local time is Japan's, nine hours ahead of UTC, in every test.
@@ -61,7 +64,6 @@ protected:
         ::tzset();
     }
     void TearDown() override {
-        BackupClock = nullptr;
         qunsetenv("TZ");
         ::tzset();
     }
@@ -71,10 +73,10 @@ protected:
     void BackUpAs(const QByteArray& bytes, const char* when) {
         Save.Write(bytes);
         const QDateTime time = Utc(when);
-        BackupClock = [time] { return time; };
+        Seams().BackupClock = [time] { return time; };
         BinaryFile file(Save.Path, BinaryFile::Mode::Read);
         BackUpSaveFile(file);
-        BackupClock = nullptr;
+        Seams().BackupClock = nullptr;
     }
 
     // Each row of the list of backups as "time | size | difference".
@@ -194,7 +196,7 @@ TEST_F(RestoreDialogTest, RestoreWritesTheBackupAndCanItselfBeUndone) {
 
     QStringList questions;
     QStringList answers;
-    Screens::QuestionSink = [&](const QString& question, const QStringList& offered) {
+    Seams().Question = [&](const QString& question, const QStringList& offered) {
         questions << question;
         answers = offered;
         return 0; // 「戻す」
@@ -227,8 +229,6 @@ TEST_F(RestoreDialogTest, RestoreWritesTheBackupAndCanItselfBeUndone) {
     }
     EXPECT_EQ(Save.Read(), now);
     EXPECT_EQ(BackupsOfSave(Save.Path).size(), 3u);
-    Screens::QuestionSink = nullptr;
-    ScreenTest::InstallObservers();
 }
 
 TEST_F(RestoreDialogTest, TheDoneMessageSaysWhatWasSetAsideInThePlaceOfTheRecord) {
@@ -265,13 +265,12 @@ TEST_F(RestoreDialogTest, CancelAndStopChangeNothing) {
     Save.Write(BaseImage());
     const QStringList backupsBefore = FolderEntries(Backups.path());
 
-    Screens::QuestionSink = [](const QString&, const QStringList&) { return 1; }; // 「やめる」
+    Seams().Question = [](const QString&, const QStringList&) { return 1; }; // 「やめる」
     {
         RestoreDialog dialog(Save.Path);
         RestoreButton(dialog)->click();
         EXPECT_NE(dialog.result(), QDialog::Accepted);
     }
-    ScreenTest::InstallObservers();
     for (const char* way : {"Command2", "Escape"}) {
         SCOPED_TRACE(way);
         RestoreDialog dialog(Save.Path);

@@ -8,6 +8,7 @@
 #include "MenuTest.h"
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
+#include "SeamsGuard.h"
 #include "save/LoadedSave.h"
 #include "screens/ChangedFileQuestion.h"
 #include "screens/Form1.h"
@@ -59,10 +60,11 @@ const char* Name(Way way) {
 
 class UnsavedEditsTest : public ScreenTest::MenuTest {
 protected:
+    SeamsGuard SeamsAsFound;
+
     void SetUp() override {
         MenuTest::SetUp();
-        Previous = QuestionSink;
-        QuestionSink = [this](const QString& question, const QStringList& answers) {
+        Seams().Question = [this](const QString& question, const QStringList& answers) {
             Asked << question;
             Offered << answers;
             const qsizetype answer = answers.indexOf(Answers.value(question));
@@ -71,10 +73,6 @@ protected:
         };
         Original[kScenarioCode] = 1; // a scenario the catalogue knows
         Save.Write(Original);
-    }
-    void TearDown() override {
-        QuestionSink = Previous;
-        MenuTest::TearDown();
     }
 
     // The chooser with the save loaded in the main menu, and one edit made.
@@ -101,7 +99,6 @@ protected:
     QStringList Asked;
     QList<QStringList> Offered;
     QHash<QString, QString> Answers;
-    std::function<int(const QString&, const QStringList&)> Previous;
 };
 
 } // namespace
@@ -316,7 +313,7 @@ TEST_F(UnsavedEditsTest, TheScreensOwnButtonsAskNothing) {
 // The box itself: the question, its answers left to right, and キャンセル the
 // default and the answer of Escape.
 TEST_F(UnsavedEditsTest, TheBoxOffersTheAnswersWithCancelForEscape) {
-    QuestionSink = nullptr;
+    Seams().Question = nullptr;
     for (const QStringList& answers : {MenuAnswers(), ChooserAnswers()}) {
         QString text;
         QStringList buttons;

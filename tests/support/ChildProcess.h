@@ -3,6 +3,7 @@
 // that the parent can see what the files hold then. POSIX only.
 #pragma once
 
+#include "SeamsGuard.h"
 #include "save/BinaryFile.h"
 
 #include <QtGlobal>
@@ -23,12 +24,12 @@ inline bool ChangesFile(FileIo::Operation op) {
 // rollback record; a new length counts as one), counted in this process.
 inline int WritesOf(const std::function<void()>& operation) {
     int writes = 0;
-    FileIo::FaultHook = [&](FileIo::Operation op, const QString&) {
+    const SeamsGuard seamsAsFound;
+    Seams().FileFault = [&](FileIo::Operation op, const QString&) {
         writes += ChangesFile(op) ? 1 : 0;
         return false;
     };
     operation();
-    FileIo::FaultHook = nullptr;
     return writes;
 }
 
@@ -40,7 +41,7 @@ inline bool EndsAfterWrite(int n, const std::function<void()>& operation) {
     const pid_t child = ::fork();
     if (child == 0) {
         int writes = 0;
-        FileIo::FaultHook = [&](FileIo::Operation op, const QString&) {
+        Seams().FileFault = [&](FileIo::Operation op, const QString&) {
             if (writes == n) {
                 ::_exit(kEnded);
             }

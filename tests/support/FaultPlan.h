@@ -1,7 +1,8 @@
 // Fault injection for tests: makes the Nth file operation of the editor fail
-// through the seam FileIo::FaultHook.
+// through the fault seam (Seams().FileFault).
 #pragma once
 
+#include "SeamsGuard.h"
 #include "save/BinaryFile.h"
 #include "save/RollbackRecord.h"
 #include "save/SaveError.h"
@@ -41,16 +42,12 @@ public:
               Files files = Files::Operation) {
         Install(kind, nth, sticky, files);
     }
-    ~FaultPlan() {
-        FileIo::FaultHook = nullptr;
-        FileIo::ShortReadHook = nullptr;
-    }
 
     // From now on reads of the file at path deliver no byte at or beyond
     // length (0: nothing at all), as when the game cut the file short after
     // its size was taken.
     void CutReadsOf(const QString& path, qint64 length) {
-        FileIo::ShortReadHook = [path, length](const QString& read) -> std::optional<qint64> {
+        Seams().ShortRead = [path, length](const QString& read) -> std::optional<qint64> {
             return read == path ? std::optional<qint64>(length) : std::nullopt;
         };
     }
@@ -62,8 +59,10 @@ public:
     int Failures = 0;
 
 private:
+    SeamsGuard AsFound_; // the seams go back as they were when the plan goes
+
     void Install(std::optional<FileIo::Operation> kind, int first, bool sticky, Files files) {
-        FileIo::FaultHook = [this, kind, first, sticky, files](FileIo::Operation op,
+        Seams().FileFault = [this, kind, first, sticky, files](FileIo::Operation op,
                                                                const QString& path) {
             if (KindOf(path) != files || (kind && op != *kind)) {
                 return false;

@@ -7,6 +7,7 @@
 #include "save/RollbackRecord.h"
 #include "save/SaveFields.h"
 #include "save/SaveLayout.h"
+#include "save/TestSeams.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -156,8 +157,8 @@ inline QByteArray TearWrite(const TempSave& file, const QByteArray& image, qsize
 // back at the test program's folder afterwards. Reads like a QTemporaryDir.
 class OwnBackupFolder {
 public:
-    OwnBackupFolder() : Previous(BackupFolderOverride) { BackupFolderOverride = Folder.path(); }
-    ~OwnBackupFolder() { BackupFolderOverride = Previous; }
+    OwnBackupFolder() : Previous(Seams().BackupFolder) { Seams().BackupFolder = Folder.path(); }
+    ~OwnBackupFolder() { Seams().BackupFolder = Previous; }
     OwnBackupFolder(const OwnBackupFolder&) = delete;
     OwnBackupFolder& operator=(const OwnBackupFolder&) = delete;
 

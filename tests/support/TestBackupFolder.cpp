@@ -2,6 +2,7 @@
 // a temporary folder of its own, never in the user's data folder.
 #include "save/Backup.h"
 #include "save/RollbackRecord.h"
+#include "save/TestSeams.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,12 +14,12 @@ class BackupFolderEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         Folder = std::make_unique<QTemporaryDir>();
-        BackupFolderOverride = Folder->path();
-        RecordFolderOverride = Folder->filePath(QStringLiteral("rollback"));
+        Seams().BackupFolder = Folder->path();
+        Seams().RecordFolder = Folder->filePath(QStringLiteral("rollback"));
     }
     void TearDown() override {
-        BackupFolderOverride.clear();
-        RecordFolderOverride.clear();
+        Seams().BackupFolder.clear();
+        Seams().RecordFolder.clear();
         Folder.reset();
     }
 

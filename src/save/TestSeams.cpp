@@ -1,0 +1,6 @@
+#include "save/TestSeams.h"
+
+TestSeams& Seams() {
+    static TestSeams seams;
+    return seams;
+}
