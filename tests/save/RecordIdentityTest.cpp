@@ -541,9 +541,9 @@ TEST_F(RecordIdentityTest, ASaveBesideAnotherEditorsLiveWriteWaitsAndWritesOverI
         loaded.PutBack();
         LoadedSave.Ms.Ap[8] = 1008;
         LoadedSave.Ms.Ap[12] = 1012;
-        RecordLockWait =
+        Seams().RecordLockWait =
             waitsLongEnough ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(0);
-        RecordLockBusyHook = [&] {
+        Seams().RecordLockBusy = [&] {
             if (waitsLongEnough) {
                 other.GoOn(); // the other editor's write ends while this one waits
             }
@@ -560,7 +560,7 @@ TEST_F(RecordIdentityTest, ASaveBesideAnotherEditorsLiveWriteWaitsAndWritesOverI
         } catch (const SaveFileError& e) {
             message = e.Message;
         }
-        RecordLockBusyHook = nullptr;
+        Seams().RecordLockBusy = nullptr;
         ASSERT_TRUE(other.Finish()) << what << ": the other editor's save";
         EXPECT_EQ(asked, 1) << what;
         if (waitsLongEnough) {

@@ -239,12 +239,11 @@ TEST_F(RestoreDialogTest, TheDoneMessageSaysWhatWasSetAsideInThePlaceOfTheRecord
     const QString record = RecordPath(Save.Path);
     QFile::remove(record);              // of an earlier file that had the same number
     ASSERT_TRUE(QDir().mkpath(record)); // a folder in the record file's place
-    Screens::QuestionSink = [](const QString&, const QStringList&) { return 0; };
+    Seams().Question = [](const QString&, const QStringList&) { return 0; }; // 「戻す」
     {
         RestoreDialog dialog(Save.Path);
         RestoreButton(dialog)->click();
     }
-    Screens::QuestionSink = nullptr;
     EXPECT_EQ(Save.Read(), older);
     const QStringList aside = QDir(RecordFolder())
                                   .entryList({QFileInfo(record).fileName() + QStringLiteral("-*")},
