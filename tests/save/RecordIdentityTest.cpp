@@ -132,7 +132,7 @@ TEST_F(RecordIdentityTest, EverySpellingOfAFileHasItsIdentityAndAnotherFileAnoth
     if (SymbolicLink(file.Path, link)) {
         spellings << link;
     } else {
-        std::cout << "(no symbolic link: this user may not make one here)\n";
+        std::cout << "(no symbolic link that leads to its file here)\n";
     }
     for (const QString& path : spellings) {
         FileIdentity seen;
@@ -276,7 +276,7 @@ TEST_F(RecordIdentityTest, NothingButARegularFileOfOneNameIsEverUsedAsARecord) {
             if (!c.Place(record, victim)) {
 #ifdef Q_OS_WIN
                 if (std::string(c.What) == "a symbolic link") {
-                    std::cout << "(no symbolic link: this user may not make one here)\n";
+                    std::cout << "(no symbolic link that leads to its file here)\n";
                     continue;
                 }
 #endif
