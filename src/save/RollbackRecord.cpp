@@ -389,6 +389,9 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
         // in the system's cache only.
         try {
             BinaryFile file(savePath, BinaryFile::Mode::ReadWrite);
+            if (file.Identity() != identity) {
+                return {std::nullopt, true}; // replaced just now: the next load looks again
+            }
             if (putBack && size != contents->Length) {
                 file.Resize(contents->Length);
             }

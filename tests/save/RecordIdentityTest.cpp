@@ -243,6 +243,35 @@ TEST_F(RecordIdentityTest, ARecordOfAFileThatIsNoLongerAtItsPathIsSetAside) {
     EXPECT_EQ(PendingRollbackRecord(moved), std::nullopt);
 }
 
+TEST_F(RecordIdentityTest, ARecoveryNeverWritesIntoAFileThatTookTheSavesNameJustBefore) {
+    // The game puts its new save in the save's place (the old one kept
+    // aside) after the recovery has read the torn stretches and before it
+    // opens the save to put them back: the new file keeps its bytes, and the
+    // torn one its record for a later look.
+    const QByteArray original = PatternImage(27000);
+    const TempSave file(original);
+    const QByteArray torn = TearWrite(file, original, 300, 6, 'z', 2);
+    const QString aside = file.Path + QStringLiteral(".old");
+    const QByteArray game = PatternImage(27100);
+    bool read = false;
+    bool replaced = false;
+    Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
+        if (path == file.Path && op == FileIo::Operation::Read) {
+            read = true;
+        } else if (path == file.Path && op == FileIo::Operation::Open && read && !replaced) {
+            replaced = QFile::rename(file.Path, aside) && WriteFile(file.Path, game);
+        }
+        return false;
+    };
+    const QString notice = Load(file.Path);
+    Seams().FileFault = nullptr;
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(file.Read(), game);
+    EXPECT_EQ(ReadFile(aside), torn);
+    EXPECT_FALSE(notice.contains(kRolledBack)) << notice.toStdString();
+    EXPECT_TRUE(PendingRollbackRecord(aside).has_value());
+}
+
 TEST_F(RecordIdentityTest, NothingButARegularFileOfOneNameIsEverUsedAsARecord) {
     // In the place of a save's record: a link to a file of the user's, a
     // hard link to it, a folder, a FIFO. A write never writes through it
