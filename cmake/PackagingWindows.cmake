@@ -9,8 +9,9 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
 # No windeployqt in this Qt build: the DLLs and plugins are named here. The
 # programs link Core, Gui and Widgets and the compiler's run-time DLLs; Qt
-# loads the Windows platform plugin, the native style and the image formats
-# from the folders beside them.
+# loads the Windows platform plugin and the native style from the folders
+# beside them. No image format plugins: the icons are built from pixels in
+# the program, and Qt reads PNG without a plugin.
 set(shipped_dlls)
 macro(vormel_ship_dlls destination)
   install(FILES ${ARGN} DESTINATION ${destination})
@@ -24,8 +25,6 @@ vormel_ship_dlls(. ${VORMEL_QT_BIN_DIR}/Qt6Core.dll ${VORMEL_QT_BIN_DIR}/Qt6Gui.
                    ${VORMEL_QT_BIN_DIR}/Qt6Widgets.dll ${VORMEL_WINDOWS_RUNTIME_DLLS})
 vormel_ship_dlls(platforms ${plugins}/platforms/qwindows.dll)
 vormel_ship_dlls(styles ${plugins}/styles/qwindowsvistastyle.dll)
-vormel_ship_dlls(imageformats ${plugins}/imageformats/qgif.dll ${plugins}/imageformats/qico.dll
-                              ${plugins}/imageformats/qjpeg.dll)
 
 # The DLLs ship without their symbol tables, as the programs do
 # (CPACK_STRIP_FILES): libstdc++-6.dll shrinks from 23 MB to 2 MB.

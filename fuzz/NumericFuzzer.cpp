@@ -4,7 +4,7 @@
 // with full-width digits, signs, point and ideographic spaces reads as its
 // ASCII form, and every 16-bit value reads back from its display text.
 #include "FuzzCheck.h"
-#include "save/NumericInput.h"
+#include "input/NumericInput.h"
 
 #include <QString>
 #include <cstddef>
@@ -89,12 +89,12 @@ QString FullWidth(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto* chars = reinterpret_cast<const char*>(data);
-    (void)Screens::TextToInt16(QString::fromUtf8(chars, static_cast<qsizetype>(size)));
+    (void)Input::TextToInt16(QString::fromUtf8(chars, static_cast<qsizetype>(size)));
     std::vector<char16_t> units(size / 2);
     for (std::size_t i = 0; i < units.size(); ++i) {
         units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
     }
-    (void)Screens::TextToInt16(
+    (void)Input::TextToInt16(
         QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())));
 
     const std::string_view text(chars, size);
@@ -104,15 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (ascii) {
         const auto value =
-            Screens::TextToInt16(QString::fromLatin1(chars, static_cast<qsizetype>(size)));
+            Input::TextToInt16(QString::fromLatin1(chars, static_cast<qsizetype>(size)));
         FuzzCheck(value == ReferenceValue(text), "differs from the reference reading");
-        FuzzCheck(Screens::TextToInt16(FullWidth(text)) == value,
+        FuzzCheck(Input::TextToInt16(FullWidth(text)) == value,
                   "the full-width form reads differently");
     }
 
     if (size >= 2) {
         const auto v = static_cast<std::int16_t>(data[0] | (data[1] << 8));
-        FuzzCheck(Screens::TextToInt16(Screens::NumberText(v)) == v,
+        FuzzCheck(Input::TextToInt16(Input::NumberText(v)) == v,
                   "a value does not read back from its display text");
     }
     return 0;

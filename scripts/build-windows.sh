@@ -76,9 +76,15 @@ qt_options=(
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
     -DFEATURE_system_freetype=OFF -DFEATURE_system_libpng=OFF -DFEATURE_system_libjpeg=OFF
     -DFEATURE_system_md4c=OFF -DFEATURE_system_doubleconversion=OFF
-    # What the editor does not use (the source has no sqlite either).
+    # What the editor does not use (the source has no sqlite either): whole
+    # modules, Direct2D's platform plugin, the image format plugins (its icons
+    # are built from pixels in the program) and the document formats of
+    # QTextDocument. Each one left out is build time saved on a 2-core machine.
     -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF
     -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF -DFEATURE_glib=OFF
+    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_direct2d=OFF
+    -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_jpeg=OFF -DFEATURE_pdf=OFF
+    -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF -DFEATURE_textodfwriter=OFF
 )
 qt_prefix=$cache/qt-$qt_version-mingw64-$(options_key "${qt_options[@]}")
 

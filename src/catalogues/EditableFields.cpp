@@ -15,21 +15,20 @@ const SaveField& FieldNamed(SaveTable table, std::string_view name) {
 
 std::vector<EditableField> MakeEditableFields() {
     using enum SaveTable;
-    const auto number = [](SaveTable table, std::string_view name,
-                           const Screens::NumberRule& rule) {
+    const auto number = [](SaveTable table, std::string_view name, const Input::NumberRule& rule) {
         return EditableField{&FieldNamed(table, name), EditRule::Number, &rule};
     };
     const auto other = [](SaveTable table, std::string_view name, EditRule rule) {
         return EditableField{&FieldNamed(table, name), rule, nullptr};
     };
     std::vector<EditableField> fields = {
-        number(Items, "ItemCounts", Screens::kItemCountRule),
+        number(Items, "ItemCounts", Input::kItemCountRule),
         other(Ms, "UnitType", EditRule::UnitType),
-        number(Ms, "Ap", Screens::kApRule),
-        number(Ms, "Exp", Screens::kExpRule),
+        number(Ms, "Ap", Input::kApRule),
+        number(Ms, "Exp", Input::kExpRule),
         other(Battleship, "ShipType", EditRule::ShipType),
-        number(Battleship, "Ap", Screens::kApRule),
-        number(Battleship, "Exp", Screens::kExpRule),
+        number(Battleship, "Ap", Input::kApRule),
+        number(Battleship, "Exp", Input::kExpRule),
         other(Platoon, "Name", EditRule::Name),
         other(Fleet, "Name", EditRule::Name),
     };

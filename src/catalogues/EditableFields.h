@@ -3,8 +3,8 @@
 // editor applies to a new value, and which records an editor changes at all.
 #pragma once
 
+#include "input/NumericInput.h"
 #include "save/LoadedSave.h"
-#include "save/NumericInput.h"
 #include "save/SaveFields.h"
 
 #include <span>
@@ -19,7 +19,7 @@ enum class EditRule {
 struct EditableField {
     const SaveField* Field; // its entry in SaveFields()
     EditRule Rule;
-    const Screens::NumberRule* Numbers; // for EditRule::Number; else null
+    const Input::NumberRule* Numbers; // for EditRule::Number; else null
 };
 
 // The fields the editors change, in the order of their screens (Form3 to

@@ -2,6 +2,7 @@
 
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/UnitTypeCatalogue.h"
+#include "input/NumericInput.h"
 #include "save/LoadedSave.h"
 #include "save/ShiftJis.h"
 
@@ -74,10 +75,9 @@ QString CharacterText(char32_t c) {
 
 // A number box's value: kept within the rule's range, else refused or, with
 // clamp, clamped.
-Checked NumberValue(Change change, const Screens::NumberRule& rule, const QString& text,
-                    bool clamp) {
+Checked NumberValue(Change change, const Input::NumberRule& rule, const QString& text, bool clamp) {
     const QString range = QStringLiteral("%1〜%2").arg(rule.Min).arg(rule.Max);
-    const std::optional<std::int16_t> value = Screens::TextToInt16(text);
+    const std::optional<std::int16_t> value = Input::TextToInt16(text);
     if (!value) {
         return LooksNumeric(text) ? QStringLiteral("%1: %2 は %3 の範囲外です")
                                         .arg(change.Place, text.trimmed(), range)

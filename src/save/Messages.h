@@ -37,6 +37,9 @@ QString ChangedSinceLoadMessage(const QString& path);
 // Reasons that are not the system's.
 QString EndsEarlyReason();     // a read that found the end of the file sooner
 QString InjectedFaultReason(); // a failure made by a test
+// A write that found the save replaced (another file put in its place) or
+// changed by another program each time it read it again, and gave up.
+QString KeptReplacedReason();
 
 // The message that refuses a file that is no regular file (a folder, a
 // FIFO, a device): nothing is read from it.
@@ -96,6 +99,11 @@ inline constexpr QStringView kRolledBackNotice =
 // past the wait.
 inline constexpr QStringView kAnotherEditorWriting =
     u"別のエディターがこのセーブファイルに書き込み中です";
+
+// What a write says when it found something other than a regular file of
+// one name in the place of the save's record file, and moved it to aside
+// (the write then made its own record).
+QString RecordPlaceSetAsideNotice(const QString& aside);
 
 // Backups: why no backup was made, and the warning that says so.
 QString ReasonLine(const QString& reason);

@@ -10,6 +10,7 @@
 
 #include "catalogues/ScenarioCatalogue.h"
 #include "catalogues/StatusWords.h"
+#include "input/NumericInput.h"
 #include "save/LoadedSave.h"
 #include "screens/ScreenConventions.h"
 #include "screens/SnapshotCapture.h"
@@ -57,22 +58,21 @@ void Form2::Load() {
         Screens::ShowInformation(this, LoadedFile.LoadNotice); // before the menu shows
     }
     RefreshScenarioSummary();
-    ui->Label4->setText(Screens::NumberText(LoadedSave.Year));
-    ui->Label5->setText(Screens::NumberText(LoadedSave.Month));
-    ui->Label6->setText(Screens::NumberText(LoadedSave.Day));
-    ui->Label8->setText(Screens::NumberText(LoadedSave.Score));
+    ui->Label4->setText(Input::NumberText(LoadedSave.Year));
+    ui->Label5->setText(Input::NumberText(LoadedSave.Month));
+    ui->Label6->setText(Input::NumberText(LoadedSave.Day));
+    ui->Label8->setText(Input::NumberText(LoadedSave.Score));
 }
 
 void Form2::RefreshScenarioSummary() {
-    ui->Label2->setText(Screens::NumberText(LoadedSave.ScenarioCode));
+    ui->Label2->setText(Input::NumberText(LoadedSave.ScenarioCode));
     if (const ScenarioEntry* scenario = ScenarioByCode(LoadedSave.ScenarioCode)) {
         ui->Label7->setText(scenario->Title.toString());
     } else {
         Screens::ShowUnexpectedError(this);
     }
-    ui->Label3->setText(LoadedSave.TurnsElapsed == 0
-                            ? kOrganisingWord.toString()
-                            : Screens::NumberText(LoadedSave.TurnsElapsed));
+    ui->Label3->setText(LoadedSave.TurnsElapsed == 0 ? kOrganisingWord.toString()
+                                                     : Input::NumberText(LoadedSave.TurnsElapsed));
 }
 
 void Form2::OpenEditor(QDialog& editor) {

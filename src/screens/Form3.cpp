@@ -1,6 +1,7 @@
 #include "screens/Form3.h"
 #include "ui_Form3.h"
 
+#include "input/NumericInput.h"
 #include "save/LoadedSave.h"
 #include "screens/ScreenConventions.h"
 
@@ -26,7 +27,7 @@ void Form3::Form_Load() {
 
 void Form3::ShowItemCounts() {
     for (std::size_t i = 0; i < CountBoxes.size(); ++i) {
-        Screens::ShowInBox(CountBoxes[i], Screens::NumberText(LoadedSave.ItemCounts[i]));
+        Screens::ShowInBox(CountBoxes[i], Input::NumberText(LoadedSave.ItemCounts[i]));
     }
 }
 
@@ -39,11 +40,11 @@ void Form3::BackClicked() {
 // stored counts, the bad text and those after it included.
 void Form3::ApplyClicked() {
     for (std::size_t i = 0; i < CountBoxes.size(); ++i) {
-        const auto value = Screens::TextToInt16(CountBoxes[i]->text());
+        const auto value = Input::TextToInt16(CountBoxes[i]->text());
         if (!value) {
             break;
         }
-        LoadedSave.ItemCounts[i] = Screens::ClampItemCount(*value);
+        LoadedSave.ItemCounts[i] = Input::ClampItemCount(*value);
     }
     ShowItemCounts();
 }

@@ -4,6 +4,7 @@
 #include "catalogues/EditableFields.h"
 #include "catalogues/StatusWords.h"
 #include "catalogues/UnitTypeCatalogue.h"
+#include "input/NumericInput.h"
 #include "save/LoadedSave.h"
 #include "screens/RecordEditors.h"
 #include "screens/ScreenConventions.h"
@@ -56,8 +57,8 @@ void Form4::ShowMsRecord() {
     ui->Text2->setVisible(occupied);
     ui->Label1->setText(LoadedSave.Ms.PlatoonNo[n] == kEmptySlot
                             ? kNoPlatoonWord.toString()
-                            : Screens::NumberText(LoadedSave.Ms.PlatoonNo[n]));
-    ui->Label2->setText(Screens::NumberText(LoadedSave.Ms.RegNo[n]));
+                            : Input::NumberText(LoadedSave.Ms.PlatoonNo[n]));
+    ui->Label2->setText(Input::NumberText(LoadedSave.Ms.RegNo[n]));
     Screens::ShowApExp(ui->Text1, ui->Text2, LoadedSave.Ms.Ap[n], LoadedSave.Ms.Exp[n]);
     ShowUnitType();
 }

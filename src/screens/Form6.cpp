@@ -4,6 +4,7 @@
 #include "catalogues/EditableFields.h"
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/StatusWords.h"
+#include "input/NumericInput.h"
 #include "save/LoadedSave.h"
 #include "screens/RecordEditors.h"
 #include "screens/ScreenConventions.h"
@@ -61,7 +62,7 @@ void Form6::SetEditControlsVisible(bool visible) {
 
 void Form6::ShowBattleship() {
     const int n = LoadedSave.RecordCursor;
-    ui->Label2->setText(Screens::NumberText(LoadedSave.Battleship.RegNo[n]));
+    ui->Label2->setText(Input::NumberText(LoadedSave.Battleship.RegNo[n]));
     Screens::ShowApExp(ui->Text1, ui->Text2, LoadedSave.Battleship.Ap[n],
                        LoadedSave.Battleship.Exp[n]);
     ShowShipType();

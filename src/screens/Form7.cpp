@@ -4,6 +4,7 @@
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/StatusWords.h"
 #include "catalogues/UnitTypeCatalogue.h"
+#include "input/NumericInput.h"
 #include "save/LoadedSave.h"
 #include "screens/RecordEditors.h"
 #include "screens/ScreenConventions.h"
@@ -74,9 +75,9 @@ void Form7::ShowPlatoon() {
     const int p = LoadedSave.RecordCursor;
     const PlatoonTable& platoon = LoadedSave.Platoon;
     Screens::ShowInBox(ui->Text1, Screens::ShownName(platoon.Name[p].Text));
-    Label1[3]->setText(Screens::NumberText(platoon.X[p]));
-    Label1[4]->setText(Screens::NumberText(platoon.Y[p]));
-    Label1[6]->setText(Screens::NumberText(platoon.PlatoonNo[p]));
+    Label1[3]->setText(Input::NumberText(platoon.X[p]));
+    Label1[4]->setText(Input::NumberText(platoon.Y[p]));
+    Label1[6]->setText(Input::NumberText(platoon.PlatoonNo[p]));
     Label1[8]->setText(
         (platoon.BoardedShip[p] == kEmptySlot ? kNotBoardedWord : kBoardedWord).toString());
     ShowHomeShip(platoon.HomeShip[p]);

@@ -2,6 +2,7 @@
 #include "ui_Form8.h"
 
 #include "catalogues/StatusWords.h"
+#include "input/NumericInput.h"
 #include "save/LoadedSave.h"
 #include "screens/RecordEditors.h"
 #include "screens/ScreenConventions.h"
@@ -72,10 +73,10 @@ void Form8::NextClicked() {
 void Form8::ShowFleet() {
     const int f = LoadedSave.RecordCursor;
     const FleetTable& fleet = LoadedSave.Fleet;
-    Label1[6]->setText(Screens::NumberText(fleet.ShipNo[f]));
+    Label1[6]->setText(Input::NumberText(fleet.ShipNo[f]));
     Screens::ShowInBox(ui->Text1, Screens::ShownName(fleet.Name[f].Text));
-    Label1[3]->setText(Screens::NumberText(fleet.X[f]));
-    Label1[4]->setText(Screens::NumberText(fleet.Y[f]));
+    Label1[3]->setText(Input::NumberText(fleet.X[f]));
+    Label1[4]->setText(Input::NumberText(fleet.Y[f]));
     // A status without a word leaves the word shown before.
     if (const auto word = FleetStatusWord(fleet.Status[f])) {
         Label1[8]->setText(word->toString());

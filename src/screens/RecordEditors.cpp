@@ -1,5 +1,6 @@
 #include "screens/RecordEditors.h"
 
+#include "input/NumericInput.h"
 #include "save/LoadedSave.h"
 #include "screens/ScreenConventions.h"
 
@@ -27,19 +28,19 @@ void StepToNextRecord(int last, const std::function<void()>& show,
 
 void StoreApExp(const QLineEdit* apBox, const QLineEdit* expBox, std::int16_t& ap,
                 std::int16_t& exp) {
-    const auto apValue = TextToInt16(apBox->text());
+    const auto apValue = Input::TextToInt16(apBox->text());
     if (!apValue) {
         return;
     }
-    ap = ClampAp(*apValue);
-    if (const auto expValue = TextToInt16(expBox->text())) {
-        exp = ClampExp(*expValue);
+    ap = Input::ClampAp(*apValue);
+    if (const auto expValue = Input::TextToInt16(expBox->text())) {
+        exp = Input::ClampExp(*expValue);
     }
 }
 
 void ShowApExp(QLineEdit* apBox, QLineEdit* expBox, std::int16_t ap, std::int16_t exp) {
-    ShowInBox(apBox, NumberText(ap));
-    ShowInBox(expBox, NumberText(exp));
+    ShowInBox(apBox, Input::NumberText(ap));
+    ShowInBox(expBox, Input::NumberText(exp));
 }
 
 } // namespace Screens

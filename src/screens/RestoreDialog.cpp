@@ -108,12 +108,12 @@ void RestoreDialog::RestoreClicked() {
                      {Screens::kRestoreAnswer.toString(), Screens::kStopAnswer.toString()}) != 0) {
         return;
     }
-    std::optional<QString> undo;
+    RestoreResult restored;
     std::optional<QString> failure;
     {
         const Screens::HourglassCursor hourglass(this);
         failure = Screens::FileWorkFailure(QStringLiteral("バックアップから戻す操作"), [&] {
-            undo = RestoreFromBackup(SavePath_, backup.Path);
+            restored = RestoreFromBackup(SavePath_, backup.Path);
         });
     }
     if (failure) {
@@ -121,7 +121,11 @@ void RestoreDialog::RestoreClicked() {
         Fill();
         return;
     }
-    Screens::ShowInformation(this, undo ? Screens::RestoredMessage(SavePath_, when, *undo)
-                                        : Screens::AlreadyRestoredMessage(SavePath_, when));
+    QString message = restored.Undo ? Screens::RestoredMessage(SavePath_, when, *restored.Undo)
+                                    : Screens::AlreadyRestoredMessage(SavePath_, when);
+    if (restored.Notice) {
+        message += QStringLiteral("\n\n") + *restored.Notice;
+    }
+    Screens::ShowInformation(this, message);
     accept();
 }

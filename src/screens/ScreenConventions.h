@@ -1,9 +1,7 @@
 // What all nine forms share: window style, fonts, icon, keys, centring,
-// numeric input and number display, messages, the hourglass pointer and the
-// end of the program.
+// messages, the hourglass pointer and the end of the program. The number
+// boxes' rules are input/NumericInput.h.
 #pragma once
-
-#include "save/NumericInput.h"
 
 #include <QString>
 #include <cstdint>

@@ -6,6 +6,7 @@
 // changed in LoadedSave, and only at the record it shows, within their
 // clamps. After the save the file has its length, every byte that no editor
 // owns is as it was, and the owned bytes are what LoadedSave holds.
+#include "input/NumericInput.h"
 #include "screens/Form2.h"
 #include "screens/Form3.h"
 #include "screens/Form4.h"
@@ -608,10 +609,10 @@ private:
         Press(Control<QPushButton>(form, editor.Apply));
 
         const auto converts = [&texts](int i) {
-            return i < texts.size() && Screens::TextToInt16(texts[i]).has_value();
+            return i < texts.size() && Input::TextToInt16(texts[i]).has_value();
         };
         const auto shows = [&](const char* box, int value) {
-            EXPECT_EQ(Control<QLineEdit>(form, box)->text(), Screens::NumberText(value)) << box;
+            EXPECT_EQ(Control<QLineEdit>(form, box)->text(), Input::NumberText(value)) << box;
         };
         switch (editor.Kind) {
         case Editor::Form3:

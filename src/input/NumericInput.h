@@ -1,13 +1,14 @@
 // The editors' numbers: the text of a number box read as a 16-bit value, the
 // clamps of the number boxes, and numbers as the screens show them. Qt Core
-// only, so that the fuzz target and the tests take it without the screens.
+// only: the screens, vormel-save's edits, the table of editable fields and the
+// fuzz target take it alike.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 #include <optional>
 
-namespace Screens {
+namespace Input {
 
 // The text of a number box as a signed 16-bit integer: blanks around it are
 // ignored, a sign may lead, a decimal fraction rounds to the nearest integer
@@ -42,4 +43,4 @@ std::int16_t ClampExp(std::int16_t value);
 // A number as the screens show it: plain decimal, a minus sign when negative.
 QString NumberText(int value);
 
-} // namespace Screens
+} // namespace Input

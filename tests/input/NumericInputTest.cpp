@@ -1,6 +1,6 @@
 // The text boxes' numbers: what converts to which 16-bit value, what fails,
 // and how numbers are shown.
-#include "save/NumericInput.h"
+#include "input/NumericInput.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ class Converts : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Converts, ToTheExpectedValueOrFails) {
     const Case& c = GetParam();
-    const auto result = Screens::TextToInt16(QString::fromUtf16(c.Text));
+    const auto result = Input::TextToInt16(QString::fromUtf16(c.Text));
     if (c.Value) {
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(*result, *c.Value);
@@ -93,16 +93,16 @@ INSTANTIATE_TEST_SUITE_P(NotNumbers, Converts,
                                            Case{u"5%", std::nullopt}, Case{u"百", std::nullopt}));
 
 TEST(NumberText, PlainDecimalWithMinusSign) {
-    EXPECT_EQ(Screens::NumberText(0), QStringLiteral("0"));
-    EXPECT_EQ(Screens::NumberText(30001), QStringLiteral("30001"));
-    EXPECT_EQ(Screens::NumberText(-5), QStringLiteral("-5"));
-    EXPECT_EQ(Screens::NumberText(-32768), QStringLiteral("-32768"));
-    EXPECT_EQ(Screens::NumberText(255), QStringLiteral("255"));
+    EXPECT_EQ(Input::NumberText(0), QStringLiteral("0"));
+    EXPECT_EQ(Input::NumberText(30001), QStringLiteral("30001"));
+    EXPECT_EQ(Input::NumberText(-5), QStringLiteral("-5"));
+    EXPECT_EQ(Input::NumberText(-32768), QStringLiteral("-32768"));
+    EXPECT_EQ(Input::NumberText(255), QStringLiteral("255"));
 }
 
 TEST(NumberText, ReadsBackAsTheSameValue) {
     for (int value : {-32768, -1, 0, 1, 9999, 32767}) {
-        EXPECT_EQ(Screens::TextToInt16(Screens::NumberText(value)), value);
+        EXPECT_EQ(Input::TextToInt16(Input::NumberText(value)), value);
     }
 }
 

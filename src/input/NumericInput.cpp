@@ -1,6 +1,6 @@
 // Numbers typed into the editors' text boxes, and numbers as the screens show
 // them.
-#include "save/NumericInput.h"
+#include "input/NumericInput.h"
 
 #include <QStringView>
 
@@ -35,7 +35,7 @@ bool IsDigit(char16_t c) {
 
 } // namespace
 
-namespace Screens {
+namespace Input {
 
 std::optional<std::int16_t> TextToInt16(const QString& text) {
     QString s;
@@ -118,9 +118,9 @@ QString NumberText(int value) {
     return QString::number(value);
 }
 
-} // namespace Screens
+} // namespace Input
 
-namespace Screens {
+namespace Input {
 
 std::int16_t NumberRule::Clamp(std::int16_t value) const {
     if (value > Max) {
@@ -141,4 +141,4 @@ std::int16_t ClampExp(std::int16_t value) {
     return kExpRule.Clamp(value);
 }
 
-} // namespace Screens
+} // namespace Input
