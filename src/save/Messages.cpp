@@ -204,13 +204,13 @@ QString NotASaveBackupReason(const QString& backupPath, qint64 size) {
         .arg(size);
 }
 
-QString SnapshotNotWrittenWords(const QString& snapshotPath) {
-    return QStringLiteral("シナリオファイル「%1」は書き込んでいません。")
-        .arg(ShownPath(snapshotPath));
+QString SnapshotNotWrittenMessage(const QString& cause, const QString& snapshotPath) {
+    return cause + QStringLiteral("\n\nシナリオファイル「%1」は書き込んでいません。")
+                       .arg(ShownPath(snapshotPath));
 }
 
-QString SnapshotKeptWords() {
-    return QStringLiteral("シナリオファイルは書き込み前のままです。");
+QString SnapshotKeptMessage(const QString& cause) {
+    return cause + QStringLiteral("\n\nシナリオファイルは書き込み前のままです。");
 }
 
 QString AnotherEditorWritingMessage(const QString& path) {

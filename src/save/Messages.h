@@ -143,6 +143,7 @@ QString BackupNotMadeWarning(const QString& savePath, const QString& cause,
 QString RestoreRefusedMessage(const QString& savePath, const QString& reason);
 QString NotASaveBackupReason(const QString& backupPath, qint64 size);
 
-// Snapshot capture: the end of its messages.
-QString SnapshotNotWrittenWords(const QString& snapshotPath); // nothing was written
-QString SnapshotKeptWords();                                  // the old snapshot stays
+// A snapshot capture that failed, after the cause: nothing was written to
+// the snapshot file at snapshotPath, or the old snapshot file stays.
+QString SnapshotNotWrittenMessage(const QString& cause, const QString& snapshotPath);
+QString SnapshotKeptMessage(const QString& cause);

@@ -140,7 +140,8 @@ TEST_F(BackupCommandsTest, RestoreWithoutABackupOrFromAFileThatIsNoSaveFails) {
     const TempSave small(QByteArray(100, '\0'), QStringLiteral("small.bak"));
     const Result refused = RunRestore(save.Path, small.Path, false);
     EXPECT_EQ(refused.Status, 2);
-    EXPECT_TRUE(refused.Err.contains(QStringLiteral("短すぎ"))) << refused.Err.toStdString();
+    EXPECT_EQ(refused.Err,
+              QStringLiteral("vormel-save: %1\n").arg(TooShortForSaveMessage(small.Path, 100)));
     EXPECT_EQ(save.Read(), WithAp(5));
 }
 
