@@ -11,6 +11,7 @@
 #include "save/ByteOrder.h"
 
 #include <QDateTime>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -86,9 +87,9 @@ TEST_F(BackupCommandsTest, BackupsListsEachSavesBackupsNewestFirst) {
     const QString missing = a.Dir.filePath(QStringLiteral("Save09.fts"));
     const Result gone = RunBackups({missing, a.Path});
     EXPECT_EQ(gone.Status, 2);
-    EXPECT_TRUE(gone.Err.startsWith(
-        QStringLiteral("vormel-save: ファイル「%1」を開けませんでした。").arg(ShownPath(missing))))
-        << gone.Err.toStdString();
+    EXPECT_EQ(gone.Err,
+              QStringLiteral("vormel-save: %1\n")
+                  .arg(FileErrorMessage(missing, FileAction::Open, SystemErrorReason(ENOENT))));
     EXPECT_EQ(gone.Out.count(u'\n'), 2);
 }
 
