@@ -20,10 +20,15 @@ QString PathOf(const FileName& name) {
 #endif
 }
 
-int Failed(TextOutput& out, TextOutput& err, const QString& message) {
+// A message on err, after what out holds so far.
+void Say(TextOutput& out, TextOutput& err, const QString& message) {
     out.Flush();
     err << "vormel-save: " << message << '\n';
     err.Flush();
+}
+
+int Failed(TextOutput& out, TextOutput& err, const QString& message) {
+    Say(out, err, message);
     return SaveReport::kFailed;
 }
 
@@ -89,10 +94,13 @@ int Restore(const FileName& save, const std::optional<FileName>& backup, bool dr
         return SaveReport::kNothingFound;
     }
     try {
-        const std::optional<QString> undo = RestoreFromBackup(savePath, PathOf(from));
+        const RestoreResult restored = RestoreFromBackup(savePath, PathOf(from));
         out << "restored " << save.Shown << " from " << from.Shown << '\n';
-        if (undo) {
-            out << "the file as it was: " << ShownPath(*undo) << '\n';
+        if (restored.Undo) {
+            out << "the file as it was: " << ShownPath(*restored.Undo) << '\n';
+        }
+        if (restored.Notice) {
+            Say(out, err, *restored.Notice);
         }
         out.Flush();
         return SaveReport::kNothingFound;

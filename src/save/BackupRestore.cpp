@@ -60,7 +60,7 @@ bool IsRestorableLength(qint64 length) {
     return length >= static_cast<qint64>(kMinFileSize) && length <= kLongestBackedUpFile;
 }
 
-std::optional<QString> RestoreFromBackup(const QString& savePath, const QString& backupPath) {
+RestoreResult RestoreFromBackup(const QString& savePath, const QString& backupPath) {
     QByteArray bytes;
     {
         BinaryFile source(backupPath, BinaryFile::Mode::Read);
@@ -80,7 +80,7 @@ std::optional<QString> RestoreFromBackup(const QString& savePath, const QString&
     const InPlaceResult result = WriteInPlace(
         savePath, {}, [&](QByteArray& image) { image = bytes; }, {}, kRestoreWords, options);
     if (result.BackupPath.isEmpty()) {
-        return std::nullopt; // the save already held the backup's bytes
+        return {}; // the save already held the backup's bytes
     }
-    return result.BackupPath;
+    return {result.BackupPath, result.RecordNotice};
 }

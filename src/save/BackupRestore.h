@@ -9,6 +9,7 @@
 #include "save/SaveComparison.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 // What differs between the save as it is now and a backup of it: the
@@ -43,12 +44,21 @@ BackupComparison CompareWithBackup(const QString& savePath, const QString& backu
 // every field of the save, and is no longer than a backup may be.
 bool IsRestorableLength(qint64 length);
 
+// What a restore did.
+struct RestoreResult {
+    // The backup of the file as it was; none when the save already held the
+    // backup's bytes and nothing was written.
+    std::optional<QString> Undo;
+    // What the user is to be told of the rollback record besides
+    // (InPlaceResult::RecordNotice).
+    std::optional<QString> Notice;
+};
+
 // Puts the bytes of the backup at backupPath over the save at savePath, in
 // place: a backup of the save as it is now is made first (a restore is
 // never made without one, so it can be undone), then only the bytes that
 // differ are written, under the rollback record, and a backup of another
-// length gives the save its length. Returns the path of the backup of the
-// file as it was; none when the save already held the backup's bytes and
-// nothing was written. Raises SaveFileError when it cannot restore; the
-// save is then as it was, as far as the file system lets it be put back.
-std::optional<QString> RestoreFromBackup(const QString& savePath, const QString& backupPath);
+// length gives the save its length. Raises SaveFileError when it cannot
+// restore; the save is then as it was, as far as the file system lets it be
+// put back.
+RestoreResult RestoreFromBackup(const QString& savePath, const QString& backupPath);

@@ -2,6 +2,7 @@
 
 #include "save/Backup.h"
 #include "save/BinaryFile.h"
+#include "save/FileIdentity.h"
 #include "save/KnownFile.h"
 #include "save/RollbackRecord.h"
 #include "save/SaveError.h"
@@ -107,8 +108,18 @@ bool PutBack(BinaryFile& file, const QByteArray& before, const std::vector<ByteS
     }
 }
 
-// The steps that change the file: record, write, flush, clear. The order of
-// flushes, which every write into a save keeps:
+// Whether the path still names the file open as file: the game may have put
+// another file in its place (a rename over it, a delete and a new file).
+// A path that names nothing, or that cannot be looked at, names another.
+bool StillNamed(const QString& path, const BinaryFile& file) {
+    FileIdentity named;
+    SystemError error;
+    return SystemFile::IdentityOfPath(path, named, error) && named == file.Identity();
+}
+
+// The steps that change the file: record, write, flush, clear, under the
+// lock that record holds. The order of flushes, which every write into a
+// save keeps:
 //   1. the rollback record, with the old and the new bytes of every
 //      stretch and the old and the new length, is durable (written over the
 //      save's record file and its data flushed; the save's first record
@@ -122,20 +133,27 @@ bool PutBack(BinaryFile& file, const QByteArray& before, const std::vector<ByteS
 // where every stretch holds them); after 4 the save is complete on disk.
 // Two flushes, 1 and 3, is the least that a write which can be undone
 // after a power cut needs.
-void Commit(BinaryFile& file, const Images& images, const std::vector<ByteSpan>& stretches,
-            qint64 oldLength, qint64 length, const OperationWords& words,
-            const std::optional<QString>& backupWarning) {
+//
+// Just before its first byte the write looks again whether the path still
+// names the file: false, with nothing written and the record cleared, where
+// it does not.
+bool Commit(BinaryFile& file, RollbackRecord& record, const Images& images,
+            const std::vector<ByteSpan>& stretches, qint64 oldLength, qint64 length,
+            const OperationWords& words, const std::optional<QString>& backupWarning) {
     std::vector<RecordedSpan> recorded;
     recorded.reserve(stretches.size());
     for (const ByteSpan& s : stretches) {
         recorded.push_back({s.Begin, BytesOf(images.Before, s), BytesOf(images.After, s)});
     }
-    std::optional<RollbackRecord> record;
     try {
-        record.emplace(file, oldLength, length, recorded);
+        record.Write(oldLength, length, recorded);
     } catch (const SaveFileError& error) {
         // The record says that the write was not begun.
         throw SaveFileError(WriteFailedMessage(WriteFailure::Untouched, error.Message, words));
+    }
+    if (!StillNamed(file.Path(), file)) {
+        record.Clear();
+        return false;
     }
 
     std::size_t written = 0; // stretches written whole
@@ -177,16 +195,29 @@ void Commit(BinaryFile& file, const Images& images, const std::vector<ByteSpan>&
         const bool restored =
             !wrote || PutBack(file, images.Before, stretches, changed, oldLength, resized);
         if (restored) {
-            record->Clear();
+            record.Clear();
         } // else the record stays, and the next load puts the old bytes back
         throw SaveFileError(
             WriteFailedMessage(restored ? WriteFailure::PutBack : WriteFailure::MaybeChanged,
                                error.Message, words, wrote ? backupWarning : std::nullopt));
     }
-    record->Clear();
+    record.Clear();
+    return true;
 }
 
+// How often a write opens or reads the file again (another file in its
+// place, another editor's write) before it gives up: far more than a game
+// that saves now and then can cause.
+constexpr int kRounds = 8;
+
 } // namespace
+
+std::optional<QString> InPlaceResult::Messages() const {
+    if (RecordNotice && BackupWarning) {
+        return *RecordNotice + QStringLiteral("\n\n") + *BackupWarning;
+    }
+    return RecordNotice ? RecordNotice : BackupWarning;
+}
 
 InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& ownedSpans,
                            const BuildImage& build, const ConfirmChangedFile& confirm,
@@ -198,46 +229,109 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
     if (newLength && *newLength < kLayoutSize) {
         throw untouched(TooShortForSaveMessage(path, *newLength));
     }
-
-    // Open, and read what the write is built on: with a new length, the
-    // whole file, which the write then owns.
-    std::optional<BinaryFile> file;
-    std::vector<ByteSpan> owned;
-    qint64 readEnd = 0;
-    Images images;
-    try {
-        file.emplace(path, BinaryFile::Mode::ReadWrite);
-        owned =
-            newLength ? std::vector<ByteSpan>{{0, std::max(file->Size(), *newLength)}} : ownedSpans;
-        readEnd = std::max(kLayoutSize, owned.empty() ? 0 : owned.back().End);
-        images = Build(ReadImage(*file, readEnd), build, newLength);
-    } catch (const SaveFileError& error) {
-        throw untouched(error.Message);
-    }
-    const qint64 oldLength = file->Size();
-    const qint64 length = newLength.value_or(oldLength);
     KnownFile* known = options.Known;
     InPlaceResult result;
-    if (images.After != images.Before || length != oldLength) {
-        // Check whether the file changed since the editor last knew it, and
-        // ask; then read again: the file as it is now that the user has
-        // answered.
-        if (known != nullptr && ChangedSinceKnown(*known, images.Before, oldLength, owned)) {
-            if (confirm && !confirm()) {
+
+    // What the write is built on: the file the path names, its length and
+    // its first bytes as just read (with a new length, the whole file, which
+    // the write then owns), and the image built over them.
+    std::optional<BinaryFile> file;
+    std::vector<ByteSpan> owned;
+    qint64 oldLength = 0;
+    Images images;
+    const auto open = [&] {
+        try {
+            file.reset();
+            file.emplace(path, BinaryFile::Mode::ReadWrite);
+        } catch (const SaveFileError& error) {
+            throw untouched(error.Message);
+        }
+    };
+    const auto read = [&] {
+        try {
+            oldLength = file->SizeNow();
+            owned = newLength ? std::vector<ByteSpan>{{0, std::max(oldLength, *newLength)}}
+                              : ownedSpans;
+            const qint64 readEnd = std::max(kLayoutSize, owned.empty() ? 0 : owned.back().End);
+            images = Build(ReadImage(*file, readEnd), build, newLength);
+        } catch (const SaveFileError& error) {
+            throw untouched(error.Message);
+        }
+    };
+    const auto changes = [&] {
+        return images.After != images.Before || newLength.value_or(oldLength) != oldLength;
+    };
+    // Whether the write has to ask first: the file changed since the editor
+    // last knew it, and the user has not said yes to this file.
+    bool answered = !confirm;
+    const auto mustAsk = [&] {
+        return !answered && known != nullptr &&
+               ChangedSinceKnown(*known, images.Before, oldLength, owned);
+    };
+
+    open();
+    read();
+    for (int round = 1;; ++round) {
+        if (round > kRounds) {
+            throw untouched(FileErrorMessage(path, FileAction::Write, KeptReplacedReason()));
+        }
+        if (!changes()) {
+            break; // nothing to write: nothing asked, backed up or written
+        }
+        if (mustAsk()) {
+            // Asked with the file closed, so that the game can save (on
+            // Windows too) while the user thinks; then the file the path
+            // names now is opened and read again. Another file there is
+            // checked again, and asked about again.
+            const FileIdentity asked = file->Identity();
+            file.reset();
+            if (!confirm()) {
                 result.Declined = true;
                 return result;
             }
-            try {
-                images = Build(ReadImage(*file, readEnd), build, newLength);
-            } catch (const SaveFileError& error) {
-                throw untouched(error.Message);
-            }
+            answered = true;
+            open();
+            read();
+            answered = file->Identity() == asked;
+            continue;
         }
-    }
-    const std::vector<ByteSpan> stretches = ChangedStretches(images.Before, images.After, owned);
-    if (!stretches.empty() || length != oldLength) {
-        // Back up, before the first write since the load (or every write).
-        if (options.BackupRequired || known == nullptr || !known->BackupMade) {
+
+        // The save's lock, then the bytes the write goes over, read again:
+        // no other editor writes the save between this read and the write.
+        std::optional<RollbackRecord> record;
+        try {
+            record.emplace(*file);
+        } catch (const SaveFileError& error) {
+            throw untouched(error.Message);
+        }
+        if (const std::optional<QString>& notice = record->Notice()) {
+            result.RecordNotice =
+                result.RecordNotice ? *result.RecordNotice + u'\n' + *notice : *notice;
+        }
+        read();
+        if (!StillNamed(path, *file)) {
+            // Another file has the save's name now: that one is written, once
+            // checked (and asked about) as any.
+            record.reset();
+            open();
+            read();
+            answered = !confirm;
+            continue;
+        }
+        if (mustAsk()) {
+            continue; // another program wrote the file since the first read
+        }
+        const qint64 length = newLength.value_or(oldLength);
+        const std::vector<ByteSpan> stretches =
+            ChangedStretches(images.Before, images.After, owned);
+        if (stretches.empty() && length == oldLength) {
+            break;
+        }
+        // Back up, before the first write into this file since the load (or
+        // every write).
+        if (options.BackupRequired || known == nullptr || !known->BackupMade ||
+            known->Identity != file->Identity()) {
+            result.BackupWarning.reset();
             try {
                 result.BackupPath = BackUpSaveFile(*file, options.KeepBackup);
                 if (known != nullptr) {
@@ -251,11 +345,20 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
                 result.BackupWarning = BackupNotMadeWarning(path, error.Message, BackupFolder());
             }
         }
-        Commit(*file, images, stretches, oldLength, length, words, result.BackupWarning);
+        if (Commit(*file, *record, images, stretches, oldLength, length, words,
+                   result.BackupWarning)) {
+            break;
+        }
+        record.reset(); // replaced just before the first byte
+        open();
+        read();
+        answered = !confirm;
     }
+    const qint64 length = newLength.value_or(oldLength);
     images.After.truncate(static_cast<qsizetype>(length));
     if (known != nullptr) {
         KnowWritten(*known, images.After, length, owned);
+        known->Identity = file->Identity();
     }
     result.Image = std::move(images.After);
     return result;

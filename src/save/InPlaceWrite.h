@@ -40,6 +40,13 @@ struct InPlaceResult {
     std::optional<QString> BackupWarning;
     // The backup made before this write; empty when none was.
     QString BackupPath;
+    // What the user is to be told of the rollback record besides the write
+    // (something else in the record file's place, set aside).
+    std::optional<QString> RecordNotice;
+
+    // The message to show after the write went ahead: the record's notice
+    // and the backup's warning, where there are any.
+    std::optional<QString> Messages() const;
 };
 
 // What a write knows of the file, and how it backs the file up.
@@ -63,10 +70,17 @@ struct InPlaceOptions {
 // Writes into the save file at path, in place, the bytes of the owned spans
 // (sorted by offset) that build changes. When the file changed since the
 // editor last knew it (its header, its length or a byte of the owned spans),
-// confirm decides first, and the image is built again from the file as it is
-// then. Nothing to write: nothing is asked, backed up or written. Before the
-// first write since the load (every write, for a file not known) the file is
-// backed up.
+// confirm decides first, with the file closed, and the image is built again
+// from the file the path names then. Nothing to write: nothing is asked,
+// backed up or written. Before the first write into the file since the load
+// (every write, for a file not known; again for another file that took the
+// save's name) the file is backed up.
+//
+// The bytes written over are read under the save's lock (RollbackRecord),
+// and the length recorded is the one read then. Only the file the path
+// names is written: where another file takes the save's name before the
+// write's first byte (the game saves by renaming a new file over the old),
+// that file is opened, read, checked and asked about in its turn.
 //
 // What the editor knows of the file (options.Known) takes the written bytes
 // of the owned spans, the header and the length. Raises SaveFileError with a

@@ -1,9 +1,11 @@
 // KnownFile: what the editor knows of the open save file, beside its fields
 // in LoadedSave: the file's bytes and length as it last read or wrote them,
-// whether it was backed up since the load, and what the load has to tell.
+// which file it is, whether it was backed up since the load, and what the
+// load has to tell.
 #pragma once
 
 #include "save/ByteSpan.h"
+#include "save/FileIdentity.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,6 +20,9 @@ struct KnownFile {
     QByteArray Layout;
     qint64 Length = 0;
 
+    // Which file it is (another file that took the save's name since is a
+    // new file: its first write backs it up again).
+    FileIdentity Identity;
     // Whether the file was backed up since it was loaded.
     bool BackupMade = false;
 

@@ -62,6 +62,7 @@ void ReadSave(PendingRecord pending) {
     ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), LoadedSave);
     LoadedFile.Layout.swap(image);
     LoadedFile.Length = file.Size();
+    LoadedFile.Identity = file.Identity();
     LoadedFile.BackupMade = false;
     LoadedFile.LoadNotice = notice.value_or(QString());
 }
@@ -140,7 +141,7 @@ std::optional<QString> WriteSave(const ConfirmChangedFile& confirm) {
         return std::nullopt;
     }
     FollowSavedFile(result.Image, changed);
-    return result.BackupWarning;
+    return result.Messages();
 }
 
 namespace {

@@ -34,8 +34,10 @@ void ReadSave(PendingRecord pending = PendingRecord::Recover);
 // changed keeps what the file holds now, and LoadedSave takes that value.
 // Nothing changed: no file is touched. When the file changed since the editor
 // last knew it, confirm decides first (true writes the changed fields only).
-// The result is the message to show when the backup before the first write
-// since the load could not be made (the save itself went ahead). Raises
+// The result is the message to show after the save went ahead: the backup
+// before the first write since the load could not be made, or something in
+// the place of the rollback record's file was set aside
+// (InPlaceResult::Messages). Raises
 // SaveFileError when it cannot save; the file is then as it was before, as
 // far as the file system lets it be put back.
 std::optional<QString> WriteSave(const ConfirmChangedFile& confirm = {});

@@ -108,6 +108,18 @@ QString NoDataFolderReason() {
 #endif
 }
 
+QString KeptReplacedReason() {
+    return QStringLiteral("書き込もうとするたびに、別のプログラムがファイルを置き換えたり"
+                          "書き換えたりしていました");
+}
+
+QString RecordPlaceSetAsideNotice(const QString& aside) {
+    return QStringLiteral("書き込みを元に戻すための記録のファイルの場所に通常のファイルでないもの"
+                          "（リンク、フォルダーなど）があったので、それには書き込まずに「%1」へ"
+                          "移し、新しい記録を作りました。")
+        .arg(ShownPath(aside));
+}
+
 QString NotRegularFileMessage(const QString& path) {
     return QStringLiteral(
                "ファイル「%1」はセーブファイルではありません（通常のファイルではありません）。")

@@ -42,6 +42,9 @@ QString InjectedFaultReason(); // a failure made by a test
 std::optional<QString> SystemErrorWords(int code);
 // Why EditorDataFolder gave no folder.
 QString NoDataFolderReason();
+// A write that found the save replaced (another file put in its place) or
+// changed by another program each time it read it again, and gave up.
+QString KeptReplacedReason();
 
 // The message that refuses a file that is no regular file (a folder, a
 // FIFO, a device): nothing is read from it.
@@ -131,6 +134,11 @@ QString RecordNotClearedNotice(const QString& recordPath);
 // before it, changed the save: that record's notice (none: the general words)
 // and why this write did not begin.
 QString EarlierWriteChangedSaveMessage(const std::optional<QString>& notice);
+
+// What a write says when it found something other than a regular file of
+// one name in the place of the save's record file, and moved it to aside
+// (the write then made its own record).
+QString RecordPlaceSetAsideNotice(const QString& aside);
 
 // Backups: why no backup was made, and the warning that says so.
 QString ReasonLine(const QString& reason);

@@ -232,9 +232,9 @@ QString RecordPath(const QString& savePath) {
 
 namespace {
 
-// Moves what is at path out of the way, under a name no load looks for, and
-// says why the file was left alone (recordedSave: see SetAsideReason).
-QString SetAside(const QString& path, SetAsideReason why, const QString& recordedSave = QString()) {
+// Moves what is at path out of the way, under a name no load looks for:
+// the new name, or none where it could not be moved.
+std::optional<QString> MoveAside(const QString& path) {
     const QString stamp =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = path + QLatin1Char('-') + stamp + QStringLiteral(".set-aside");
@@ -242,8 +242,16 @@ QString SetAside(const QString& path, SetAsideReason why, const QString& recorde
         aside = path + QLatin1Char('-') + stamp + QStringLiteral("-%1.set-aside").arg(n);
     }
     SystemError error;
-    const bool moved = SystemFile::RenameOver(path, aside, error);
-    return RecordSetAsideNotice(why, moved ? aside : path, recordedSave);
+    if (!SystemFile::RenameOver(path, aside, error)) {
+        return std::nullopt;
+    }
+    return aside;
+}
+
+// Moves the record at path out of the way, and says why the file was left
+// alone (recordedSave: see SetAsideReason).
+QString SetAside(const QString& path, SetAsideReason why, const QString& recordedSave = QString()) {
+    return RecordSetAsideNotice(why, MoveAside(path).value_or(path), recordedSave);
 }
 
 // The message for a record folder that cannot be read, or that is no folder.
@@ -365,6 +373,9 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
         // in the system's cache only.
         try {
             BinaryFile file(savePath, BinaryFile::Mode::ReadWrite);
+            if (file.Identity() != identity) {
+                return {std::nullopt, true}; // replaced just now: the next load looks again
+            }
             if (putBack && size != contents->Length) {
                 file.Resize(contents->Length);
             }
@@ -472,23 +483,26 @@ void RemoveLeftoverTemporaries(const QString& folder) {
 
 } // namespace
 
-RollbackRecord::RollbackRecord(const BinaryFile& save, qint64 length, qint64 newLength,
-                               const std::vector<RecordedSpan>& spans) {
+RollbackRecord::RollbackRecord(const BinaryFile& save)
+    : SavePath_(save.Path()), SaveIdentity_(save.Identity()) {
     const QString folder = RecordFolder();
     if (folder.isEmpty()) {
         throw SaveFileError(RecordNotMadeMessage(
             FileErrorMessage(save.Path(), FileAction::Write, NoDataFolderReason())));
     }
     const QString path = folder + QLatin1Char('/') + RecordName(save.Identity());
-    const QByteArray bytes =
-        EncodeRecord({save.Identity(), AbsolutePath(save.Path()), length, newLength, spans});
+    const auto tell = [this](const QString& notice) {
+        Notice_ = Notice_ ? *Notice_ + u'\n' + notice : notice;
+    };
     try {
         SystemError error;
         SystemFile::EntryKind kind = SystemFile::KindOfEntry(path, error);
         if (kind == SystemFile::EntryKind::Other) {
-            // Never written through: a link's target, a folder, a FIFO.
-            const QString aside = SetAside(path, SetAsideReason::NotAFile);
-            Notice_ = aside;
+            // Never written through: a link's target, a folder, a FIFO. One
+            // that cannot be moved stays, and the open below refuses it.
+            if (const std::optional<QString> aside = MoveAside(path)) {
+                tell(RecordPlaceSetAsideNotice(*aside));
+            }
             kind = SystemFile::KindOfEntry(path, error);
         }
         if (kind == SystemFile::EntryKind::Failed) {
@@ -511,9 +525,9 @@ RollbackRecord::RollbackRecord(const BinaryFile& save, qint64 length, qint64 new
             throw SaveFileError(AnotherEditorWritingMessage(save.Path()));
         }
         // A record that still tells of a write was left by an editor that
-        // ended part-way, after this save's bytes were read: it is put back
-        // first, and this write, made from bytes that may be out of date, is
-        // not begun.
+        // ended part-way: it is put back first, and where that changed the
+        // save, this write, which the user asked for over the save as it
+        // was, is not begun.
         const QByteArray start = ReadRecordStart(*File_);
         if (!IsCleared(start)) {
             const Outcome earlier =
@@ -522,7 +536,7 @@ RollbackRecord::RollbackRecord(const BinaryFile& save, qint64 length, qint64 new
                 throw SaveFileError(EarlierWriteChangedSaveMessage(earlier.Notice));
             }
             if (earlier.Notice) {
-                Notice_ = earlier.Notice;
+                tell(*earlier.Notice);
             }
             if (SystemFile::KindOfEntry(path, error) != SystemFile::EntryKind::File) {
                 // Set aside: this write starts its own record file.
@@ -534,19 +548,25 @@ RollbackRecord::RollbackRecord(const BinaryFile& save, qint64 length, qint64 new
                 }
             }
         }
-        try {
-            File_->Write(0, bytes.constData(), bytes.size());
-            File_->FlushData();
-        } catch (const SaveFileError&) {
-            Clear(); // written, perhaps, but not known to be on the disk
-            throw;
-        }
     } catch (const SaveFileError& error) {
         throw SaveFileError(RecordNotMadeMessage(error.Message));
     }
 }
 
 RollbackRecord::~RollbackRecord() = default;
+
+void RollbackRecord::Write(qint64 length, qint64 newLength,
+                           const std::vector<RecordedSpan>& spans) {
+    const QByteArray bytes =
+        EncodeRecord({SaveIdentity_, AbsolutePath(SavePath_), length, newLength, spans});
+    try {
+        File_->Write(0, bytes.constData(), bytes.size());
+        File_->FlushData();
+    } catch (const SaveFileError& error) {
+        Clear(); // written, perhaps, but not known to be on the disk
+        throw SaveFileError(RecordNotMadeMessage(error.Message));
+    }
+}
 
 void RollbackRecord::Clear() {
     ClearRecordFile(*File_);

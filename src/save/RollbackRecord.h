@@ -73,15 +73,17 @@ QByteArray EncodeRecord(const RecordContents& record);
 // past the end of the save, or past 2^31.
 std::optional<RecordContents> DecodeRecord(QByteArrayView bytes);
 
-// The record of one write into the save file open as save, a file of length
-// bytes: made durable before the write's first byte, cleared once the write
-// is complete on the disk or wholly put back. A record that is never cleared
-// (the program killed, the power gone) is found by the next load.
+// The record of a write into the save file open as save: first the lock of
+// the save's record file, then the record itself, made durable before the
+// write's first byte and cleared once the write is complete on the disk or
+// wholly put back. A record that is never cleared (the program killed, the
+// power gone) is found by the next load.
 //
 // The record holds the exclusive lock of its file (FileLock.h) from before
-// it is written until it goes, so that one editor at a time writes a save:
-// another editor's load or write waits for it (RecordLockWait), and the
-// system releases it when the program ends in any way.
+// the write reads the bytes it writes over until the record goes, so that
+// one editor at a time reads and writes a save: another editor's load or
+// write waits for it (RecordLockWait), and the system releases it when the
+// program ends in any way.
 //
 // Each save keeps one record file, written in place: once it is there, a
 // record costs one write and one flush of its data, where a new file would
@@ -89,29 +91,36 @@ std::optional<RecordContents> DecodeRecord(QByteArrayView bytes);
 // file empty (0600, in a 0700 folder) and flushes its folder.
 class RollbackRecord {
 public:
-    // Writes the record and makes it durable before it returns. Its writes go
-    // through the fault seam. Raises SaveFileError naming the record when it
-    // cannot, when another editor holds the lock past the wait, or when the
-    // record file still told of a write that was cut off (which it then
-    // puts back first: the caller's bytes may be out of date); the record
-    // then tells of nothing new.
-    RollbackRecord(const BinaryFile& save, qint64 length, qint64 newLength,
-                   const std::vector<RecordedSpan>& spans);
+    // Opens the save's record file and takes its lock; the record tells of
+    // nothing yet. Its writes go through the fault seam. Raises
+    // SaveFileError naming the record when it cannot, when another editor
+    // holds the lock past the wait, or when the record file still told of a
+    // write that was cut off and putting that back changed the save.
+    explicit RollbackRecord(const BinaryFile& save);
     RollbackRecord(const RollbackRecord&) = delete;
     RollbackRecord& operator=(const RollbackRecord&) = delete;
     ~RollbackRecord();
 
-    // The write is complete on the disk (or wholly put back): the record
-    // tells of nothing any more. Never fails: a record left as it was tells
-    // of a write whose stretches all hold their new bytes (or all their old
-    // ones), which the next load clears.
+    // Writes the record of a write into the save, a file of length bytes
+    // that the write makes newLength bytes long, and makes it durable before
+    // it returns. Raises SaveFileError naming the record when it cannot; the
+    // record then tells of nothing.
+    void Write(qint64 length, qint64 newLength, const std::vector<RecordedSpan>& spans);
+
+    // The write is complete on the disk (or wholly put back, or never
+    // begun): the record tells of nothing any more. Never fails: a record
+    // left as it was tells of a write whose stretches all hold their new
+    // bytes (or all their old ones), which the next load clears.
     void Clear();
 
     // What the user is to be told of the record file besides the write (a
-    // link or another file found in its place and set aside), or nothing.
+    // link or another file found in its place and set aside, a write cut
+    // off earlier that was settled), or nothing.
     const std::optional<QString>& Notice() const { return Notice_; }
 
 private:
+    QString SavePath_;
+    FileIdentity SaveIdentity_;
     std::unique_ptr<BinaryFile> File_;
     std::optional<QString> Notice_;
 };

@@ -167,7 +167,7 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
     if (!result.Declined) {
         FollowChange(reinterpret_cast<const std::uint8_t*>(result.Image.constData()), spans);
     }
-    return result.BackupWarning;
+    return result.Messages();
 }
 
 void CaptureSnapshot(const QString& sourceSavePath, const QString& snapshotPath) {

@@ -27,8 +27,9 @@
 // and changes nothing.
 //
 // Before its first write since the save was loaded it backs the save up; the
-// result is the message to show when that backup could not be made (the
-// change itself went ahead).
+// result is the message to show after the change went ahead: that backup
+// could not be made, or something in the place of the rollback record's
+// file was set aside (InPlaceResult::Messages).
 //
 // Raises SaveFileError with a message naming the file and the reason when a
 // file is missing or short, or when reading or writing fails; a write that

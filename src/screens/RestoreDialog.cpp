@@ -103,19 +103,23 @@ void RestoreDialog::RestoreClicked() {
                      {Screens::kRestoreAnswer.toString(), Screens::kStopAnswer.toString()}) != 0) {
         return;
     }
-    std::optional<QString> undo;
+    RestoreResult restored;
     std::optional<QString> failure;
     {
         const Screens::HourglassCursor hourglass(this);
         failure = Screens::FileWorkFailure(
-            Screens::kRestoreWork, [&] { undo = RestoreFromBackup(SavePath_, backup.Path); });
+            Screens::kRestoreWork, [&] { restored = RestoreFromBackup(SavePath_, backup.Path); });
     }
     if (failure) {
         Screens::ShowErrorMessage(this, *failure);
         Fill();
         return;
     }
-    Screens::ShowInformation(this, undo ? Screens::RestoredMessage(SavePath_, when, *undo)
-                                        : Screens::AlreadyRestoredMessage(SavePath_, when));
+    QString message = restored.Undo ? Screens::RestoredMessage(SavePath_, when, *restored.Undo)
+                                    : Screens::AlreadyRestoredMessage(SavePath_, when);
+    if (restored.Notice) {
+        message += QStringLiteral("\n\n") + *restored.Notice;
+    }
+    Screens::ShowInformation(this, message);
     accept();
 }

@@ -9,8 +9,13 @@
 #include "save/Backup.h"
 #include "save/BinaryFile.h"
 #include "save/ByteOrder.h"
+#include "save/Messages.h"
+#include "save/RollbackRecord.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
@@ -120,10 +125,23 @@ TEST_F(BackupCommandsTest, RestoreDryRunWritesNothingAndRestoreCanBeUndone) {
     EXPECT_TRUE(restored.Out.endsWith(
         QStringLiteral("the file as it was: %1\n").arg(ShownPath(backups.front().Path))));
 
-    // The backup it names undoes the restore; the same again writes nothing.
+    // The backup it names undoes the restore (and the folder found in the
+    // place of the save's rollback record is set aside and named on
+    // stderr); the same again writes nothing.
+    const QString record = RecordPath(save.Path);
+    ASSERT_TRUE(QFile::remove(record) && QDir().mkpath(record)); // the restore's record file
     const Result undone = RunRestore(save.Path, backups.front().Path, false);
     EXPECT_EQ(undone.Status, 0);
     EXPECT_EQ(save.Read(), WithAp(1200));
+    const QStringList aside = QDir(RecordFolder())
+                                  .entryList({QFileInfo(record).fileName() + QStringLiteral("-*")},
+                                             QDir::AllEntries | QDir::NoDotAndDotDot);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(undone.Err,
+              QStringLiteral("vormel-save: ") +
+                  RecordPlaceSetAsideNotice(RecordFolder() + QLatin1Char('/') + aside[0]) +
+                  QLatin1Char('\n'));
+    QDir(RecordFolder() + QLatin1Char('/') + aside[0]).removeRecursively();
     const Result again = RunRestore(save.Path, backups.front().Path, false);
     EXPECT_EQ(again.Status, 0);
     EXPECT_TRUE(again.Out.endsWith(QStringLiteral("; nothing written\n")))

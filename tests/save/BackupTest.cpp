@@ -79,6 +79,36 @@ TEST_F(BackupTest, TheFirstSaveAfterALoadBacksTheFileUpOnce) {
     EXPECT_EQ(QDir(file.FolderPath()).entryList(QDir::Files), QStringList{"Save01.fts"});
 }
 
+TEST_F(BackupTest, AFileTheGameSavedInTheSavesPlaceIsBackedUpAgain) {
+    // The game saves by writing a new file and renaming it over the old: the
+    // next save writes into a file never backed up, and backs it up once.
+    const QByteArray original = PatternImage(27000);
+    const TempSave file(original);
+    LoadImage(file);
+    LoadedSave.ItemCounts[0] = 5;
+    WriteSave();
+    ASSERT_EQ(BackupNames().size(), 1);
+
+    QByteArray game = file.Read();
+    game[3] = static_cast<char>(~game[3]);
+    const QString next = file.Dir.filePath(QStringLiteral("Save01.tmp"));
+    ASSERT_TRUE(WriteFile(next, game));
+    SystemError error;
+    ASSERT_TRUE(SystemFile::RenameOver(next, file.Path, error));
+    for (const int count : {6, 7}) {
+        LoadedSave.ItemCounts[0] = static_cast<std::int16_t>(count);
+        WriteSave([] { return true; });
+    }
+    const QStringList names = BackupNames();
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [&](const QString& name) {
+                                return ReadFile(QDir(Backups.path()).filePath(name)) == game;
+                            }),
+              1);
+    EXPECT_EQ(ReadS16Le(file.Read(), 26819), 7);
+}
+
 TEST_F(BackupTest, KeepsTheTwentyNewestOfEachSave) {
     const TempSave file(PatternImage());
     const TempSave other(PatternImage()); // same file name, another folder

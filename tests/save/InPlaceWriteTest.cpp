@@ -10,10 +10,12 @@
 #include "SaveFixture.h"
 #include "SeamsGuard.h"
 #include "save/LoadedSave.h"
+#include "save/Messages.h"
 #include "save/RollbackRecord.h"
 #include "save/SaveError.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -157,4 +159,36 @@ TEST_F(InPlaceWriteTest, ANewLengthCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
         EXPECT_TRUE(tornSeen) << newSize;
     }
 #endif
+}
+
+TEST_F(InPlaceWriteTest, AFileReplacedAtEveryQuestionIsNeverWrittenAndTheMessageSaysWhy) {
+    // The game puts a new file in the save's place each time the question
+    // is answered (the old one kept aside, so that no new file can take its
+    // number): the write asks about each new file, then gives up.
+    const QByteArray original = PatternImage(27000);
+    const TempSave file(original);
+    LoadImage(file);
+    QByteArray game = original;
+    game[3] = static_cast<char>(~game[3]); // the header: the file changed
+    file.Write(game);
+    int asked = 0;
+    const auto replace = [&] {
+        ++asked;
+        game[5] = static_cast<char>(asked);
+        const QString aside = file.Path + QStringLiteral(".%1").arg(asked);
+        return QFile::rename(file.Path, aside) && WriteFile(file.Path, game);
+    };
+    try {
+        WriteInPlace(
+            file.Path, {{100, 104}}, [](QByteArray& image) { image[100] = 'x'; }, replace, kWords);
+        ADD_FAILURE() << "written";
+    } catch (const SaveFileError& e) {
+        EXPECT_EQ(e.Message, WriteFailedMessage(WriteFailure::Untouched,
+                                                FileErrorMessage(file.Path, FileAction::Write,
+                                                                 KeptReplacedReason()),
+                                                kWords));
+    }
+    EXPECT_GT(asked, 1);
+    EXPECT_EQ(file.Read(), game);
+    EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt);
 }

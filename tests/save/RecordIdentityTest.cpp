@@ -19,9 +19,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <string>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#undef LoadImage // the fixture's, not the system's
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -32,6 +36,51 @@ using namespace SaveLayout;
 namespace {
 
 const QString kRolledBack = kRolledBackNotice.toString();
+
+#ifdef Q_OS_WIN
+std::wstring Native(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+#endif
+
+// Gives the file at path a second name (a hard link).
+bool SecondName(const QString& path, const QString& name) {
+#ifdef Q_OS_WIN
+    return CreateHardLinkW(Native(name).c_str(), Native(path).c_str(), nullptr) != 0;
+#else
+    return ::link(QFile::encodeName(path).constData(), QFile::encodeName(name).constData()) == 0;
+#endif
+}
+
+// Makes name a symbolic link to path (on Windows a reparse point; QFile::link
+// makes a shortcut there, a regular file). False where the system does not
+// let this user make one (Windows without developer mode), or makes one that
+// does not lead to path (Wine 8's links): nothing is left at name then.
+bool SymbolicLink(const QString& path, const QString& name) {
+#ifdef Q_OS_WIN
+    constexpr DWORD kUnprivileged = 0x2; // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    const DWORD folder = QFileInfo(path).isDir() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+    if (CreateSymbolicLinkW(Native(name).c_str(), Native(path).c_str(), folder | kUnprivileged) ==
+        0) {
+        return false;
+    }
+    FileIdentity target;
+    FileIdentity seen;
+    SystemError error;
+    if (SystemFile::IdentityOfPath(path, target, error) &&
+        SystemFile::IdentityOfPath(name, seen, error) && seen == target) {
+        return true;
+    }
+    if (folder != 0) {
+        RemoveDirectoryW(Native(name).c_str());
+    } else {
+        DeleteFileW(Native(name).c_str());
+    }
+    return false;
+#else
+    return QFile::link(path, name);
+#endif
+}
 
 class RecordIdentityTest : public ::testing::Test {
 protected:
@@ -75,14 +124,16 @@ TEST_F(RecordIdentityTest, EverySpellingOfAFileHasItsIdentityAndAnotherFileAnoth
                               QStringLiteral("/Save01.fts")};
 #ifdef Q_OS_WIN
     spellings << file.Path.toUpper();
-#else
-    const QString link = file.Dir.filePath(QStringLiteral("link.fts"));
-    const QString hard = file.Dir.filePath(QStringLiteral("hard.fts"));
-    ASSERT_TRUE(QFile::link(file.Path, link));
-    ASSERT_EQ(::link(QFile::encodeName(file.Path).constData(), QFile::encodeName(hard).constData()),
-              0);
-    spellings << link << hard;
 #endif
+    const QString hard = file.Dir.filePath(QStringLiteral("hard.fts"));
+    ASSERT_TRUE(SecondName(file.Path, hard));
+    spellings << hard;
+    const QString link = file.Dir.filePath(QStringLiteral("link.fts"));
+    if (SymbolicLink(file.Path, link)) {
+        spellings << link;
+    } else {
+        std::cout << "(no symbolic link that leads to its file here)\n";
+    }
     for (const QString& path : spellings) {
         FileIdentity seen;
         ASSERT_TRUE(SystemFile::IdentityOfPath(path, seen, error)) << path.toStdString();
@@ -97,8 +148,10 @@ TEST_F(RecordIdentityTest, EverySpellingOfAFileHasItsIdentityAndAnotherFileAnoth
     EXPECT_NE(RecordPath(other.Path), RecordPath(file.Path));
 }
 
-#ifndef Q_OS_WIN
 TEST_F(RecordIdentityTest, ATornWriteThroughOnePathIsPutBackThroughAnother) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs fork()";
+#else
     // The same save as a game under Wine sees it twice: through a linked
     // folder, and under a second (hard) name.
     const QByteArray original = PatternImage(27000);
@@ -111,12 +164,10 @@ TEST_F(RecordIdentityTest, ATornWriteThroughOnePathIsPutBackThroughAnother) {
         QString other;
         if (c.HardLink) {
             other = file.Dir.filePath(QStringLiteral("Save01-again.fts"));
-            ASSERT_EQ(::link(QFile::encodeName(file.Path).constData(),
-                             QFile::encodeName(other).constData()),
-                      0);
+            ASSERT_TRUE(SecondName(file.Path, other));
         } else {
             const QString folder = file.Dir.filePath(QStringLiteral("dosdevices-c"));
-            ASSERT_TRUE(QFile::link(file.FolderPath(), folder));
+            ASSERT_TRUE(SymbolicLink(file.FolderPath(), folder));
             other = folder + QStringLiteral("/Save01.fts");
         }
         // Cut off through the one path, loaded through the other; and the
@@ -141,13 +192,15 @@ TEST_F(RecordIdentityTest, ATornWriteThroughOnePathIsPutBackThroughAnother) {
             EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << what;
         }
     }
+#endif
 }
 
 TEST_F(RecordIdentityTest, ASaveCompletedThroughTheRealPathIsNeverUndoneThroughALink) {
     const QByteArray original = PatternImage(27000);
     const TempSave file(original);
     const QString link = file.Dir.filePath(QStringLiteral("link.fts"));
-    ASSERT_TRUE(QFile::link(file.Path, link));
+    // A symbolic link, or where this user may make none, a hard link.
+    ASSERT_TRUE(SymbolicLink(file.Path, link) || SecondName(file.Path, link));
     // Torn through the link.
     TearWrite(file, original, 300, 6, 'z', 2);
     // Saved whole through the real path: the write finds the record of the
@@ -166,7 +219,6 @@ TEST_F(RecordIdentityTest, ASaveCompletedThroughTheRealPathIsNeverUndoneThroughA
     EXPECT_EQ(Load(link), QString());
     EXPECT_EQ(file.Read(), saved);
 }
-#endif
 
 TEST_F(RecordIdentityTest, ARecordOfAFileThatIsNoLongerAtItsPathIsSetAside) {
     // A record of the save at its path; then the save is moved away (it
@@ -190,6 +242,35 @@ TEST_F(RecordIdentityTest, ARecordOfAFileThatIsNoLongerAtItsPathIsSetAside) {
     EXPECT_EQ(PendingRollbackRecord(moved), std::nullopt);
 }
 
+TEST_F(RecordIdentityTest, ARecoveryNeverWritesIntoAFileThatTookTheSavesNameJustBefore) {
+    // The game puts its new save in the save's place (the old one kept
+    // aside) after the recovery has read the torn stretches and before it
+    // opens the save to put them back: the new file keeps its bytes, and the
+    // torn one its record for a later look.
+    const QByteArray original = PatternImage(27000);
+    const TempSave file(original);
+    const QByteArray torn = TearWrite(file, original, 300, 6, 'z', 2);
+    const QString aside = file.Path + QStringLiteral(".old");
+    const QByteArray game = PatternImage(27100);
+    bool read = false;
+    bool replaced = false;
+    Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
+        if (path == file.Path && op == FileIo::Operation::Read) {
+            read = true;
+        } else if (path == file.Path && op == FileIo::Operation::Open && read && !replaced) {
+            replaced = QFile::rename(file.Path, aside) && WriteFile(file.Path, game);
+        }
+        return false;
+    };
+    const QString notice = Load(file.Path);
+    Seams().FileFault = nullptr;
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(file.Read(), game);
+    EXPECT_EQ(ReadFile(aside), torn);
+    EXPECT_FALSE(notice.contains(kRolledBack)) << notice.toStdString();
+    EXPECT_TRUE(PendingRollbackRecord(aside).has_value());
+}
+
 TEST_F(RecordIdentityTest, NothingButARegularFileOfOneNameIsEverUsedAsARecord) {
     // In the place of a save's record: a link to a file of the user's, a
     // hard link to it, a folder, a FIFO. A write never writes through it
@@ -201,12 +282,9 @@ TEST_F(RecordIdentityTest, NothingButARegularFileOfOneNameIsEverUsedAsARecord) {
     };
     const Case cases[] = {
         {"a folder", [](const QString& r, const QString&) { return QDir().mkpath(r); }},
-#ifndef Q_OS_WIN // (QFile::link makes a shortcut there, a regular file)
-        {"a symbolic link", [](const QString& r, const QString& v) { return QFile::link(v, r); }},
-        {"a hard link",
-         [](const QString& r, const QString& v) {
-             return ::link(QFile::encodeName(v).constData(), QFile::encodeName(r).constData()) == 0;
-         }},
+        {"a symbolic link", [](const QString& r, const QString& v) { return SymbolicLink(v, r); }},
+        {"a hard link", [](const QString& r, const QString& v) { return SecondName(v, r); }},
+#ifndef Q_OS_WIN
         {"a FIFO",
          [](const QString& r, const QString&) {
              return ::mkfifo(QFile::encodeName(r).constData(), 0600) == 0;
@@ -224,11 +302,17 @@ TEST_F(RecordIdentityTest, NothingButARegularFileOfOneNameIsEverUsedAsARecord) {
             ASSERT_TRUE(WriteFile(victim, victimBytes));
             const QString record = RecordPath(file.Path);
             if (!c.Place(record, victim)) {
+#ifdef Q_OS_WIN
+                if (std::string(c.What) == "a symbolic link") {
+                    std::cout << "(no symbolic link that leads to its file here)\n";
+                    continue;
+                }
+#endif
                 ADD_FAILURE() << what << ": cannot place it";
                 continue;
             }
             LoadImage(file);
-            QString notice = LoadedFile.LoadNotice;
+            const QString notice = LoadedFile.LoadNotice;
             if (byWrite) {
                 ASSERT_EQ(SetAside().size(), 1) << what << ": the load set it aside";
                 QDir(RecordFolder()).remove(SetAside().front()) ||
@@ -236,9 +320,13 @@ TEST_F(RecordIdentityTest, NothingButARegularFileOfOneNameIsEverUsedAsARecord) {
                         .removeRecursively();
                 ASSERT_TRUE(c.Place(record, victim)) << what;
                 EditEachTable();
-                ASSERT_NO_THROW(WriteSave()) << what;
+                std::optional<QString> told;
+                ASSERT_NO_THROW(told = WriteSave()) << what;
                 EXPECT_NE(file.Read(), original) << what << ": not saved";
-                notice.clear();
+                ASSERT_EQ(SetAside().size(), 1) << what;
+                EXPECT_EQ(told, RecordPlaceSetAsideNotice(RecordFolder() + QLatin1Char('/') +
+                                                          SetAside().front()))
+                    << what;
             } else {
                 ASSERT_EQ(SetAside().size(), 1) << what;
                 EXPECT_EQ(notice,
@@ -394,7 +482,12 @@ private:
     bool Gone = false;
 };
 
+#endif
+
 TEST_F(RecordIdentityTest, ALoadBesideAnotherEditorsLiveWriteWaitsForItOrLeavesItAlone) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs fork()";
+#else
     const QByteArray original = PatternImage(27000);
     const TempSave file(original);
     // Two stretches at least: the first item count and the last field.
@@ -437,11 +530,87 @@ TEST_F(RecordIdentityTest, ALoadBesideAnotherEditorsLiveWriteWaitsForItOrLeavesI
         EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << what;
         EXPECT_EQ(Load(file.Path), QString()) << what;
     }
-}
 #endif
+}
 
-#ifndef Q_OS_WIN
+TEST_F(RecordIdentityTest, ASaveBesideAnotherEditorsLiveWriteWaitsAndWritesOverItsBytes) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs fork()";
+#else
+    // Both editors loaded the save. The other one saves MS 0's and MS 10's
+    // AP (two stretches) and stops after the first; this one then saves MS
+    // 8's and MS 12's, one stretch over MS 10's bytes. It asks (the file
+    // changed), waits for the other's write and writes over the bytes that
+    // write left: the file ends with all four, or (where this one gives up)
+    // with the other's two, and each editor says what it did.
+    using namespace SaveLayout;
+    const QByteArray original = PatternImage(27000);
+    const TempSave file(original);
+    const auto put = [](QByteArray& image, std::initializer_list<int> ms) {
+        for (const int i : ms) {
+            WriteS16Le(image, MsField(i, kMsAp), static_cast<std::int16_t>(1000 + i));
+        }
+    };
+    QByteArray theirs = original;
+    put(theirs, {0, 10});
+    QByteArray both = theirs;
+    put(both, {8, 12});
+
+    for (const bool waitsLongEnough : {true, false}) {
+        const std::string what = waitsLongEnough ? "waits" : "gives up";
+        file.Write(original);
+        LoadImage(file);
+        const EditorState loaded;
+        LoadedSave.Ms.Ap[0] = 1000;
+        LoadedSave.Ms.Ap[10] = 1010;
+        SlowEditor other(file.Path);
+        ASSERT_NE(file.Read(), original) << what << ": its first stretch";
+        ASSERT_NE(file.Read(), theirs) << what << ": its second stretch";
+
+        loaded.PutBack();
+        LoadedSave.Ms.Ap[8] = 1008;
+        LoadedSave.Ms.Ap[12] = 1012;
+        Seams().RecordLockWait =
+            waitsLongEnough ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(0);
+        Seams().RecordLockBusy = [&] {
+            if (waitsLongEnough) {
+                other.GoOn(); // the other editor's write ends while this one waits
+            }
+        };
+        int asked = 0;
+        QString message;
+        try {
+            EXPECT_EQ(WriteSave([&] {
+                          ++asked;
+                          return true;
+                      }),
+                      std::nullopt)
+                << what;
+        } catch (const SaveFileError& e) {
+            message = e.Message;
+        }
+        Seams().RecordLockBusy = nullptr;
+        ASSERT_TRUE(other.Finish()) << what << ": the other editor's save";
+        EXPECT_EQ(asked, 1) << what;
+        if (waitsLongEnough) {
+            EXPECT_EQ(message, QString()) << what;
+            EXPECT_EQ(file.Read(), both) << what;
+        } else {
+            EXPECT_TRUE(message.contains(kAnotherEditorWriting) &&
+                        message.contains(kSaveWords.Untouched))
+                << message.toStdString();
+            EXPECT_EQ(file.Read(), theirs) << what;
+        }
+        EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << what;
+        EXPECT_EQ(Load(file.Path), QString()) << what;
+    }
+#endif
+}
+
 TEST_F(RecordIdentityTest, WithoutAnAbsoluteHomeNothingGoesIntoTheWorkingFolder) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the data folder there is the shell's local application data, not HOME's";
+#else
     // Relative or empty XDG_DATA_HOME and HOME: the data folder is the user
     // database's home, or (with an absolute HOME) HOME's; never relative.
     const QByteArray xdg = qgetenv("XDG_DATA_HOME");
@@ -494,8 +663,8 @@ TEST_F(RecordIdentityTest, WithoutAnAbsoluteHomeNothingGoesIntoTheWorkingFolder)
     qputenv("XDG_DATA_HOME", xdg);
     qputenv("HOME", home);
     ASSERT_TRUE(QDir::setCurrent(cwd));
-}
 #endif
+}
 
 TEST_F(RecordIdentityTest, TheDecoderAcceptsOnlyRecordsOfSpansInsideTheSave) {
     const RecordContents record{FileIdentity{7, 9},

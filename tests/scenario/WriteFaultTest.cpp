@@ -15,6 +15,7 @@
 #include "save/Messages.h"
 #include "save/RollbackRecord.h"
 #include "save/SaveError.h"
+#include "save/SystemFile.h"
 #include "scenario/ScenarioChange.h"
 
 #include <QDir>
@@ -41,12 +42,10 @@ struct WriteOperation {
     void (*Edit)();    // after the load
     OperationWords Words;
 
-    void Run(const QDir& snapshots) const {
-        if (Code == 0) {
-            WriteSave();
-        } else {
-            ChangeScenario(Entry(Code), snapshots);
-        }
+    // The result: what the user is told after the write.
+    std::optional<QString> Run(const QDir& snapshots,
+                               const ConfirmChangedFile& confirm = {}) const {
+        return Code == 0 ? WriteSave(confirm) : ChangeScenario(Entry(Code), snapshots, confirm);
     }
 };
 
@@ -96,8 +95,20 @@ protected:
         op.Edit();
     }
     QDir Snapshots() const { return QDir(SnapshotFolder.path()); }
+    // The records set aside in the record folder.
+    static QStringList SetAsideRecords() {
+        return QDir(RecordFolder())
+            .entryList({QStringLiteral("*.set-aside")}, QDir::AllEntries | QDir::System);
+    }
     QStringList BackupNames() const {
         return QDir(Backups.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    // How many backups hold these bytes.
+    qsizetype BackupsHolding(const QByteArray& bytes) const {
+        const QStringList names = BackupNames();
+        return std::count_if(names.begin(), names.end(), [&](const QString& name) {
+            return ReadFile(QDir(Backups.path()).filePath(name)) == bytes;
+        });
     }
     // Every backup holds the save as it was before any write.
     void ExpectBackupsAre(const QByteArray& original, const std::string& where) const {
@@ -410,6 +421,153 @@ TEST_F(WriteFaultTest, AWriteCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
             }
             EXPECT_TRUE(tornSeen || op.Edit == &RenameOneFleet) // one stretch: never torn
                 << what << ": no round ended between two writes of the save";
+        }
+    }
+#endif
+}
+
+namespace {
+
+// How the game puts its next save at the save's path while the editor asks
+// whether to write into the changed file. False where this system cannot
+// show the case.
+struct Replacement {
+    const char* What;
+    bool SameFile; // the file keeps its identity
+    bool (*Put)(const QString& path, const QByteArray& image);
+};
+
+const Replacement kReplacements[] = {
+    {"renamed over it", false,
+     [](const QString& path, const QByteArray& image) {
+         const QString next = path + QStringLiteral(".new");
+         SystemError error;
+         return WriteFile(next, image) && SystemFile::RenameOver(next, path, error);
+     }},
+    // (Kept aside, so that the new file cannot take the old one's number.)
+    {"moved aside and written anew", false,
+     [](const QString& path, const QByteArray& image) {
+         const QString old = path + QStringLiteral(".old");
+         QFile::remove(old);
+         return QFile::rename(path, old) && WriteFile(path, image);
+     }},
+    {"grown in place", true,
+     [](const QString& path, const QByteArray& image) {
+         QFile file(path);
+         return file.open(QIODevice::ReadWrite) && file.write(image) == image.size();
+     }},
+};
+
+} // namespace
+
+TEST_F(WriteFaultTest, AFileTheGameReplacesWhileTheQuestionIsOpenIsTheOneWritten) {
+    // The game saved once since the load (so the editor asks), and saves
+    // again, a longer file, while the question is open; then 「書き込む」.
+    // The change goes into the file that has the save's name, which is asked
+    // about again where it is another file, and the editor then knows that
+    // file: the next write asks nothing.
+    for (const WriteOperation& op : kOperations) {
+        for (const Replacement& r : kReplacements) {
+            const std::string where = std::string(op.What) + ", the save " + r.What;
+            const QByteArray original = PatternImage(kFileSize);
+            const TempSave save(original);
+            Prepare(op, save);
+            const EditorState before;
+            QByteArray gameFirst = original;
+            gameFirst[3] = static_cast<char>(~gameFirst[3]); // the header
+            QByteArray gameAgain = gameFirst + QByteArray(100, '\x3C');
+            gameAgain[5] = static_cast<char>(~gameAgain[5]);
+
+            // What the operation makes of the game's second save (backed up).
+            save.Write(gameAgain);
+            ASSERT_NO_THROW(op.Run(Snapshots(), [] { return true; })) << where;
+            const QByteArray expected = save.Read();
+            ASSERT_NE(expected, gameAgain) << where;
+
+            save.Write(gameFirst);
+            before.PutBack();
+            const qsizetype backups = BackupsHolding(gameAgain);
+            int asked = 0;
+            bool put = true;
+            std::optional<QString> told;
+            ASSERT_NO_THROW(told = op.Run(Snapshots(), [&] {
+                if (++asked == 1) {
+                    put = r.Put(save.Path, gameAgain);
+                }
+                return true;
+            })) << where;
+            ASSERT_TRUE(put) << where << ": the game could not save";
+            EXPECT_EQ(save.Read(), expected) << where;
+            EXPECT_EQ(asked, r.SameFile ? 1 : 2) << where;
+            EXPECT_EQ(told, std::nullopt) << where;
+            EXPECT_EQ(LoadedFile.Length, gameAgain.size()) << where;
+            EXPECT_EQ(BackupsHolding(gameAgain), backups + 1)
+                << where << ": the file written is backed up";
+
+            int askedAgain = 0;
+            ASSERT_NO_THROW(op.Run(Snapshots(), [&] {
+                ++askedAgain;
+                return true;
+            })) << where;
+            EXPECT_EQ(askedAgain, 0) << where << ": the next write";
+            EXPECT_EQ(save.Read(), expected) << where << ": the next write";
+        }
+    }
+}
+
+TEST_F(WriteFaultTest, AWriteCutOffAfterTheGameSavedDuringTheQuestionComesBackWhole) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs fork()";
+#else
+    // The record holds the file and the length as they are after the
+    // question: a write cut off at any write is put back (or kept) at the
+    // next load, never set aside.
+    for (const WriteOperation& op : kOperations) {
+        if (std::string(op.What) == "a save of every field") {
+            continue; // a thousand writes, each cut alike: the others show it
+        }
+        for (const Replacement& r : kReplacements) {
+            const std::string what = std::string(op.What) + ", the save " + r.What;
+            const QByteArray original = PatternImage(kFileSize);
+            const TempSave save(original);
+            Prepare(op, save);
+            const EditorState before;
+            QByteArray gameFirst = original;
+            gameFirst[3] = static_cast<char>(~gameFirst[3]);
+            const QByteArray gameAgain = gameFirst + QByteArray(100, '\x3C');
+            const auto startOver = [&] {
+                save.Write(gameFirst);
+                before.PutBack();
+            };
+            int asked = 0;
+            const auto run = [&] {
+                op.Run(Snapshots(), [&] {
+                    if (++asked == 1) {
+                        r.Put(save.Path, gameAgain);
+                    }
+                    return true;
+                });
+            };
+            startOver();
+            const int writes = WritesOf(run) - 1; // the last one clears the record
+            const QByteArray done = save.Read();
+            ASSERT_NE(done, gameAgain) << what;
+            for (int n = 0; n <= writes; ++n) {
+                const std::string where = what + ", cut off after write " + std::to_string(n);
+                startOver();
+                asked = 0;
+                ASSERT_TRUE(EndsAfterWrite(n, run)) << where;
+                const QStringList setAsideBefore = SetAsideRecords();
+                LoadedSave = SaveData{};
+                LoadedFile = KnownFile{};
+                LoadedSave.SavePath = save.Path;
+                ASSERT_NO_THROW(ReadSave()) << where;
+                // (Cut off at its first call, before the question: the game
+                // has not saved again.)
+                EXPECT_EQ(save.Read(), n == 0 ? gameFirst : n < writes ? gameAgain : done) << where;
+                EXPECT_EQ(SetAsideRecords(), setAsideBefore) << where;
+                EXPECT_EQ(PendingRollbackRecord(save.Path), std::nullopt) << where;
+            }
         }
     }
 #endif

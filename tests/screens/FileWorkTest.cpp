@@ -5,6 +5,8 @@
 #include "SeamsGuard.h"
 #include "save/BinaryFile.h"
 #include "save/LoadedSave.h"
+#include "save/Messages.h"
+#include "save/RollbackRecord.h"
 #include "save/SaveError.h"
 #include "screens/Form1.h"
 #include "screens/Form2.h"
@@ -12,6 +14,9 @@
 #include "screens/ScreenTexts.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -104,4 +109,31 @@ TEST(FileWorkTest, MemoryRunningOutInAHandlerEndsInAMessage) {
     EXPECT_EQ(save.Read(), Fixture::PatternImage());
     EXPECT_EQ(ScreenTest::EndProgramCalls, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Something in the place of the save's rollback record (here a folder) is
+// set aside by the save, which goes ahead with a record of its own; the menu
+// says so after the save.
+TEST(FileWorkTest, ASaveSaysWhatItSetAsideInThePlaceOfItsRecord) {
+    ScreenTest::Reset();
+    LoadedSave = SaveData{};
+    LoadedFile = KnownFile{};
+    const Fixture::TempSave save(Fixture::PatternImage());
+    LoadedSave.SavePath = save.Path;
+    Form2 menu;
+    menu.Load();
+    const QString record = RecordPath(save.Path);
+    QFile::remove(record);              // of an earlier file that had the same number
+    ASSERT_TRUE(QDir().mkpath(record)); // after the load, which would set it aside
+    LoadedSave.ItemCounts[0] = 1234;
+    ScreenTest::Find<QPushButton>(&menu, "Command7")->click();
+
+    EXPECT_NE(save.Read(), Fixture::PatternImage()) << "not saved";
+    const QStringList aside = QDir(RecordFolder())
+                                  .entryList({QFileInfo(record).fileName() + QStringLiteral("-*")},
+                                             QDir::AllEntries | QDir::NoDotAndDotDot);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(ScreenTest::Messages,
+              QStringList{RecordPlaceSetAsideNotice(RecordFolder() + QLatin1Char('/') + aside[0])});
+    QDir(RecordFolder() + QLatin1Char('/') + aside[0]).removeRecursively();
 }

@@ -11,11 +11,14 @@
 #include "save/BinaryFile.h"
 #include "save/ByteOrder.h"
 #include "save/LoadedSave.h"
+#include "save/Messages.h"
 #include "save/RollbackRecord.h"
 #include "screens/ChangedFileQuestion.h"
 #include "screens/ScreenTexts.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
@@ -226,6 +229,32 @@ TEST_F(RestoreDialogTest, RestoreWritesTheBackupAndCanItselfBeUndone) {
     }
     EXPECT_EQ(Save.Read(), now);
     EXPECT_EQ(BackupsOfSave(Save.Path).size(), 3u);
+}
+
+TEST_F(RestoreDialogTest, TheDoneMessageSaysWhatWasSetAsideInThePlaceOfTheRecord) {
+    QByteArray older = BaseImage();
+    WriteS16Le(older, MsField(5, kMsAp), 9999);
+    BackUpAs(older, "2026-12-19T10:00:00Z");
+    Save.Write(BaseImage());
+    const QString record = RecordPath(Save.Path);
+    QFile::remove(record);              // of an earlier file that had the same number
+    ASSERT_TRUE(QDir().mkpath(record)); // a folder in the record file's place
+    Seams().Question = [](const QString&, const QStringList&) { return 0; }; // 「戻す」
+    {
+        RestoreDialog dialog(Save.Path);
+        RestoreButton(dialog)->click();
+    }
+    EXPECT_EQ(Save.Read(), older);
+    const QStringList aside = QDir(RecordFolder())
+                                  .entryList({QFileInfo(record).fileName() + QStringLiteral("-*")},
+                                             QDir::AllEntries | QDir::NoDotAndDotDot);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(ScreenTest::Messages,
+              QStringList{Screens::RestoredMessage(Save.Path, QStringLiteral("2026/12/19 19:00:00"),
+                                                   BackupsOfSave(Save.Path).front().Path) +
+                          QStringLiteral("\n\n") +
+                          RecordPlaceSetAsideNotice(RecordFolder() + QLatin1Char('/') + aside[0])});
+    QDir(RecordFolder() + QLatin1Char('/') + aside[0]).removeRecursively();
 }
 
 TEST_F(RestoreDialogTest, CancelAndStopChangeNothing) {

@@ -136,7 +136,8 @@ public:
 inline void LeaveRecord(const QString& savePath, qint64 length,
                         const std::vector<RecordedSpan>& spans) {
     const BinaryFile save(savePath, BinaryFile::Mode::Read);
-    const RollbackRecord pending(save, length, length, spans);
+    RollbackRecord pending(save);
+    pending.Write(length, length, spans);
 }
 
 // A write into file that was cut off: the rollback record of one stretch of
