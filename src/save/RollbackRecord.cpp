@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -104,9 +105,11 @@ private:
 
 // The record's name in its folder: the save's identity, in hexadecimal.
 QString RecordName(const FileIdentity& identity) {
-    return QStringLiteral("%1-%2.rollback")
-        .arg(identity.Volume, 16, 16, QLatin1Char('0'))
-        .arg(identity.Index, 16, 16, QLatin1Char('0'));
+    char name[48];
+    std::snprintf(name, sizeof(name), "%016llx-%016llx.rollback",
+                  static_cast<unsigned long long>(identity.Volume),
+                  static_cast<unsigned long long>(identity.Index));
+    return QString::fromLatin1(name);
 }
 
 // The name earlier versions gave a save's record: from the save's full
