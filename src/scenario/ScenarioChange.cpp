@@ -188,14 +188,13 @@ void CaptureSnapshot(const QString& sourceSavePath, const QString& snapshotPath)
         CheckSize(FileRole::Save, sourceSavePath, reached, kRegionsEnd);
         snapshot = SnapshotFromRegions(regionA, regionB);
     } catch (const SaveFileError& error) {
-        throw SaveFileError(error.Message + QStringLiteral("\n\n") +
-                            SnapshotNotWrittenWords(snapshotPath));
+        throw SaveFileError(SnapshotNotWrittenMessage(error.Message, snapshotPath));
     }
 
     // The snapshot replaces the old one only when it is complete.
     try {
         WriteWholeFile(snapshotPath, snapshot);
     } catch (const SaveFileError& error) {
-        throw SaveFileError(error.Message + QStringLiteral("\n\n") + SnapshotKeptWords());
+        throw SaveFileError(SnapshotKeptMessage(error.Message));
     }
 }

@@ -235,9 +235,13 @@ TEST_F(WriteFaultTest, WhenPuttingBackFailsTooEveryByteIsOldOrNewAndTheMessageSa
             try {
                 op.Run(Snapshots());
             } catch (const SaveFileError& e) {
-                EXPECT_TRUE(now != original && e.Message.contains(kRolledBackNotice) &&
-                            e.Message.contains(QStringLiteral("今回の書き込みは始めませんでした")))
-                    << where << ": " << e.Message.toStdString();
+                EXPECT_NE(now, original) << where;
+                EXPECT_EQ(e.Message,
+                          WriteFailedMessage(WriteFailure::Untouched,
+                                             RecordNotMadeMessage(EarlierWriteChangedSaveMessage(
+                                                 kRolledBackNotice.toString())),
+                                             op.Words))
+                    << where;
                 EXPECT_EQ(save.Read(), original) << where;
                 ASSERT_NO_THROW(op.Run(Snapshots())) << where << ": the retry failed";
             }
