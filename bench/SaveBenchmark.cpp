@@ -200,9 +200,9 @@ void BM_ChangeScenario(benchmark::State& state) {
     state.SetLabel(start ? "with a start position" : "without a start position");
 }
 
-// The no-change save that comes first after a load, which must find that
-// nothing is to be written before it reads more than the layout: on the demo
-// save as it is (MiB:0) and on one of 100 MiB.
+// The no-change save that comes first after a load (its backup still due),
+// which finds that nothing is to be written without a system call: on the
+// demo save as it is (MiB:0) and on one of 100 MiB.
 void BM_WriteSaveNoChangeFirstAfterLoad(benchmark::State& state) {
     const DemoFolder demo(state.range(0));
     for (auto _ : state) {
@@ -313,18 +313,6 @@ void BM_FloorUndoableWriteOneName(benchmark::State& state) {
     FloorOneName(state, true);
 }
 
-// The floor of a save that finds nothing to write: open, read the layout,
-// close, on the demo save or on one of 100 MiB.
-void BM_FloorNoChange(benchmark::State& state) {
-    const DemoFolder demo(state.range(0));
-    const QByteArray loaded = demo.Layout();
-    const QByteArray path = demo.SavePath();
-    RunFloor(state, {SaveJob(path, loaded)});
-    if (state.counters["writes"] != 0) {
-        state.SkipWithError("a save with no change wrote");
-    }
-}
-
 // The floor of BM_ChangeScenario, alternating between the same two codes;
 // undoable as FloorEveryField.
 void FloorChangeScenario(benchmark::State& state, bool start, bool undoable) {
@@ -385,12 +373,6 @@ BENCHMARK(BM_FloorUndoableWriteEveryField)->Unit(benchmark::kMicrosecond)->UseRe
 BENCHMARK(BM_FloorWriteOneName)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorUndoableWriteOneName)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorUndoableChangeScenario)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_FloorNoChange)
-    ->ArgName("MiB")
-    ->Arg(0)
-    ->Arg(100)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
 BENCHMARK(BM_FloorChangeScenario)
     ->ArgName("start")
     ->Arg(1)

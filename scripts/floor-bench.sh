@@ -77,7 +77,7 @@ gbench() {
     }
 }
 gbench "$bin/bench_save" \
-    'BM_ReadSave|BM_WriteSaveOneName/|BM_WriteSaveEveryField|BM_ChangeScenario/start:1|NoChangeFirstAfterLoad|BM_Floor(Load|Write|Undoable|ChangeScenario/start:1)' \
+    '.' \
     0.2 "$work/save.json"
 gbench "$bin/bench_chooser" 'BM_File1List|BM_FloorList' 0.3 "$work/chooser.json"
 
@@ -233,6 +233,11 @@ row("vormel-save dump of 1 000 saves: one process each / one call (time)", h["pe
 row("  xxd per file / one call (time)", h["xxd"], h["one-call"], unit=ms)
 row("  xxd per file / one process each (time)", h["xxd"], h["per-file"], unit=ms)
 
+print("| Benchmark | Wall time: median (lowest–highest) | CPU time: median (lowest–highest) |")
+print("|---|---:|---:|")
+for name, v in sorted(g.items()):
+    print(f"| `{name}` | {cell(v['wall'])} | {cell(v['cpu'])} |")
+print()
 print("| Row | Time | Operation: median (lowest–highest) | Floor: median (lowest–highest) "
       "| Ratio of medians | Target |")
 print("|---|---|---:|---:|---:|---|")
