@@ -24,6 +24,9 @@ std::vector<ByteSpan> JoinedSpans(std::vector<ByteSpan> spans) {
 
 namespace {
 
+// Equal bytes are passed over a large block at a time, then a small one:
+// the difference is found within a small block of bytes.
+constexpr qint64 kLargeBlock = 1024;
 constexpr qint64 kBlock = 64;
 
 // Whether n bytes at a and b are equal: the few bytes of a field compared in
@@ -43,6 +46,9 @@ bool SameBytes(const char* a, const char* b, qint64 n) {
 } // namespace
 
 qint64 NextDifference(const char* a, const char* b, qint64 from, qint64 end) {
+    while (from + kLargeBlock <= end && std::memcmp(a + from, b + from, kLargeBlock) == 0) {
+        from += kLargeBlock;
+    }
     while (from + kBlock <= end && std::memcmp(a + from, b + from, kBlock) == 0) {
         from += kBlock;
     }
@@ -53,6 +59,10 @@ qint64 NextDifference(const char* a, const char* b, qint64 from, qint64 end) {
 }
 
 qint64 LastDifference(const char* a, const char* b, qint64 begin, qint64 end) {
+    while (end - kLargeBlock >= begin &&
+           std::memcmp(a + end - kLargeBlock, b + end - kLargeBlock, kLargeBlock) == 0) {
+        end -= kLargeBlock;
+    }
     while (end - kBlock >= begin && std::memcmp(a + end - kBlock, b + end - kBlock, kBlock) == 0) {
         end -= kBlock;
     }
@@ -65,6 +75,7 @@ qint64 LastDifference(const char* a, const char* b, qint64 begin, qint64 end) {
 std::vector<ByteSpan> DifferingSpans(const char* a, const char* b, qint64 size,
                                      const std::vector<ByteSpan>& spans) {
     std::vector<ByteSpan> differing;
+    differing.reserve(spans.size()); // grown once, where most spans differ
     auto span = spans.begin();
     while (span != spans.end() && span->Begin < size) {
         const qint64 end = std::min(span->End, size);

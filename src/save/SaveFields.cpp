@@ -240,11 +240,6 @@ std::span<const SaveField> SaveFields() {
     return kFields;
 }
 
-ByteSpan FieldSpan(const SaveField& field, int i) {
-    const auto begin = static_cast<qint64>(field.At(i));
-    return {begin, begin + static_cast<qint64>(field.Width)};
-}
-
 void ReadField(const SaveField& field, const std::uint8_t* image, SaveData& data) {
     field.ReadAll(field, image, data);
 }

@@ -69,7 +69,10 @@ struct SaveField {
 std::span<const SaveField> SaveFields();
 
 // The bytes of record i of a field.
-ByteSpan FieldSpan(const SaveField& field, int i);
+constexpr ByteSpan FieldSpan(const SaveField& field, int i) {
+    const auto begin = static_cast<qint64>(field.At(i));
+    return {begin, begin + static_cast<qint64>(field.Width)};
+}
 
 // Reads every record of the field from a save image of at least
 // kMinFileSize bytes into data.

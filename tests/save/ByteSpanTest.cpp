@@ -10,9 +10,11 @@
 
 namespace {
 
-// 300 bytes, with b differing from a at the offsets given.
+// size bytes (300 unless given), with b differing from a at the offsets
+// given.
 struct Pair {
-    explicit Pair(std::initializer_list<qint64> at) : A(300, 'x'), B(300, 'x') {
+    explicit Pair(std::initializer_list<qint64> at, qsizetype size = 300)
+        : A(size, 'x'), B(size, 'x') {
         for (const qint64 i : at) {
             B[i] = 'y';
         }
@@ -24,15 +26,18 @@ struct Pair {
 } // namespace
 
 TEST(ByteSpan, NextAndLastDifferenceFindTheByteAtEveryPlaceInABlock) {
-    // The first and last byte, each side of a block's edge, and none.
+    // The first and last byte, each side of a small and of a large block's
+    // edge (counted from either end), and none.
+    constexpr qint64 kSize = 3000;
     for (const qint64 at :
-         {qint64(0), qint64(63), qint64(64), qint64(127), qint64(128), qint64(250), qint64(299)}) {
-        const Pair p{at};
+         {qint64(0), qint64(63), qint64(64), qint64(127), qint64(128), qint64(1023), qint64(1024),
+          qint64(1100), kSize - 1025, kSize - 1024, kSize - 65, kSize - 64, kSize - 1}) {
+        const Pair p({at}, kSize);
         const char* a = p.A.constData();
         const char* b = p.B.constData();
-        EXPECT_EQ(NextDifference(a, b, 0, 300), at);
-        EXPECT_EQ(LastDifference(a, b, 0, 300), at + 1);
-        EXPECT_EQ(NextDifference(a, b, at + 1, 300), 300) << "none after it";
+        EXPECT_EQ(NextDifference(a, b, 0, kSize), at);
+        EXPECT_EQ(LastDifference(a, b, 0, kSize), at + 1);
+        EXPECT_EQ(NextDifference(a, b, at + 1, kSize), kSize) << "none after it";
         EXPECT_EQ(LastDifference(a, b, 0, at), 0) << "none before it";
     }
     const Pair two{5, 200};
