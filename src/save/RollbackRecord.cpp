@@ -310,6 +310,7 @@ bool ClearRecordFile(BinaryFile& file) {
 struct Outcome {
     std::optional<QString> Notice; // for the user
     bool Untouched = true;         // the save holds the bytes it held before
+    bool PutBack = false;          // old bytes were put back into the save
 };
 
 // Handles the pending record, read as bytes from the record file open as
@@ -430,7 +431,7 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
                       .arg(ShownPath(recordPath));
     }
     return {notice.isEmpty() ? std::nullopt : std::optional<QString>(notice.join(u'\n')),
-            !putBack && !allNew};
+            !putBack && !allNew, putBack};
 }
 
 // Reads the record file's first kMagicSize bytes.
@@ -519,6 +520,7 @@ RollbackRecord::RollbackRecord(const BinaryFile& save)
     const auto tell = [this](const QString& notice) {
         Notice_ = Notice_ ? *Notice_ + u'\n' + notice : notice;
     };
+    std::optional<QString> refusal; // a write cut off earlier was put back first
     try {
         SystemError error;
         SystemFile::EntryKind kind = SystemFile::KindOfEntry(path, error);
@@ -558,29 +560,33 @@ RollbackRecord::RollbackRecord(const BinaryFile& save)
         if (!IsCleared(start)) {
             const Outcome earlier =
                 Resolve(*File_, path, ReadRecordBytes(*File_), save.Path(), save.Identity(), false);
-            if (!earlier.Untouched) {
-                throw SaveFileError(
-                    earlier.Notice.value_or(QStringLiteral("前回のセーブ（またはシナリオ変更）が"
-                                                           "途中で止まった記録がありました。")) +
-                    QStringLiteral("\nセーブファイルがその間に変わっていたので、今回の書き込みは"
-                                   "始めませんでした。"));
-            }
-            if (earlier.Notice) {
-                tell(*earlier.Notice);
-            }
-            if (SystemFile::KindOfEntry(path, error) != SystemFile::EntryKind::File) {
-                // Set aside: this write starts its own record file.
-                File_.reset();
-                File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::Private);
-                FlushFolderEntries(folder);
-                if (!WaitForLock(*File_)) {
-                    throw SaveFileError(FileErrorMessage(save.Path(), FileAction::Write,
-                                                         kAnotherEditorWriting.toString()));
+            if (earlier.PutBack) {
+                refusal =
+                    earlier.Notice.value_or(QStringLiteral(
+                        "前回のセーブ（またはシナリオ変更）が途中で止まった記録がありました。")) +
+                    QStringLiteral("\nセーブファイルがその間に変わっていたので、今回の書き込み"
+                                   "は始めませんでした。");
+            } else {
+                if (earlier.Notice) {
+                    tell(*earlier.Notice);
+                }
+                if (SystemFile::KindOfEntry(path, error) != SystemFile::EntryKind::File) {
+                    // Set aside: this write starts its own record file.
+                    File_.reset();
+                    File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::Private);
+                    FlushFolderEntries(folder);
+                    if (!WaitForLock(*File_)) {
+                        throw SaveFileError(FileErrorMessage(save.Path(), FileAction::Write,
+                                                             kAnotherEditorWriting.toString()));
+                    }
                 }
             }
         }
     } catch (const SaveFileError& error) {
         throw SaveFileError(kRefused + error.Message);
+    }
+    if (refusal) {
+        throw SaveFileError(*refusal);
     }
 }
 
