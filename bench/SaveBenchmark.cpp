@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -211,12 +212,15 @@ void BM_WriteSaveNoChangeFirstAfterLoad(benchmark::State& state) {
 // The floors. Each case runs one floor_* call per iteration and stops with an
 // error when a call fails or writes other than it should.
 
+// The floor of BM_ReadSave: record:1 also reads the start of a record file.
 void BM_FloorLoad(benchmark::State& state) {
     const DemoFolder demo;
     const QByteArray path = demo.SavePath();
+    const QByteArray record = state.range(0) == 1 ? demo.RecordFile() : QByteArray();
+    const char* recordPath = record.isEmpty() ? nullptr : record.constData();
     std::vector<unsigned char> image(kMinFileSize);
     for (auto _ : state) {
-        if (floor_load(path.constData(), image.data(), image.size()) != 0) {
+        if (floor_load(path.constData(), recordPath, image.data(), image.size()) != 0) {
             state.SkipWithError("floor_load failed");
             break;
         }
@@ -244,26 +248,53 @@ void RunFloor(benchmark::State& state, const std::vector<floor_job>& jobs) {
     state.counters["writes"] = writes;
 }
 
-// The floor of BM_WriteSaveEveryField: every field, alternating between the
-// loaded values and changed ones. Undoable, it is done as the editor's writes
-// are: a rollback record written and flushed before the save, cleared after
-// (see floor_write), the least that such a write costs.
-void FloorEveryField(benchmark::State& state, bool undoable) {
-    const DemoFolder demo;
-    const QByteArray loaded = demo.Layout();
-    QByteArray changed = loaded;
-    Fixture::EditEveryField();
-    PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(changed.data()));
+// A save's floor, alternating between the layouts of two edits of the demo
+// save. Undoable, it is done as the editor's writes are: a rollback record
+// written and flushed before the save, cleared after (see floor_write), the
+// least that such a write costs.
+void FloorSave(benchmark::State& state, const DemoFolder& demo,
+               const std::function<void()> (&edits)[2], bool undoable) {
+    QByteArray layouts[2];
+    for (int k = 0; k < 2; ++k) {
+        layouts[k] = demo.Layout();
+        edits[k]();
+        PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(layouts[k].data()));
+    }
     const QByteArray path = demo.SavePath();
     const QByteArray record = undoable ? demo.RecordFile() : QByteArray();
     const char* recordPath = undoable ? record.constData() : nullptr;
-    RunFloor(state, {SaveJob(path, changed, recordPath), SaveJob(path, loaded, recordPath)});
+    RunFloor(state, {SaveJob(path, layouts[0], recordPath), SaveJob(path, layouts[1], recordPath)});
+}
+
+// The floor of BM_WriteSaveEveryField: every field, alternating between
+// changed values and the loaded ones.
+void FloorEveryField(benchmark::State& state, bool undoable) {
+    const DemoFolder demo;
+    const SaveData loaded = LoadedSave;
+    const std::function<void()> edits[2] = {[] { Fixture::EditEveryField(); },
+                                            [&] { LoadedSave = loaded; }};
+    FloorSave(state, demo, edits, undoable);
 }
 void BM_FloorWriteEveryField(benchmark::State& state) {
     FloorEveryField(state, false);
 }
 void BM_FloorUndoableWriteEveryField(benchmark::State& state) {
     FloorEveryField(state, true);
+}
+
+// The floor of BM_WriteSaveOneName: platoon 0's name alternating between the
+// same two names.
+void FloorOneName(benchmark::State& state, bool undoable) {
+    const DemoFolder demo;
+    const std::function<void()> edits[2] = {[] { RenamePlatoon(0, QStringLiteral("レッド小隊")); },
+                                            [] { RenamePlatoon(0, QStringLiteral("ブルー小隊")); }};
+    FloorSave(state, demo, edits, undoable);
+}
+void BM_FloorWriteOneName(benchmark::State& state) {
+    FloorOneName(state, false);
+}
+void BM_FloorUndoableWriteOneName(benchmark::State& state) {
+    FloorOneName(state, true);
 }
 
 // The floor of a save that finds nothing to write: open, read the layout,
@@ -326,9 +357,16 @@ BENCHMARK(BM_WriteSaveNoChangeFirstAfterLoad)
     ->Arg(100)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
-BENCHMARK(BM_FloorLoad)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FloorLoad)
+    ->ArgName("record")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(BM_FloorWriteEveryField)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorUndoableWriteEveryField)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FloorWriteOneName)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FloorUndoableWriteOneName)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorUndoableChangeScenario)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorNoChange)
     ->ArgName("MiB")

@@ -65,7 +65,7 @@ int RunFloor(const QString& operation, const QDir& folder) {
     if (operation == QStringLiteral("floor-load")) {
         std::vector<unsigned char> image(SaveLayout::kMinFileSize);
         return Measure([&] {
-            if (floor_load(save.constData(), image.data(), image.size()) != 0) {
+            if (floor_load(save.constData(), nullptr, image.data(), image.size()) != 0) {
                 throw SaveFileError(QStringLiteral("floor_load failed"));
             }
         });

@@ -55,10 +55,25 @@ static int close_keeping_errno(int fd, int result) {
     return result;
 }
 
-int floor_load(const char* path, unsigned char* image, size_t size) {
+int floor_load(const char* path, const char* record, unsigned char* image, size_t size) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        return close_keeping_errno(fd, -1);
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size < (off_t)size) {
+        errno = EINVAL;
+        return close_keeping_errno(fd, -1);
+    }
+    if (record != NULL) {
+        unsigned char start[16];
+        const int rec = open(record, O_RDONLY | O_CLOEXEC);
+        if (rec < 0 || close_keeping_errno(rec, read_all(rec, start, sizeof(start), 0)) != 0) {
+            return close_keeping_errno(fd, -1);
+        }
     }
     size_t done = 0;
     int result = 0;
@@ -166,8 +181,8 @@ int floor_write(const struct floor_job* job, unsigned char* scratch) {
     int record = -1;
     if (job->record != NULL) {
         record = open(job->record, O_RDWR | O_CLOEXEC);
-        if (record < 0 || write_record(record, before, after, begins, ends, count,
-                                       record_bytes) != 0) {
+        if (record < 0 ||
+            write_record(record, before, after, begins, ends, count, record_bytes) != 0) {
             if (record >= 0) {
                 close_keeping_errno(record, -1);
             }

@@ -18,8 +18,12 @@ extern "C" {
  * them were read in the same call and go back unchanged. */
 #define FLOOR_MERGE_GAP 64
 
-/* A load: open, read size bytes into image, close. */
-int floor_load(const char* path, unsigned char* image, size_t size);
+/* A load: open, fstat (a regular file of at least size bytes, as the
+ * editor checks), read size bytes into image, close. With a record file (not
+ * NULL), between the fstat and the read its first 16 bytes are read, as the
+ * editor looks whether its record of the save tells of a write cut off:
+ * open, pread, close. */
+int floor_load(const char* path, const char* record, unsigned char* image, size_t size);
 
 /* A write in place into the first layout_size bytes of the file save: open
  * it read-write (and snapshot read-only, when not NULL: snapshot_size bytes

@@ -1,6 +1,7 @@
 #include "save/ByteSpan.h"
 
 #include <algorithm>
+#include <cstring>
 
 std::vector<ByteSpan> JoinedSpans(std::vector<ByteSpan> spans) {
     // The callers' lists are sorted once, where they are built.
@@ -8,13 +9,61 @@ std::vector<ByteSpan> JoinedSpans(std::vector<ByteSpan> spans) {
     if (!std::is_sorted(spans.begin(), spans.end(), byBegin)) {
         std::sort(spans.begin(), spans.end(), byBegin);
     }
-    std::vector<ByteSpan> joined;
-    for (const ByteSpan& span : spans) {
-        if (!joined.empty() && span.Begin <= joined.back().End) {
-            joined.back().End = std::max(joined.back().End, span.End);
+    // Joined in place: each span goes into the last one kept, or after it.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (kept > 0 && spans[i].Begin <= spans[kept - 1].End) {
+            spans[kept - 1].End = std::max(spans[kept - 1].End, spans[i].End);
         } else {
-            joined.push_back(span);
+            spans[kept++] = spans[i];
         }
     }
-    return joined;
+    spans.resize(kept);
+    return spans;
+}
+
+namespace {
+
+constexpr qint64 kBlock = 64;
+
+} // namespace
+
+qint64 NextDifference(const char* a, const char* b, qint64 from, qint64 end) {
+    while (from + kBlock <= end && std::memcmp(a + from, b + from, kBlock) == 0) {
+        from += kBlock;
+    }
+    while (from < end && a[from] == b[from]) {
+        ++from;
+    }
+    return from;
+}
+
+qint64 LastDifference(const char* a, const char* b, qint64 begin, qint64 end) {
+    while (end - kBlock >= begin && std::memcmp(a + end - kBlock, b + end - kBlock, kBlock) == 0) {
+        end -= kBlock;
+    }
+    while (end > begin && a[end - 1] == b[end - 1]) {
+        --end;
+    }
+    return end;
+}
+
+std::vector<ByteSpan> DifferingSpans(const char* a, const char* b, qint64 size,
+                                     const std::vector<ByteSpan>& spans) {
+    std::vector<ByteSpan> differing;
+    auto span = spans.begin();
+    while (span != spans.end() && span->Begin < size) {
+        const qint64 end = std::min(span->End, size);
+        if (std::memcmp(a + span->Begin, b + span->Begin,
+                        static_cast<std::size_t>(end - span->Begin)) != 0) {
+            differing.push_back(*span);
+            ++span;
+            continue;
+        }
+        // The next difference after this span, and the first span that
+        // reaches it: the equal bytes between are passed over at once.
+        const qint64 at = NextDifference(a, b, end, size);
+        span = std::find_if(span + 1, spans.end(), [at](const ByteSpan& s) { return s.End > at; });
+    }
+    return differing;
 }

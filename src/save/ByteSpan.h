@@ -9,7 +9,21 @@
 struct ByteSpan {
     qint64 Begin;
     qint64 End;
+
+    bool operator==(const ByteSpan&) const = default;
 };
 
 // The spans in file order, those that touch or overlap joined into one.
 std::vector<ByteSpan> JoinedSpans(std::vector<ByteSpan> spans);
+
+// The first offset from `from` on, short of end, where a and b differ; end
+// where none does. Equal bytes are passed over a block at a time.
+qint64 NextDifference(const char* a, const char* b, qint64 from, qint64 end);
+// The same from the end: one past the last offset short of end, from begin
+// on, where a and b differ; begin where none does.
+qint64 LastDifference(const char* a, const char* b, qint64 begin, qint64 end);
+
+// The spans (in file order, none overlapping) that hold a byte where a and b
+// differ, both of size bytes: a span reaches no further.
+std::vector<ByteSpan> DifferingSpans(const char* a, const char* b, qint64 size,
+                                     const std::vector<ByteSpan>& spans);

@@ -83,12 +83,3 @@ QStringList EarlierEditorDataFolders(const QString& sub) {
 #endif
     return {};
 }
-
-QString NoDataFolderReason() {
-#ifdef Q_OS_WIN
-    return QStringLiteral("利用者のデータフォルダー（%LOCALAPPDATA%）が見つかりません");
-#else
-    return QStringLiteral("利用者のデータフォルダーが分かりません（XDG_DATA_HOME と HOME "
-                          "が絶対パスでなく、利用者データベースにもホームフォルダーがありません）");
-#endif
-}

@@ -13,13 +13,10 @@
 //   of the user database (getpwuid) with .local/share;
 // - Windows: %LOCALAPPDATA% (state of this machine, not roaming).
 // Empty where there is no absolute base at all: the caller then writes
-// nothing and says why (NoDataFolderReason).
+// nothing and says why (NoDataFolderReason, Messages.h).
 QString EditorDataFolder(const QString& sub);
 
 // The folders sub of earlier versions, which are read (never written) where
 // they still hold files: on Windows %APPDATA%\vormel-editor\sub. None
 // elsewhere, and none that is EditorDataFolder(sub) itself.
 QStringList EarlierEditorDataFolders(const QString& sub);
-
-// Why EditorDataFolder gave no folder, as a message's reason.
-QString NoDataFolderReason();

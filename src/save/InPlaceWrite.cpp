@@ -23,25 +23,19 @@ constexpr auto kLayoutSize = static_cast<qint64>(SaveLayout::kMinFileSize);
 // kept small so that a write never spans much of what the game owns.
 constexpr qint64 kMergeGap = 64;
 
-// The stretches to write: each run of adjacent owned spans, narrowed to its
-// first and last changed byte, and neighbours merged across a small gap.
+// The stretches to write: each owned span with a changed byte, narrowed to
+// its first and last changed byte, and neighbours merged across a small gap.
 // before and after have the same length; a span reaches no further.
 std::vector<ByteSpan> ChangedStretches(const QByteArray& before, const QByteArray& after,
                                        const std::vector<ByteSpan>& owned) {
     const qint64 size = before.size();
+    const char* const b = before.constData();
+    const char* const a = after.constData();
     std::vector<ByteSpan> stretches;
-    for (const ByteSpan& span : JoinedSpans(owned)) {
-        qint64 first = span.Begin;
-        qint64 last = std::min(span.End, size);
-        while (first < last && before[first] == after[first]) {
-            ++first;
-        }
-        while (last > first && before[last - 1] == after[last - 1]) {
-            --last;
-        }
-        if (first >= last) {
-            continue;
-        }
+    for (const ByteSpan& span : DifferingSpans(b, a, size, owned)) {
+        const qint64 end = std::min(span.End, size);
+        const qint64 first = NextDifference(b, a, span.Begin, end);
+        const qint64 last = LastDifference(b, a, first, end);
         if (!stretches.empty() && first - stretches.back().End <= kMergeGap) {
             stretches.back().End = last;
         } else {
@@ -51,8 +45,11 @@ std::vector<ByteSpan> ChangedStretches(const QByteArray& before, const QByteArra
     return stretches;
 }
 
+// The bytes of the stretch in image, not copied: valid while image lives
+// unchanged.
 QByteArray BytesOf(const QByteArray& image, const ByteSpan& s) {
-    return image.mid(static_cast<qsizetype>(s.Begin), static_cast<qsizetype>(s.End - s.Begin));
+    return QByteArray::fromRawData(image.constData() + s.Begin,
+                                   static_cast<qsizetype>(s.End - s.Begin));
 }
 
 // The read before the write: the file's first bytes up to end, never fewer
@@ -74,15 +71,20 @@ struct Images {
     QByteArray After;
 };
 
-Images Build(const QByteArray& read, const BuildImage& build, std::optional<qint64> newLength) {
-    Images images{read, read};
+Images Build(QByteArray read, const BuildImage& build, std::optional<qint64> newLength) {
+    Images images{std::move(read), QByteArray()};
+    images.After = images.Before; // shared until build writes: one copy
     build(images.After);
     if (!newLength) {
-        images.After.resize(read.size()); // a build keeps the length
+        images.After.resize(images.Before.size()); // a build keeps the length
     }
+    // Resized only where the lengths differ: a resize copies a shared array.
     const qsizetype size = std::max(images.Before.size(), images.After.size());
-    images.Before.resize(size, '\0');
-    images.After.resize(size, '\0');
+    for (QByteArray* image : {&images.Before, &images.After}) {
+        if (image->size() != size) {
+            image->resize(size, '\0');
+        }
+    }
     return images;
 }
 
@@ -236,7 +238,8 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
     // its first bytes as just read (with a new length, the whole file, which
     // the write then owns), and the image built over them.
     std::optional<BinaryFile> file;
-    std::vector<ByteSpan> owned;
+    std::vector<ByteSpan> whole;
+    const std::vector<ByteSpan>* owned = &ownedSpans;
     qint64 oldLength = 0;
     Images images;
     const auto open = [&] {
@@ -250,9 +253,11 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
     const auto read = [&] {
         try {
             oldLength = file->SizeNow();
-            owned = newLength ? std::vector<ByteSpan>{{0, std::max(oldLength, *newLength)}}
-                              : ownedSpans;
-            const qint64 readEnd = std::max(kLayoutSize, owned.empty() ? 0 : owned.back().End);
+            if (newLength) {
+                whole = {{0, std::max(oldLength, *newLength)}};
+                owned = &whole;
+            }
+            const qint64 readEnd = std::max(kLayoutSize, owned->empty() ? 0 : owned->back().End);
             images = Build(ReadImage(*file, readEnd), build, newLength);
         } catch (const SaveFileError& error) {
             throw untouched(error.Message);
@@ -266,7 +271,7 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
     bool answered = !confirm;
     const auto mustAsk = [&] {
         return !answered && known != nullptr &&
-               ChangedSinceKnown(*known, images.Before, oldLength, owned);
+               ChangedSinceKnown(*known, images.Before, oldLength, *owned);
     };
 
     open();
@@ -318,7 +323,7 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
         }
         const qint64 length = newLength.value_or(oldLength);
         const std::vector<ByteSpan> stretches =
-            ChangedStretches(images.Before, images.After, owned);
+            ChangedStretches(images.Before, images.After, *owned);
         if (stretches.empty() && length == oldLength) {
             break;
         }
@@ -351,7 +356,7 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
     const qint64 length = newLength.value_or(oldLength);
     images.After.truncate(static_cast<qsizetype>(length));
     if (known != nullptr) {
-        KnowWritten(*known, images.After, length, owned);
+        KnowWritten(*known, images.After, length, *owned);
         known->Identity = file->Identity();
     }
     result.Image = std::move(images.After);

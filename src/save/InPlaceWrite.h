@@ -68,13 +68,12 @@ struct InPlaceOptions {
 };
 
 // Writes into the save file at path, in place, the bytes of the owned spans
-// (sorted by offset) that build changes. When the file changed since the
-// editor last knew it (its header, its length or a byte of the owned spans),
-// confirm decides first, with the file closed, and the image is built again
-// from the file the path names then. Nothing to write: nothing is asked,
-// backed up or written. Before the first write into the file since the load
-// (every write, for a file not known; again for another file that took the
-// save's name) the file is backed up.
+// (in file order, none overlapping: see JoinedSpans) that build changes.
+// When the file changed since the editor last knew it (its header, its
+// length or a byte of the owned spans), confirm decides first, with the file closed, and the image
+// is built again from the file the path names then. Nothing to write: nothing is asked, backed up
+// or written. Before the first write into the file since the load (every write, for a file not
+// known; again for another file that took the save's name) the file is backed up.
 //
 // The bytes written over are read under the save's lock (RollbackRecord),
 // and the length recorded is the one read then. Only the file the path

@@ -28,11 +28,8 @@ bool ChangedSinceKnown(const KnownFile& known, const QByteArray& layout, qint64 
         return false;
     }
     return length != known.Length || !SameBytes(known.Layout, layout, kHeaderSpan) ||
-           std::any_of(owned.begin(), owned.end(), [&](const ByteSpan& span) {
-               return span.Begin < kLayoutSize &&
-                      !SameBytes(known.Layout, layout,
-                                 {span.Begin, std::min<qint64>(span.End, kLayoutSize)});
-           });
+           !DifferingSpans(known.Layout.constData(), layout.constData(), kLayoutSize, owned)
+                .empty();
 }
 
 void KnowWritten(KnownFile& known, const QByteArray& image, qint64 length,
@@ -40,12 +37,11 @@ void KnowWritten(KnownFile& known, const QByteArray& image, qint64 length,
     if (!known.HasLayout()) {
         known.Layout = image.left(kLayoutSize);
     }
+    // Only the spans that the known bytes do not hold already are copied.
     char* to = known.Layout.data();
-    for (const ByteSpan& run : JoinedSpans(spans)) { // a copy per run, not per field
-        const qint64 end = std::min<qint64>(run.End, kLayoutSize);
-        if (run.Begin < end) {
-            std::copy(image.constData() + run.Begin, image.constData() + end, to + run.Begin);
-        }
+    for (const ByteSpan& span : DifferingSpans(to, image.constData(), kLayoutSize, spans)) {
+        const qint64 end = std::min<qint64>(span.End, kLayoutSize);
+        std::copy(image.constData() + span.Begin, image.constData() + end, to + span.Begin);
     }
     std::copy_n(image.constData(), kHeaderSpan.End, to);
     known.Length = length;

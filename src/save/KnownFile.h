@@ -41,12 +41,13 @@ extern KnownFile LoadedFile;
 
 // Whether the file, read as layout (at least the save layout's bytes) of a
 // file of length bytes, changed since the editor last knew it (as known): in
-// its header, its length, or a byte of the spans a write owns. Never when
-// nothing is known.
+// its header, its length, or a byte of the spans a write owns (in file
+// order, none overlapping). Never when nothing is known.
 bool ChangedSinceKnown(const KnownFile& known, const QByteArray& layout, qint64 length,
                        const std::vector<ByteSpan>& owned);
 
-// Takes the spans of image, the file's first bytes as just written (at least
-// the layout), its header and its length into known.
+// Takes the spans of image (in file order, none overlapping), the file's
+// first bytes as just written (at least the layout), its header and its
+// length into known.
 void KnowWritten(KnownFile& known, const QByteArray& image, qint64 length,
                  const std::vector<ByteSpan>& spans);

@@ -18,6 +18,17 @@ const std::vector<ByteSpan>& EditableFieldSpans() {
     return spans;
 }
 
+namespace {
+
+// The same bytes as runs, the fields that touch joined: what a save owns, in
+// the few spans that a write walks.
+const std::vector<ByteSpan>& EditableRuns() {
+    static const std::vector<ByteSpan> runs = JoinedSpans(EditableFieldSpans());
+    return runs;
+}
+
+} // namespace
+
 void ParseSaveImage(const std::uint8_t* image, SaveData& data) {
     for (const SaveField& field : SaveFields()) {
         ReadField(field, image, data);
@@ -69,38 +80,37 @@ void ReadSave(PendingRecord pending) {
 
 namespace {
 
-bool SameBytes(const QByteArray& a, const QByteArray& b, const ByteSpan& span) {
-    return std::equal(a.constData() + span.Begin, a.constData() + span.End,
-                      b.constData() + span.Begin);
-}
-
-// The field spans where image differs from known: the fields the user
-// changed.
-std::vector<ByteSpan> ChangedFields(const QByteArray& known, const QByteArray& image) {
-    std::vector<ByteSpan> changed;
-    for (const ByteSpan& span : EditableFieldSpans()) {
-        if (!SameBytes(known, image, span)) {
-            changed.push_back(span);
-        }
-    }
-    return changed;
+// The field spans where one image differs from another (of the layout's
+// size at least).
+std::vector<ByteSpan> DifferingFields(const QByteArray& a, const QByteArray& b) {
+    return DifferingSpans(a.constData(), b.constData(), kMinFileSize, EditableFieldSpans());
 }
 
 // After a save that wrote image: the fields the user did not change take
-// the file's values (a changed field holds the same value in both).
-void FollowSavedFile(const QByteArray& image, const std::vector<ByteSpan>& changed) {
+// the file's values (a changed field holds the same value in both). mine is
+// the layout with the user's values: a number whose bytes it holds has that
+// value already; a name is read again all the same (its text may be one
+// that only encodes to those bytes).
+void FollowSavedFile(const QByteArray& image, const QByteArray& mine,
+                     const std::vector<ByteSpan>& changed) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.constData());
     const auto byBegin = [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; };
+    const std::vector<ByteSpan> otherwise = DifferingFields(mine, image);
     for (const SaveField& field : SaveFields()) {
-        for (int i = 0; field.Owned && i < field.Count; ++i) {
+        if (!field.Owned || (!field.IsName() && otherwise.empty())) {
+            continue;
+        }
+        for (int i = 0; i < field.Count; ++i) {
             // A changed name keeps the text the user gave it (changed is in
             // file order).
             const ByteSpan span = FieldSpan(field, i);
-            if (field.IsName() &&
-                std::binary_search(changed.begin(), changed.end(), span, byBegin)) {
-                continue;
+            const bool read =
+                field.IsName()
+                    ? !std::binary_search(changed.begin(), changed.end(), span, byBegin)
+                    : std::binary_search(otherwise.begin(), otherwise.end(), span, byBegin);
+            if (read) {
+                ReadFieldRecord(field, i, bytes, LoadedSave);
             }
-            ReadFieldRecord(field, i, bytes, LoadedSave);
         }
     }
 }
@@ -124,12 +134,12 @@ std::optional<QString> WriteSave(const ConfirmChangedFile& confirm) {
     QByteArray mine = known ? LoadedFile.Layout : QByteArray(kMinFileSize, '\0');
     PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(mine.data()));
     const std::vector<ByteSpan> changed =
-        known ? ChangedFields(LoadedFile.Layout, mine) : EditableFieldSpans();
+        known ? DifferingFields(LoadedFile.Layout, mine) : EditableFieldSpans();
     if (changed.empty()) {
         return std::nullopt;
     }
     const InPlaceResult result = WriteInPlace(
-        LoadedSave.SavePath, EditableFieldSpans(),
+        LoadedSave.SavePath, EditableRuns(),
         [&](QByteArray& image) {
             for (const ByteSpan& span : changed) {
                 std::copy(mine.constData() + span.Begin, mine.constData() + span.End,
@@ -140,7 +150,7 @@ std::optional<QString> WriteSave(const ConfirmChangedFile& confirm) {
     if (result.Declined) {
         return std::nullopt;
     }
-    FollowSavedFile(result.Image, changed);
+    FollowSavedFile(result.Image, mine, changed);
     return result.Messages();
 }
 

@@ -4,6 +4,7 @@
 #include "save/SaveLayout.h"
 
 #include <QDir>
+#include <cerrno>
 
 QString ShownPath(const QString& path) {
     return QDir::toNativeSeparators(FileNames::Shown(path));
@@ -58,6 +59,53 @@ QString EndsEarlyReason() {
 
 QString InjectedFaultReason() {
     return QStringLiteral("入出力エラー（テストによる）");
+}
+
+namespace {
+
+struct ReasonWords {
+    int Code;
+    const char16_t* Words;
+};
+
+constexpr ReasonWords kReasons[] = {
+    {ENOENT, u"ファイルまたはフォルダーがありません"},
+    {EACCES, u"アクセスが許可されていません"},
+    {EPERM, u"この操作は許可されていません"},
+    {EROFS, u"読み取り専用のファイルシステムです"},
+    {ENOSPC, u"ディスクの空きがありません"},
+#ifdef EDQUOT
+    {EDQUOT, u"ディスクの使用量の制限を超えています"},
+#endif
+    {EIO, u"ディスクの入出力エラーです"},
+    {EFBIG, u"ファイルの大きさの上限を超えています"},
+    {ENAMETOOLONG, u"ファイル名またはパスが長すぎます"},
+    {EISDIR, u"フォルダーです"},
+    {ENOTDIR, u"パスの途中にフォルダーでないものがあります"},
+    {EBUSY, u"ほかのプログラムが使用中です"},
+#ifdef ETXTBSY
+    {ETXTBSY, u"ほかのプログラムが使用中です"},
+#endif
+};
+
+} // namespace
+
+std::optional<QString> SystemErrorWords(int code) {
+    for (const ReasonWords& r : kReasons) {
+        if (r.Code == code) {
+            return QString::fromUtf16(r.Words);
+        }
+    }
+    return std::nullopt;
+}
+
+QString NoDataFolderReason() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("利用者のデータフォルダー（%LOCALAPPDATA%）が見つかりません");
+#else
+    return QStringLiteral("利用者のデータフォルダーが分かりません（XDG_DATA_HOME と HOME "
+                          "が絶対パスでなく、利用者データベースにもホームフォルダーがありません）");
+#endif
 }
 
 QString KeptReplacedReason() {
@@ -168,11 +216,81 @@ QString NotASaveBackupReason(const QString& backupPath, qint64 size) {
         .arg(size);
 }
 
-QString SnapshotNotWrittenWords(const QString& snapshotPath) {
-    return QStringLiteral("シナリオファイル「%1」は書き込んでいません。")
-        .arg(ShownPath(snapshotPath));
+QString SnapshotNotWrittenMessage(const QString& cause, const QString& snapshotPath) {
+    return cause + QStringLiteral("\n\nシナリオファイル「%1」は書き込んでいません。")
+                       .arg(ShownPath(snapshotPath));
 }
 
-QString SnapshotKeptWords() {
-    return QStringLiteral("シナリオファイルは書き込み前のままです。");
+QString SnapshotKeptMessage(const QString& cause) {
+    return cause + QStringLiteral("\n\nシナリオファイルは書き込み前のままです。");
+}
+
+QString AnotherEditorWritingMessage(const QString& path) {
+    return FileErrorMessage(path, FileAction::Write, kAnotherEditorWriting.toString());
+}
+
+QString AnotherEditorKeepsRecordNotice() {
+    return kAnotherEditorWriting.toString() +
+           QStringLiteral("。書き込みを元に戻すための記録はそのままにしました。");
+}
+
+QString RecordNotMadeMessage(const QString& cause) {
+    return QStringLiteral("書き込みを元に戻すための記録を作れなかったので、"
+                          "書き込みは始めませんでした。\n") +
+           cause;
+}
+
+QString RecordSetAsideNotice(SetAsideReason why, const QString& recordPath,
+                             const QString& recordedSave) {
+    QString reason;
+    switch (why) {
+    case SetAsideReason::TooLong:
+        reason = QStringLiteral("その記録が長すぎて壊れている");
+        break;
+    case SetAsideReason::Unreadable:
+        reason = QStringLiteral("その記録が壊れていて読めない");
+        break;
+    case SetAsideReason::OtherFile:
+        reason = QStringLiteral("その記録が別のファイルのものである");
+        break;
+    case SetAsideReason::SaveNotThere:
+        reason = QStringLiteral("記録のセーブファイル「%1」が今は別のファイルであるか、もうない")
+                     .arg(ShownPath(recordedSave));
+        break;
+    case SetAsideReason::SizeDiffers:
+        reason = QStringLiteral("セーブファイルの大きさが記録と違う");
+        break;
+    case SetAsideReason::RewrittenSince:
+        reason = QStringLiteral("セーブファイルがその後に書き換えられている");
+        break;
+    case SetAsideReason::NotAFile:
+        reason = QStringLiteral("記録のファイルの場所に通常のファイルでないもの"
+                                "（リンク、フォルダーなど）があった");
+        break;
+    }
+    return QStringLiteral(
+               "前回のセーブ（またはシナリオ変更）が途中で止まった記録が残っていましたが、"
+               "%1ため、セーブファイルはそのままにしました。\n記録：%2")
+        .arg(reason, ShownPath(recordPath));
+}
+
+QString RecordNotPutBackMessage(const QString& cause, const QString& recordPath) {
+    return cause +
+           QStringLiteral("\n\n前回のセーブ（またはシナリオ変更）は途中で止まっていましたが、"
+                          "セーブファイルを元に戻せませんでした。記録「%1」は残してあり、"
+                          "次に読み込むときにもう一度戻します。")
+               .arg(ShownPath(recordPath));
+}
+
+QString RecordNotClearedNotice(const QString& recordPath) {
+    return QStringLiteral("書き込みを元に戻すための記録「%1」を消せませんでした"
+                          "（セーブファイルはもう記録の通りです）。")
+        .arg(ShownPath(recordPath));
+}
+
+QString EarlierWriteChangedSaveMessage(const std::optional<QString>& notice) {
+    return notice.value_or(QStringLiteral("前回のセーブ（またはシナリオ変更）が"
+                                          "途中で止まった記録がありました。")) +
+           QStringLiteral("\nセーブファイルがその間に変わっていたので、今回の書き込みは"
+                          "始めませんでした。");
 }

@@ -37,6 +37,11 @@ QString ChangedSinceLoadMessage(const QString& path);
 // Reasons that are not the system's.
 QString EndsEarlyReason();     // a read that found the end of the file sooner
 QString InjectedFaultReason(); // a failure made by a test
+// The program's own words for the system errors (errno) players meet: a
+// missing file, no permission, a full disk and the like; none for the rest.
+std::optional<QString> SystemErrorWords(int code);
+// Why EditorDataFolder gave no folder.
+QString NoDataFolderReason();
 // A write that found the save replaced (another file put in its place) or
 // changed by another program each time it read it again, and gave up.
 QString KeptReplacedReason();
@@ -99,6 +104,36 @@ inline constexpr QStringView kRolledBackNotice =
 // past the wait.
 inline constexpr QStringView kAnotherEditorWriting =
     u"別のエディターがこのセーブファイルに書き込み中です";
+// A write into the save at path refused for that.
+QString AnotherEditorWritingMessage(const QString& path);
+// A load that left the record for that.
+QString AnotherEditorKeepsRecordNotice();
+
+// The rollback record's own messages. A write refused because its record
+// could not be made, after the cause (a file's error message).
+QString RecordNotMadeMessage(const QString& cause);
+// Why a record found pending was set aside (moved to recordPath, or left
+// there where it could not be moved), leaving the save alone.
+enum class SetAsideReason {
+    TooLong,        // longer than any record can be
+    Unreadable,     // no whole record
+    OtherFile,      // a record of an earlier version, of another path
+    SaveNotThere,   // the save it names (recordedSave) is another file now, or gone
+    SizeDiffers,    // the save's length is neither of the record's
+    RewrittenSince, // the save holds bytes the record does not know
+    NotAFile        // a link, a folder and the like in the record's place
+};
+QString RecordSetAsideNotice(SetAsideReason why, const QString& recordPath,
+                             const QString& recordedSave = QString());
+// A write cut off whose old bytes could not be put back, after the cause:
+// the record at recordPath stays for the next load.
+QString RecordNotPutBackMessage(const QString& cause, const QString& recordPath);
+// The save holds what the record tells, but the record could not be cleared.
+QString RecordNotClearedNotice(const QString& recordPath);
+// A write refused because an earlier write's record, found and settled just
+// before it, changed the save: that record's notice (none: the general words)
+// and why this write did not begin.
+QString EarlierWriteChangedSaveMessage(const std::optional<QString>& notice);
 
 // What a write says when it found something other than a regular file of
 // one name in the place of the save's record file, and moved it to aside
@@ -116,6 +151,7 @@ QString BackupNotMadeWarning(const QString& savePath, const QString& cause,
 QString RestoreRefusedMessage(const QString& savePath, const QString& reason);
 QString NotASaveBackupReason(const QString& backupPath, qint64 size);
 
-// Snapshot capture: the end of its messages.
-QString SnapshotNotWrittenWords(const QString& snapshotPath); // nothing was written
-QString SnapshotKeptWords();                                  // the old snapshot stays
+// A snapshot capture that failed, after the cause: nothing was written to
+// the snapshot file at snapshotPath, or the old snapshot file stays.
+QString SnapshotNotWrittenMessage(const QString& cause, const QString& snapshotPath);
+QString SnapshotKeptMessage(const QString& cause);

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -104,9 +105,11 @@ private:
 
 // The record's name in its folder: the save's identity, in hexadecimal.
 QString RecordName(const FileIdentity& identity) {
-    return QStringLiteral("%1-%2.rollback")
-        .arg(identity.Volume, 16, 16, QLatin1Char('0'))
-        .arg(identity.Index, 16, 16, QLatin1Char('0'));
+    char name[48];
+    std::snprintf(name, sizeof(name), "%016llx-%016llx.rollback",
+                  static_cast<unsigned long long>(identity.Volume),
+                  static_cast<unsigned long long>(identity.Index));
+    return QString::fromLatin1(name);
 }
 
 // The name earlier versions gave a save's record: from the save's full
@@ -232,9 +235,6 @@ QString RecordPath(const QString& savePath) {
 
 namespace {
 
-const QString kRefused = QStringLiteral("書き込みを元に戻すための記録を作れなかったので、"
-                                        "書き込みは始めませんでした。\n");
-
 // Moves what is at path out of the way, under a name no load looks for:
 // the new name, or none where it could not be moved.
 std::optional<QString> MoveAside(const QString& path) {
@@ -252,21 +252,15 @@ std::optional<QString> MoveAside(const QString& path) {
 }
 
 // Moves the record at path out of the way, and says why the file was left
-// alone.
-QString SetAside(const QString& path, const QString& reason) {
-    return QStringLiteral(
-               "前回のセーブ（またはシナリオ変更）が途中で止まった記録が残っていましたが、"
-               "%1ため、セーブファイルはそのままにしました。\n記録：%2")
-        .arg(reason, ShownPath(MoveAside(path).value_or(path)));
+// alone (recordedSave: see SetAsideReason).
+QString SetAside(const QString& path, SetAsideReason why, const QString& recordedSave = QString()) {
+    return RecordSetAsideNotice(why, MoveAside(path).value_or(path), recordedSave);
 }
 
 // The message for a record folder that cannot be read, or that is no folder.
 QString FolderMessage(const QString& folder, const SystemError& error) {
     return FileErrorMessage(folder, FileAction::ReadAsRecordFolder, SystemErrorReason(error));
 }
-
-const QString kNotAFile = QStringLiteral("記録のファイルの場所に通常のファイルでないもの"
-                                         "（リンク、フォルダーなど）があった");
 
 // Waits, a bounded time, for the record file's lock: false where another
 // editor still holds it then.
@@ -322,14 +316,14 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
                 const std::optional<QByteArray>& bytes, const QString& savePath,
                 const FileIdentity& identity, bool earlier) {
     if (!bytes) {
-        return {SetAside(recordPath, QStringLiteral("その記録が長すぎて壊れている")), true};
+        return {SetAside(recordPath, SetAsideReason::TooLong), true};
     }
     const std::optional<RecordContents> contents = DecodeRecord(*bytes);
     if (!contents) {
-        return {SetAside(recordPath, QStringLiteral("その記録が壊れていて読めない")), true};
+        return {SetAside(recordPath, SetAsideReason::Unreadable), true};
     }
     if (earlier && contents->Path != AbsolutePath(savePath)) {
-        return {SetAside(recordPath, QStringLiteral("その記録が別のファイルのものである")), true};
+        return {SetAside(recordPath, SetAsideReason::OtherFile), true};
     }
     if (!earlier) {
         // Found by the save's identity; the file the record's path names
@@ -339,11 +333,7 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
         SystemError error;
         if (contents->Identity != identity ||
             !SystemFile::IdentityOfPath(contents->Path, named, error) || named != identity) {
-            return {SetAside(recordPath,
-                             QStringLiteral("記録のセーブファイル「%1」が今は別のファイルであるか、"
-                                            "もうない")
-                                 .arg(ShownPath(contents->Path))),
-                    true};
+            return {SetAside(recordPath, SetAsideReason::SaveNotThere, contents->Path), true};
         }
     }
 
@@ -364,16 +354,13 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
         }
         size = file.Size();
         if (size != contents->Length && size != contents->NewLength) {
-            return {SetAside(recordPath, QStringLiteral("セーブファイルの大きさが記録と違う")),
-                    true};
+            return {SetAside(recordPath, SetAsideReason::SizeDiffers), true};
         }
         for (const RecordedSpan& span : contents->Spans) {
             const QByteArray now = file.Read(span.Offset, within(size, span));
             for (qsizetype i = 0; i < now.size(); ++i) {
                 if (now[i] != span.Old[i] && now[i] != span.New[i]) {
-                    return {SetAside(recordPath,
-                                     QStringLiteral("セーブファイルがその後に書き換えられている")),
-                            true};
+                    return {SetAside(recordPath, SetAsideReason::RewrittenSince), true};
                 }
             }
             allNew = allNew && size == contents->NewLength && now == span.New.first(now.size());
@@ -410,12 +397,7 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
                 // until the save can be flushed (a read-only save, say).
                 return {std::nullopt, !allNew};
             }
-            throw SaveFileError(
-                error.Message +
-                QStringLiteral("\n\n前回のセーブ（またはシナリオ変更）は途中で止まっていましたが、"
-                               "セーブファイルを元に戻せませんでした。記録「%1」は残してあり、"
-                               "次に読み込むときにもう一度戻します。")
-                    .arg(ShownPath(recordPath)));
+            throw SaveFileError(RecordNotPutBackMessage(error.Message, recordPath));
         }
     }
     // Every stretch now holds its old bytes, or (allNew) its new ones: the
@@ -426,9 +408,7 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
         notice << kRolledBackNotice.toString();
     }
     if (!cleared) {
-        notice << QStringLiteral("書き込みを元に戻すための記録「%1」を消せませんでした"
-                                 "（セーブファイルはもう記録の通りです）。")
-                      .arg(ShownPath(recordPath));
+        notice << RecordNotClearedNotice(recordPath);
     }
     return {notice.isEmpty() ? std::nullopt : std::optional<QString>(notice.join(u'\n')),
             !putBack && !allNew, putBack};
@@ -461,7 +441,7 @@ Outcome LookAt(const QString& folder, const QString& recordPath, const QString& 
     case SystemFile::EntryKind::Failed:
         return {FolderMessage(folder, error), true};
     case SystemFile::EntryKind::Other:
-        return {SetAside(recordPath, kNotAFile), true};
+        return {SetAside(recordPath, SetAsideReason::NotAFile), true};
     case SystemFile::EntryKind::File:
         break;
     }
@@ -482,9 +462,7 @@ Outcome LookAt(const QString& folder, const QString& recordPath, const QString& 
         return {};
     }
     if (!WaitForLock(*record)) {
-        return {kAnotherEditorWriting.toString() +
-                    QStringLiteral("。書き込みを元に戻すための記録はそのままにしました。"),
-                true};
+        return {AnotherEditorKeepsRecordNotice(), true};
     }
     const std::optional<QByteArray> bytes = ReadRecordBytes(*record); // as it is now, locked
     if (bytes &&
@@ -492,7 +470,7 @@ Outcome LookAt(const QString& folder, const QString& recordPath, const QString& 
         return {};
     }
     if (bytes && !StartsARecord(*bytes)) {
-        return {SetAside(recordPath, QStringLiteral("その記録が壊れていて読めない")), true};
+        return {SetAside(recordPath, SetAsideReason::Unreadable), true};
     }
     return Resolve(*record, recordPath, bytes, savePath, identity, earlier);
 }
@@ -513,8 +491,8 @@ RollbackRecord::RollbackRecord(const BinaryFile& save)
     : SavePath_(save.Path()), SaveIdentity_(save.Identity()) {
     const QString folder = RecordFolder();
     if (folder.isEmpty()) {
-        throw SaveFileError(kRefused +
-                            FileErrorMessage(save.Path(), FileAction::Write, NoDataFolderReason()));
+        throw SaveFileError(RecordNotMadeMessage(
+            FileErrorMessage(save.Path(), FileAction::Write, NoDataFolderReason())));
     }
     const QString path = folder + QLatin1Char('/') + RecordName(save.Identity());
     const auto tell = [this](const QString& notice) {
@@ -549,8 +527,7 @@ RollbackRecord::RollbackRecord(const BinaryFile& save)
             FlushFolderEntries(folder);
         }
         if (!WaitForLock(*File_)) {
-            throw SaveFileError(
-                FileErrorMessage(save.Path(), FileAction::Write, kAnotherEditorWriting.toString()));
+            throw SaveFileError(AnotherEditorWritingMessage(save.Path()));
         }
         // A record that still tells of a write was left by an editor that
         // ended part-way: it is put back first, and where that changed the
@@ -561,11 +538,7 @@ RollbackRecord::RollbackRecord(const BinaryFile& save)
             const Outcome earlier =
                 Resolve(*File_, path, ReadRecordBytes(*File_), save.Path(), save.Identity(), false);
             if (earlier.PutBack) {
-                refusal =
-                    earlier.Notice.value_or(QStringLiteral(
-                        "前回のセーブ（またはシナリオ変更）が途中で止まった記録がありました。")) +
-                    QStringLiteral("\nセーブファイルがその間に変わっていたので、今回の書き込み"
-                                   "は始めませんでした。");
+                refusal = EarlierWriteChangedSaveMessage(earlier.Notice);
             } else {
                 if (earlier.Notice) {
                     tell(*earlier.Notice);
@@ -576,14 +549,13 @@ RollbackRecord::RollbackRecord(const BinaryFile& save)
                     File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::Private);
                     FlushFolderEntries(folder);
                     if (!WaitForLock(*File_)) {
-                        throw SaveFileError(FileErrorMessage(save.Path(), FileAction::Write,
-                                                             kAnotherEditorWriting.toString()));
+                        throw SaveFileError(AnotherEditorWritingMessage(save.Path()));
                     }
                 }
             }
         }
     } catch (const SaveFileError& error) {
-        throw SaveFileError(kRefused + error.Message);
+        throw SaveFileError(RecordNotMadeMessage(error.Message));
     }
     if (refusal) {
         throw SaveFileError(*refusal);
@@ -601,7 +573,7 @@ void RollbackRecord::Write(qint64 length, qint64 newLength,
         File_->FlushData();
     } catch (const SaveFileError& error) {
         Clear(); // written, perhaps, but not known to be on the disk
-        throw SaveFileError(kRefused + error.Message);
+        throw SaveFileError(RecordNotMadeMessage(error.Message));
     }
 }
 

@@ -70,24 +70,9 @@ QString FitText(const QString& text, int length) {
 }
 
 std::array<std::uint8_t, kNameSize> EncodeName18(const QString& text) {
+    // Where the cut falls inside a character, a space stays in its place.
     std::array<std::uint8_t, kNameSize> out;
     out.fill(kSpace);
-    const QByteArray encoded = ShiftJis::Encode(text);
-    std::size_t n = std::min(kNameSize, static_cast<std::size_t>(encoded.size()));
-    std::size_t i = 0;
-    while (i < n) {
-        const auto b = static_cast<std::uint8_t>(encoded[static_cast<qsizetype>(i)]);
-        if (ShiftJis::IsLeadByte(b)) {
-            if (i + 1 >= n) {
-                break; // the cut falls inside this character: leave a space
-            }
-            out[i] = b;
-            out[i + 1] = static_cast<std::uint8_t>(encoded[static_cast<qsizetype>(i + 1)]);
-            i += 2;
-        } else {
-            out[i] = b;
-            ++i;
-        }
-    }
+    ShiftJis::EncodeInto(text, out.data(), kNameSize);
     return out;
 }

@@ -16,7 +16,7 @@ struct SystemError {
 
 // The reason a message gives for a system error: Japanese words for the
 // failures players meet (a missing file, no permission, a full disk and the
-// like), the system's own text for the rest.
+// like: SystemErrorWords), the system's own text for the rest.
 QString SystemErrorReason(const SystemError& error);
 inline QString SystemErrorReason(int code) {
     return SystemErrorReason(SystemError{code, QString()});

@@ -167,6 +167,20 @@ QByteArray Encode(const QString& text) {
     return out;
 }
 
+std::size_t EncodeInto(const QString& text, std::uint8_t* out, std::size_t size) {
+    std::size_t n = 0;
+    for (const QChar c : text) {
+        char bytes[2] = {'?'};
+        const int count = std::max(EncodeInto(c, bytes), 1);
+        if (n + static_cast<std::size_t>(count) > size) {
+            break;
+        }
+        std::copy_n(bytes, count, out + n);
+        n += static_cast<std::size_t>(count);
+    }
+    return n;
+}
+
 bool IsLeadByte(std::uint8_t b) {
     return LeadIndex(b) >= 0;
 }

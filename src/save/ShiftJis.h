@@ -30,6 +30,10 @@ std::vector<char32_t> Unencodable(const QString& text);
 
 // Encodes the text. Characters without a code page 932 form become "?".
 QByteArray Encode(const QString& text);
+// The same into out, at most size bytes and never half of a character: the
+// encoding ends before the first character that does not fit. The result is
+// the number of bytes.
+std::size_t EncodeInto(const QString& text, std::uint8_t* out, std::size_t size);
 
 // Whether the byte can begin a double-byte character.
 bool IsLeadByte(std::uint8_t b);

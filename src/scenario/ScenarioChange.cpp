@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
+#include <utility>
 #include <vector>
 
 using namespace SaveLayout;
@@ -87,7 +87,7 @@ void PlaceAtStart(std::uint8_t* image, StartPosition start) {
 
 // The bytes a change writes: both regions, the code and the turn count, and
 // for the scenarios with a start position the placed fleet and platoon
-// fields. Built once each, in file order.
+// fields. Built once each, in file order, the spans that touch joined.
 const std::vector<ByteSpan>& ChangedFieldSpans(bool placed) {
     const auto build = [](bool withPlaces) {
         std::vector<ByteSpan> spans = FieldSpans([withPlaces](const SaveField& field) {
@@ -98,9 +98,7 @@ const std::vector<ByteSpan>& ChangedFieldSpans(bool placed) {
                          static_cast<qint64>(kRegionAOffset + kRegionASize)});
         spans.push_back({static_cast<qint64>(kRegionBOffset),
                          static_cast<qint64>(kRegionBOffset + kRegionBSize)});
-        std::sort(spans.begin(), spans.end(),
-                  [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; });
-        return spans;
+        return JoinedSpans(std::move(spans));
     };
     static const std::vector<ByteSpan> unplaced = build(false);
     static const std::vector<ByteSpan> withPlaces = build(true);
@@ -113,15 +111,19 @@ const std::vector<ByteSpan>& ChangedFieldSpans(bool placed) {
 // platoon Status is the fleet's). Every other field, edits not yet saved
 // included, stays as it is.
 void FollowChange(const std::uint8_t* image, const std::vector<ByteSpan>& written) {
+    const auto endsBefore = [](const ByteSpan& w, qint64 offset) { return w.End <= offset; };
     for (const SaveField& field : SaveFields()) {
-        for (int i = 0; i < field.Count; ++i) {
-            // written is sorted and its spans do not overlap: only the last
-            // one that begins before the field ends can reach into it.
+        // written is sorted and its spans do not overlap, and a field's
+        // records follow each other: one walk over both, from the first
+        // written span that ends after the field's first record begins.
+        auto w = std::lower_bound(written.begin(), written.end(), static_cast<qint64>(field.At(0)),
+                                  endsBefore);
+        for (int i = 0; i < field.Count && w != written.end(); ++i) {
             const ByteSpan span = FieldSpan(field, i);
-            const auto after =
-                std::upper_bound(written.begin(), written.end(), span.End - 1,
-                                 [](qint64 offset, const ByteSpan& w) { return offset < w.Begin; });
-            if (after != written.begin() && std::prev(after)->End > span.Begin) {
+            while (w != written.end() && w->End <= span.Begin) {
+                ++w;
+            }
+            if (w != written.end() && w->Begin < span.End) {
                 ReadFieldRecord(field, i, image, LoadedSave);
             }
         }
@@ -186,14 +188,13 @@ void CaptureSnapshot(const QString& sourceSavePath, const QString& snapshotPath)
         CheckSize(FileRole::Save, sourceSavePath, reached, kRegionsEnd);
         snapshot = SnapshotFromRegions(regionA, regionB);
     } catch (const SaveFileError& error) {
-        throw SaveFileError(error.Message + QStringLiteral("\n\n") +
-                            SnapshotNotWrittenWords(snapshotPath));
+        throw SaveFileError(SnapshotNotWrittenMessage(error.Message, snapshotPath));
     }
 
     // The snapshot replaces the old one only when it is complete.
     try {
         WriteWholeFile(snapshotPath, snapshot);
     } catch (const SaveFileError& error) {
-        throw SaveFileError(error.Message + QStringLiteral("\n\n") + SnapshotKeptWords());
+        throw SaveFileError(SnapshotKeptMessage(error.Message));
     }
 }

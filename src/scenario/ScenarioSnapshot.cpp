@@ -85,9 +85,11 @@ QStringList EntriesNamed(const QDir& folder, const QString& name) {
 
 std::optional<QString> SnapshotFileIn(const QString& folder, const QString& name) {
     const QDir dir(folder);
-    QStringList candidates{name};
-    candidates << EntriesNamed(dir, name);
-    for (const QString& candidate : candidates) {
+    // The exact name first: the folder is listed only when it is not there.
+    if (const QString exact = dir.filePath(name); RegularFileSize(exact) >= 0) {
+        return exact;
+    }
+    for (const QString& candidate : EntriesNamed(dir, name)) {
         if (RegularFileSize(dir.filePath(candidate)) >= 0) {
             return dir.filePath(candidate);
         }

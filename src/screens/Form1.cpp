@@ -53,13 +53,13 @@ QString WorkingFolder() {
 std::optional<QString> UnreadableReason(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) {
-        return QStringLiteral("見つかりません（メディアが入っていないか、取り外されています）。");
+        return Screens::kNoMediaReason.toString();
     }
     if (!info.isDir()) {
-        return QStringLiteral("フォルダではありません。");
+        return Screens::kNotAFolderReason.toString();
     }
     if (!QDir(path).isReadable()) {
-        return QStringLiteral("読み取りが許可されていません。");
+        return Screens::kNotReadableReason.toString();
     }
     return std::nullopt;
 }
@@ -275,8 +275,7 @@ void Form1::Open(const QString& path) {
         return;
     }
     if (kind == PathKind::Missing) {
-        Screens::ShowErrorMessage(this,
-                                  QStringLiteral("「%1」が見つかりません。").arg(ShownPath(path)));
+        Screens::ShowErrorMessage(this, Screens::PathNotFoundMessage(path));
         return;
     }
     if (kind != PathKind::File) {
@@ -376,8 +375,7 @@ bool Form1::OpenDirectory(const QString& path) {
 void Form1::DriveChosen(int index) {
     const QString root = ui->Drive1->itemData(index).toString();
     if (const auto reason = UnreadableReason(root)) {
-        Screens::ShowErrorMessage(this, QStringLiteral("ドライブ「%1」を読み込めません。\n理由：%2")
-                                            .arg(QDir::toNativeSeparators(root), *reason));
+        Screens::ShowErrorMessage(this, Screens::UnreadableDriveMessage(root, *reason));
         ui->Drive1->setCurrentIndex(DriveIndex_);
         return;
     }
@@ -409,8 +407,7 @@ void Form1::DirectoryActivated(QListWidgetItem* item) {
 // then its subdirectories.
 bool Form1::ShowDirectory(const QString& path) {
     if (const auto reason = UnreadableReason(path)) {
-        Screens::ShowErrorMessage(this, QStringLiteral("フォルダ「%1」を開けません。\n理由：%2")
-                                            .arg(QDir::toNativeSeparators(path), *reason));
+        Screens::ShowErrorMessage(this, Screens::UnopenableFolderMessage(path, *reason));
         return false;
     }
     QStringList chain{path};
@@ -485,8 +482,7 @@ void Form1::LoadClicked() {
     LoadedSave.SavePath = ChosenPath_;
     auto menu = std::make_unique<Form2>();
     connect(menu.get(), &Form2::BackToChooser, this, &Form1::MenuLeft);
-    if (const auto failure = Screens::FileWorkFailure(QStringLiteral("セーブファイルの読み込み"),
-                                                      [&] { menu->Load(); })) {
+    if (const auto failure = Screens::FileWorkFailure(Screens::kLoadWork, [&] { menu->Load(); })) {
         Screens::ShowErrorMessage(this, *failure);
         return;
     }
@@ -521,7 +517,7 @@ void Form1::FileMenuRequested(const QPoint& pos) {
     ui->File1->setCurrentItem(item);
     const QString path = QDir(DirPath_).filePath(item->data(Qt::UserRole).toString());
     QMenu menu(this);
-    const QAction* restore = menu.addAction(QStringLiteral("バックアップから戻す…"));
+    const QAction* restore = menu.addAction(Screens::kRestoreMenuEntry.toString());
     if (menu.exec(ui->File1->viewport()->mapToGlobal(pos)) == restore) {
         RestoreDialog dialog(path, this);
         dialog.exec();

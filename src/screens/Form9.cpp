@@ -71,7 +71,7 @@ void Form9::ApplyClicked() {
     std::optional<QString> message; // a failure, or a backup that could not be made
     {
         const Screens::HourglassCursor hourglass(this);
-        if (const auto failure = Screens::FileWorkFailure(QStringLiteral("シナリオ変更"), [&] {
+        if (const auto failure = Screens::FileWorkFailure(Screens::kScenarioChangeWork, [&] {
                 message = ChangeScenario(*entry, QDir(*folder), [this] {
                     return Screens::ConfirmWriteIntoChangedFile(
                         this, Screens::kChangedFileScenarioQuestion);

@@ -2,7 +2,6 @@
 #include "ui_RestoreDialog.h"
 
 #include "save/BackupRestore.h"
-#include "save/FileNames.h"
 #include "save/SaveError.h"
 #include "screens/BackupDifferences.h"
 #include "screens/ChangedFileQuestion.h"
@@ -30,8 +29,7 @@ RestoreDialog::RestoreDialog(const QString& savePath, QWidget* parent)
     ui->List1->header()->setSectionsMovable(false);
     ui->List1->setColumnWidth(0, 170);
     ui->List1->setColumnWidth(1, 120);
-    ui->Label1->setText(QStringLiteral("「%1」のバックアップ（新しい順）：")
-                            .arg(FileNames::Shown(QFileInfo(savePath).fileName())));
+    ui->Label1->setText(Screens::BackupListHeading(QFileInfo(savePath).fileName()));
     connect(ui->List1, &QTreeWidget::currentItemChanged, this, &RestoreDialog::BackupChosen);
     connect(ui->Command1, &QPushButton::clicked, this, &RestoreDialog::RestoreClicked);
     connect(ui->Command2, &QPushButton::clicked, this, &RestoreDialog::reject);
@@ -49,24 +47,23 @@ void RestoreDialog::Fill() {
     for (const SaveBackup& backup : BackupsOfSave(SavePath_)) {
         Entry entry{backup, {}, false};
         QString difference;
-        const auto failure = Screens::FileWorkFailure(QStringLiteral("バックアップとの比較"), [&] {
+        const auto failure = Screens::FileWorkFailure(Screens::kBackupComparisonWork, [&] {
             const BackupComparison comparison = CompareWithBackup(SavePath_, backup.Path);
             entry.Lines = Screens::ShownDifferences(comparison);
             entry.Restorable = !comparison.Equal() && IsRestorableLength(backup.Size);
             difference = comparison.Equal()
-                             ? QStringLiteral("今と同じ")
-                             : QStringLiteral("%1 項目").arg(Screens::DifferenceCount(comparison));
+                             ? Screens::kSameAsNowText.toString()
+                             : Screens::DifferingFieldsText(Screens::DifferenceCount(comparison));
             if (!IsRestorableLength(backup.Size)) {
-                entry.Lines.prepend(QStringLiteral("このバックアップはセーブファイルではないため、"
-                                                   "戻せません。"));
+                entry.Lines.prepend(Screens::kNotASaveBackupLine.toString());
             }
         });
         if (failure) {
             entry.Lines = failure->split(u'\n');
-            difference = QStringLiteral("読めません");
+            difference = Screens::kUnreadableBackupText.toString();
         }
         auto* item = new QTreeWidgetItem(
-            {ShownTime(backup.Time), QStringLiteral("%1 バイト").arg(backup.Size), difference});
+            {ShownTime(backup.Time), Screens::BackupSizeText(backup.Size), difference});
         ui->List1->addTopLevelItem(item);
         Entries_.push_back(std::move(entry));
     }
@@ -82,15 +79,13 @@ void RestoreDialog::BackupChosen() {
     ui->List2->clear();
     const int row = ui->List1->indexOfTopLevelItem(ui->List1->currentItem());
     if (row < 0) {
-        ui->List2->addItem(QStringLiteral("このセーブファイルのバックアップはありません。"));
-        ui->List2->addItem(
-            QStringLiteral("バックアップの保存先：%1").arg(ShownPath(BackupFolder())));
+        ui->List2->addItem(Screens::kNoBackupsLine.toString());
+        ui->List2->addItem(Screens::BackupFolderLine(BackupFolder()));
         ui->Command1->setEnabled(false);
         return;
     }
     const Entry& entry = Entries_[static_cast<std::size_t>(row)];
-    ui->List2->addItems(entry.Lines.isEmpty() ? QStringList{QStringLiteral(
-                                                    "今のファイルはこのバックアップと同じです。")}
+    ui->List2->addItems(entry.Lines.isEmpty() ? QStringList{Screens::kSameAsBackupLine.toString()}
                                               : entry.Lines);
     ui->Command1->setEnabled(entry.Restorable);
 }
@@ -112,9 +107,8 @@ void RestoreDialog::RestoreClicked() {
     std::optional<QString> failure;
     {
         const Screens::HourglassCursor hourglass(this);
-        failure = Screens::FileWorkFailure(QStringLiteral("バックアップから戻す操作"), [&] {
-            restored = RestoreFromBackup(SavePath_, backup.Path);
-        });
+        failure = Screens::FileWorkFailure(
+            Screens::kRestoreWork, [&] { restored = RestoreFromBackup(SavePath_, backup.Path); });
     }
     if (failure) {
         Screens::ShowErrorMessage(this, *failure);

@@ -394,22 +394,18 @@ void EndProgram() {
     }
 }
 
-std::optional<QString> FileWorkFailure(const QString& what, const std::function<void()>& work) {
-    const auto failed = [&](const QString& reason) {
-        return QStringLiteral("%1ができませんでした。\n理由：%2").arg(what, reason);
-    };
+std::optional<QString> FileWorkFailure(QStringView what, const std::function<void()>& work) {
     try {
         work();
         return std::nullopt;
     } catch (const SaveFileError& error) {
         return error.Message;
     } catch (const std::bad_alloc&) {
-        return failed(QStringLiteral("メモリーが足りません"));
+        return WorkFailedMessage(what, kOutOfMemoryReason.toString());
     } catch (const std::exception& error) {
-        return failed(
-            QStringLiteral("予期しないエラー（%1）").arg(QString::fromLocal8Bit(error.what())));
+        return WorkFailedMessage(what, UnexpectedErrorReason(QString::fromLocal8Bit(error.what())));
     } catch (...) {
-        return failed(QStringLiteral("予期しないエラー"));
+        return WorkFailedMessage(what, kUnexpectedErrorReason.toString());
     }
 }
 

@@ -94,7 +94,7 @@ void ShowErrorMessage(QWidget* parent, const QString& message);
 // example "データセーブ") could not be done, and why. None when the work
 // ended normally. No exception leaves it, so the editor goes on with the
 // edits in memory.
-std::optional<QString> FileWorkFailure(const QString& what, const std::function<void()>& work);
+std::optional<QString> FileWorkFailure(QStringView what, const std::function<void()>& work);
 
 // Shows an information message box.
 void ShowInformation(QWidget* parent, const QString& message);

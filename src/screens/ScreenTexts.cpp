@@ -1,7 +1,9 @@
 #include "screens/ScreenTexts.h"
 
+#include "save/FileNames.h"
 #include "save/SaveError.h"
 
+#include <QDir>
 #include <QStringList>
 #include <algorithm>
 
@@ -79,6 +81,44 @@ QString OnlyFirstArgumentOpenedMessage(const QString& opened, const QStringList&
     return QStringLiteral("一度に開けるのは一つのファイルだけです。「%1」を開きました。\n"
                           "次のファイルは開いていません：\n%2")
         .arg(ShownPath(opened), shown.join(QLatin1Char('\n')));
+}
+
+QString UnreadableDriveMessage(const QString& root, QStringView reason) {
+    return QStringLiteral("ドライブ「%1」を読み込めません。\n理由：%2")
+        .arg(QDir::toNativeSeparators(root), reason);
+}
+
+QString UnopenableFolderMessage(const QString& folder, QStringView reason) {
+    return QStringLiteral("フォルダ「%1」を開けません。\n理由：%2")
+        .arg(QDir::toNativeSeparators(folder), reason);
+}
+
+QString PathNotFoundMessage(const QString& path) {
+    return QStringLiteral("「%1」が見つかりません。").arg(ShownPath(path));
+}
+
+QString BackupListHeading(const QString& fileName) {
+    return QStringLiteral("「%1」のバックアップ（新しい順）：").arg(FileNames::Shown(fileName));
+}
+
+QString BackupSizeText(qint64 size) {
+    return QStringLiteral("%1 バイト").arg(size);
+}
+
+QString DifferingFieldsText(qint64 count) {
+    return QStringLiteral("%1 項目").arg(count);
+}
+
+QString BackupFolderLine(const QString& folder) {
+    return QStringLiteral("バックアップの保存先：%1").arg(ShownPath(folder));
+}
+
+QString WorkFailedMessage(QStringView what, const QString& reason) {
+    return QStringLiteral("%1ができませんでした。\n理由：%2").arg(what, reason);
+}
+
+QString UnexpectedErrorReason(const QString& detail) {
+    return QStringLiteral("%1（%2）").arg(kUnexpectedErrorReason, detail);
 }
 
 } // namespace Screens

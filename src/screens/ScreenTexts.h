@@ -66,4 +66,47 @@ QString UnreadableWorkingFolderMessage(const QString& folder, const QString& rea
 // were not.
 QString OnlyFirstArgumentOpenedMessage(const QString& opened, const QStringList& others);
 
+// The chooser's: why a drive or a folder cannot be listed, the messages that
+// give such a reason, and a path that names nothing.
+inline constexpr QStringView kNoMediaReason =
+    u"見つかりません（メディアが入っていないか、取り外されています）。";
+inline constexpr QStringView kNotAFolderReason = u"フォルダではありません。";
+inline constexpr QStringView kNotReadableReason = u"読み取りが許可されていません。";
+QString UnreadableDriveMessage(const QString& root, QStringView reason);
+QString UnopenableFolderMessage(const QString& folder, QStringView reason);
+QString PathNotFoundMessage(const QString& path);
+// The file list's menu entry that opens the restore dialog.
+inline constexpr QStringView kRestoreMenuEntry = u"バックアップから戻す…";
+
+// The restore dialog's captions: the heading of the list of the backups of
+// the save named fileName; each backup's size and how it compares with the
+// save now (the same, so many fields, or not readable); the lines for a
+// backup that is no save, for a save without backups (and the folder they
+// are kept in), and for a backup equal to the save.
+QString BackupListHeading(const QString& fileName);
+QString BackupSizeText(qint64 size);
+inline constexpr QStringView kSameAsNowText = u"今と同じ";
+QString DifferingFieldsText(qint64 count);
+inline constexpr QStringView kUnreadableBackupText = u"読めません";
+inline constexpr QStringView kNotASaveBackupLine =
+    u"このバックアップはセーブファイルではないため、戻せません。";
+inline constexpr QStringView kNoBackupsLine = u"このセーブファイルのバックアップはありません。";
+QString BackupFolderLine(const QString& folder);
+inline constexpr QStringView kSameAsBackupLine = u"今のファイルはこのバックアップと同じです。";
+
+// The user's actions whose file work can fail (FileWorkFailure), in the
+// words of its message: what could not be done, and why.
+inline constexpr QStringView kLoadWork = u"セーブファイルの読み込み";
+inline constexpr QStringView kSaveWork = u"データセーブ";
+inline constexpr QStringView kScenarioChangeWork = u"シナリオ変更";
+inline constexpr QStringView kSnapshotCaptureWork = u"シナリオファイルの作成";
+inline constexpr QStringView kBackupComparisonWork = u"バックアップとの比較";
+inline constexpr QStringView kRestoreWork = u"バックアップから戻す操作";
+QString WorkFailedMessage(QStringView what, const QString& reason);
+// The reasons of failures that are no file's: memory ran out, or anything
+// else, with what the failure says of itself (detail) where it says anything.
+inline constexpr QStringView kOutOfMemoryReason = u"メモリーが足りません";
+inline constexpr QStringView kUnexpectedErrorReason = u"予期しないエラー";
+QString UnexpectedErrorReason(const QString& detail);
+
 } // namespace Screens

@@ -3,6 +3,7 @@
 #include "save/SaveError.h"
 #include "scenario/ScenarioChange.h"
 #include "screens/ScreenConventions.h"
+#include "screens/ScreenTexts.h"
 
 #include <QString>
 
@@ -15,7 +16,7 @@ constexpr QStringView kCaptureSnapshotPath = u"b:\\qmt\\C42.BaK";
 } // namespace
 
 void CaptureSnapshotFromFixedPaths(QWidget* parent) {
-    if (const auto failure = Screens::FileWorkFailure(QStringLiteral("シナリオファイルの作成"), [] {
+    if (const auto failure = Screens::FileWorkFailure(Screens::kSnapshotCaptureWork, [] {
             CaptureSnapshot(kCaptureSourcePath.toString(), kCaptureSnapshotPath.toString());
         })) {
         Screens::ShowErrorMessage(parent, *failure);

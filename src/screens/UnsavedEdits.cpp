@@ -11,7 +11,7 @@ namespace Screens {
 
 bool SaveEdits(QWidget* parent) {
     std::optional<QString> warning; // a backup that could not be made
-    const std::optional<QString> failure = FileWorkFailure(QStringLiteral("データセーブ"), [&] {
+    const std::optional<QString> failure = FileWorkFailure(kSaveWork, [&] {
         warning = WriteSave(
             [parent] { return ConfirmWriteIntoChangedFile(parent, kChangedFileQuestion); });
     });

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -91,9 +92,9 @@ TEST_F(BackupCommandsTest, BackupsListsEachSavesBackupsNewestFirst) {
     const QString missing = a.Dir.filePath(QStringLiteral("Save09.fts"));
     const Result gone = RunBackups({missing, a.Path});
     EXPECT_EQ(gone.Status, 2);
-    EXPECT_TRUE(gone.Err.startsWith(
-        QStringLiteral("vormel-save: ファイル「%1」を開けませんでした。").arg(ShownPath(missing))))
-        << gone.Err.toStdString();
+    EXPECT_EQ(gone.Err,
+              QStringLiteral("vormel-save: %1\n")
+                  .arg(FileErrorMessage(missing, FileAction::Open, SystemErrorReason(ENOENT))));
     EXPECT_EQ(gone.Out.count(u'\n'), 2);
 }
 
@@ -158,7 +159,8 @@ TEST_F(BackupCommandsTest, RestoreWithoutABackupOrFromAFileThatIsNoSaveFails) {
     const TempSave small(QByteArray(100, '\0'), QStringLiteral("small.bak"));
     const Result refused = RunRestore(save.Path, small.Path, false);
     EXPECT_EQ(refused.Status, 2);
-    EXPECT_TRUE(refused.Err.contains(QStringLiteral("短すぎ"))) << refused.Err.toStdString();
+    EXPECT_EQ(refused.Err,
+              QStringLiteral("vormel-save: %1\n").arg(TooShortForSaveMessage(small.Path, 100)));
     EXPECT_EQ(save.Read(), WithAp(5));
 }
 

@@ -412,8 +412,8 @@ TEST(EditCommandsSet, ASaveTheGameRewroteBetweenLoadAndWriteIsLeftAlone) {
     };
     const Result result = RunSet({file.Path}, {"Ms[5].Ap=7"});
     EXPECT_EQ(result.Status, 2);
-    EXPECT_TRUE(result.Err.contains(ShownPath(file.Path))) << result.Err.toStdString();
-    EXPECT_TRUE(result.Err.contains(QStringLiteral("読み込んだ後にファイルが書き換えられました")));
+    EXPECT_EQ(result.Err,
+              QStringLiteral("vormel-save: %1\n").arg(ChangedSinceLoadMessage(file.Path)));
     EXPECT_EQ(result.Out, QString());
     EXPECT_EQ(file.Read(), gameSaved);
 }

@@ -888,9 +888,7 @@ TEST(SaveReportFiles, FoldersFifosAndDevicesAreRefusedAtOnce) {
         EXPECT_EQ(result.Status, 2);
         EXPECT_EQ(result.Out, QString());
         EXPECT_EQ(result.Err,
-                  QStringLiteral("vormel-save: ファイル「%1」はセーブファイルではありませ"
-                                 "ん（通常のファイルではありません）。\n")
-                      .arg(ShownPath(c.Refused)));
+                  QStringLiteral("vormel-save: %1\n").arg(NotRegularFileMessage(c.Refused)));
     }
 
 #ifndef Q_OS_WIN

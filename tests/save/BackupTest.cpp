@@ -457,8 +457,10 @@ TEST_F(BackupTest, AFileLongerThanTheLimitIsSavedWithoutABackup) {
     std::optional<QString> warning;
     ASSERT_NO_THROW(warning = WriteSave());
     ASSERT_TRUE(warning.has_value());
-    EXPECT_TRUE(warning->contains(QStringLiteral("上限の 64 MiB"))) << warning->toStdString();
-    EXPECT_TRUE(warning->contains(QDir::toNativeSeparators(file.Path)));
+    EXPECT_EQ(*warning, BackupNotMadeWarning(file.Path,
+                                             ReasonLine(BackupTooLongReason(100 * 1024 * 1024,
+                                                                            kLongestBackedUpFile)),
+                                             BackupFolder()));
     EXPECT_EQ(QFileInfo(file.Path).size(), 100 * 1024 * 1024);
     QFile saved(file.Path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -509,8 +511,8 @@ TEST_F(BackupTest, AFileCutShortAfterTheOpenIsRefused) {
         message = error.Message;
     }
     Seams().FileFault = nullptr;
-    EXPECT_TRUE(message.contains(QStringLiteral("短すぎます"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("20000 バイト"))) << message.toStdString();
+    EXPECT_EQ(message, WriteFailedMessage(WriteFailure::Untouched,
+                                          TooShortForSaveMessage(file.Path, 20000), kSaveWords));
     EXPECT_EQ(file.Read(), shorter);
     EXPECT_TRUE(BackupNames().isEmpty());
 }

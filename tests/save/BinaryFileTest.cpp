@@ -27,8 +27,6 @@ using namespace Fixture;
 
 namespace {
 
-const QString kNotRegular = QStringLiteral("通常のファイルではありません");
-
 // The message of opening the file at path, or empty when it opened.
 [[maybe_unused]] QString OpenMessage(const QString& path, BinaryFile::Mode mode) {
     try {
@@ -87,9 +85,7 @@ TEST(BinaryFileTest, OnlyRegularFilesOpenAndNothingWaits) {
             if (c.Opens) {
                 EXPECT_TRUE(message.isEmpty()) << where << ": " << message.toStdString();
             } else {
-                EXPECT_TRUE(message.contains(kNotRegular))
-                    << where << ": " << message.toStdString();
-                EXPECT_TRUE(message.contains(QDir::toNativeSeparators(c.Path))) << where;
+                EXPECT_EQ(message, NotRegularFileMessage(c.Path)) << where;
             }
         }
     }
@@ -103,7 +99,7 @@ TEST(BinaryFileTest, OnlyRegularFilesOpenAndNothingWaits) {
         ReadSave();
         ADD_FAILURE() << "a FIFO loaded";
     } catch (const SaveFileError& error) {
-        EXPECT_TRUE(error.Message.contains(kNotRegular)) << error.Message.toStdString();
+        EXPECT_EQ(error.Message, NotRegularFileMessage(fifo));
     }
     EXPECT_EQ(LoadedSave.ItemCounts[0], 7);
 }
@@ -128,7 +124,10 @@ TEST(BinaryFileTest, AWriteRefusedBySizeLimitSaysSo) {
     }
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_TRUE(message.contains(QStringLiteral("理由：ファイルの大きさの上限を超えています")))
+    EXPECT_EQ(message, WriteFailedMessage(
+                           WriteFailure::PutBack,
+                           FileErrorMessage(file.Path, FileAction::Write, SystemErrorReason(EFBIG)),
+                           kSaveWords))
         << message.toStdString();
     EXPECT_EQ(file.Read(), PatternImage());
 }
@@ -159,27 +158,23 @@ TEST(BinaryFileTest, OpenFailuresGiveTheRealReason) {
     const struct {
         const char* What;
         QString Path;
-        QString Reason;
+        int Error; // the failure whose words the reason gives
     } cases[] = {
-        {"a missing file", dir.filePath(QStringLiteral("Save7.fts")),
-         QStringLiteral("ファイルまたはフォルダーがありません")},
+        {"a missing file", dir.filePath(QStringLiteral("Save7.fts")), ENOENT},
 #ifdef Q_OS_WIN
         // Windows finds no such path.
-        {"a file where a folder should be", plain + QStringLiteral("/Save1.fts"),
-         QStringLiteral("ファイルまたはフォルダーがありません")},
+        {"a file where a folder should be", plain + QStringLiteral("/Save1.fts"), ENOENT},
 #else
         // (How Windows words a name too long depends on the file system.)
         {"a name longer than the system allows",
-         dir.filePath(QString(300, QLatin1Char('x')) + QStringLiteral(".fts")),
-         QStringLiteral("ファイル名またはパスが長すぎます")},
-        {"a file where a folder should be", plain + QStringLiteral("/Save1.fts"),
-         QStringLiteral("パスの途中にフォルダーでないものがあります")},
+         dir.filePath(QString(300, QLatin1Char('x')) + QStringLiteral(".fts")), ENAMETOOLONG},
+        {"a file where a folder should be", plain + QStringLiteral("/Save1.fts"), ENOTDIR},
 #endif
     };
     for (const auto& c : cases) {
         const QString message = OpenMessage(c.Path, BinaryFile::Mode::ReadWrite);
-        EXPECT_TRUE(message.contains(QStringLiteral("理由：") + c.Reason))
-            << c.What << ": " << message.toStdString();
+        EXPECT_EQ(message, FileErrorMessage(c.Path, FileAction::Open, SystemErrorReason(c.Error)))
+            << c.What;
     }
 }
 

@@ -436,7 +436,7 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
             ReadSave();
             ADD_FAILURE() << "no error for a read cut to " << length;
         } catch (const SaveFileError& e) {
-            EXPECT_TRUE(e.Message.contains(QStringLiteral("短すぎます"))) << e.what();
+            EXPECT_EQ(e.Message, TooShortForSaveMessage(good.Path, length));
         }
         Seams().ShortRead = nullptr;
         EXPECT_TRUE(LoadedSave == before) << length;

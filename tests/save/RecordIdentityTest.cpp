@@ -236,10 +236,9 @@ TEST_F(RecordIdentityTest, ARecordOfAFileThatIsNoLongerAtItsPathIsSetAside) {
     EXPECT_EQ(ReadFile(moved), torn);
     EXPECT_EQ(file.Read(), original);
     ASSERT_EQ(SetAside().size(), 1);
-    EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(file.Path)) &&
-                notice.contains(QStringLiteral("別のファイル")) &&
-                notice.contains(SetAside().front()))
-        << notice.toStdString();
+    EXPECT_EQ(notice,
+              RecordSetAsideNotice(SetAsideReason::SaveNotThere,
+                                   QDir(RecordFolder()).filePath(SetAside().front()), file.Path));
     EXPECT_EQ(PendingRollbackRecord(moved), std::nullopt);
 }
 
@@ -334,8 +333,11 @@ TEST_F(RecordIdentityTest, NothingButARegularFileOfOneNameIsEverUsedAsARecord) {
                                                           SetAside().front()))
                     << what;
             } else {
-                EXPECT_TRUE(notice.contains(QStringLiteral("通常のファイルでないもの")))
-                    << what << ": " << notice.toStdString();
+                ASSERT_EQ(SetAside().size(), 1) << what;
+                EXPECT_EQ(notice,
+                          RecordSetAsideNotice(SetAsideReason::NotAFile,
+                                               QDir(RecordFolder()).filePath(SetAside().front())))
+                    << what;
             }
             EXPECT_EQ(ReadFile(victim), victimBytes) << what;
             EXPECT_EQ(SetAside().size(), 1) << what;
@@ -410,9 +412,7 @@ TEST_F(RecordIdentityTest, ARecordLockedByAnotherEditorIsLeftAloneAndTheSaveWait
     int waits = 0;
     Seams().RecordLockBusy = [&] { ++waits; };
 
-    EXPECT_EQ(Load(file.Path),
-              kAnotherEditorWriting.toString() +
-                  QStringLiteral("。書き込みを元に戻すための記録はそのままにしました。"));
+    EXPECT_EQ(Load(file.Path), AnotherEditorKeepsRecordNotice());
     EXPECT_EQ(file.Read(), torn);
     EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value());
     EXPECT_GT(waits, 0);
@@ -422,10 +422,10 @@ TEST_F(RecordIdentityTest, ARecordLockedByAnotherEditorIsLeftAloneAndTheSaveWait
         WriteSave();
         ADD_FAILURE() << "saved past the lock";
     } catch (const SaveFileError& e) {
-        EXPECT_TRUE(e.Message.contains(kAnotherEditorWriting) &&
-                    e.Message.contains(QDir::toNativeSeparators(file.Path)) &&
-                    e.Message.contains(QStringLiteral("保存前の状態のまま")))
-            << e.Message.toStdString();
+        EXPECT_EQ(e.Message,
+                  WriteFailedMessage(WriteFailure::Untouched,
+                                     RecordNotMadeMessage(AnotherEditorWritingMessage(file.Path)),
+                                     kSaveWords));
     }
     EXPECT_EQ(file.Read(), torn);
     EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value());
@@ -527,7 +527,7 @@ TEST_F(RecordIdentityTest, ALoadBesideAnotherEditorsLiveWriteWaitsForItOrLeavesI
             EXPECT_EQ(notice, QString()) << what;
             EXPECT_EQ(file.Read(), saved) << what;
         } else {
-            EXPECT_TRUE(notice.startsWith(kAnotherEditorWriting)) << notice.toStdString();
+            EXPECT_EQ(notice, AnotherEditorKeepsRecordNotice()) << what;
         }
         Seams().RecordLockBusy = nullptr;
         ASSERT_TRUE(other.Finish()) << what;

@@ -8,6 +8,7 @@
 #include "FaultPlan.h"
 #include "SaveFixture.h"
 #include "SeamsGuard.h"
+#include "save/Checksum.h"
 #include "save/LoadedSave.h"
 #include "save/SaveError.h"
 
@@ -24,9 +25,7 @@ using namespace SaveLayout;
 
 namespace {
 
-const QString kRolledBack =
-    QStringLiteral("前回のセーブ（またはシナリオ変更）は途中で止まっていました。"
-                   "セーブファイルをその前の状態に戻しました。");
+const QString kRolledBack = kRolledBackNotice.toString();
 
 class RollbackRecordTest : public ::testing::Test {
 protected:
@@ -79,31 +78,34 @@ TEST_F(RollbackRecordTest, ALoadPutsBackATornWriteAndSetsAsideARecordThatNoLonge
     struct Case {
         const char* What;
         void (*Change)(QByteArray& file, qint64 at1, qint64 at2);
-        bool PutBack;  // the load restores the old bytes and says so
-        bool SetAside; // the load leaves the file and moves the record
+        bool PutBack; // the load restores the old bytes and says so
+        // Why the load leaves the file and moves the record, if it does.
+        std::optional<SetAsideReason> SetAside;
     };
     const Case cases[] = {
-        {"nothing written yet", [](QByteArray&, qint64, qint64) {}, false, false},
+        {"nothing written yet", [](QByteArray&, qint64, qint64) {}, false, std::nullopt},
         {"the first stretch written",
          [](QByteArray& f, qint64 a, qint64) {
              f.replace(a, 4, QByteArray("\x01\x02\x03\x04", 4));
          },
-         true, false},
+         true, std::nullopt},
         {"half of the second stretch written",
          [](QByteArray& f, qint64 a, qint64 b) {
              f.replace(a, 4, QByteArray("\x01\x02\x03\x04", 4));
              f.replace(b, 9, QByteArray(9, 'N'));
          },
-         true, false},
+         true, std::nullopt},
         {"every stretch written",
          [](QByteArray& f, qint64 a, qint64 b) {
              f.replace(a, 4, QByteArray("\x01\x02\x03\x04", 4));
              f.replace(b, 18, QByteArray(18, 'N'));
          },
-         false, false},
+         false, std::nullopt},
         {"a byte that is neither old nor new",
-         [](QByteArray& f, qint64 a, qint64) { f[a + 1] = '\x7F'; }, false, true},
-        {"another length", [](QByteArray& f, qint64, qint64) { f.append('\0'); }, false, true},
+         [](QByteArray& f, qint64 a, qint64) { f[a + 1] = '\x7F'; }, false,
+         SetAsideReason::RewrittenSince},
+        {"another length", [](QByteArray& f, qint64, qint64) { f.append('\0'); }, false,
+         SetAsideReason::SizeDiffers},
     };
     for (const Case& c : cases) {
         const TempSave file(original);
@@ -121,10 +123,9 @@ TEST_F(RollbackRecordTest, ALoadPutsBackATornWriteAndSetsAsideARecordThatNoLonge
         if (c.SetAside) {
             ASSERT_EQ(left.size(), 1) << c.What;
             EXPECT_TRUE(left.front().endsWith(QLatin1String(".set-aside"))) << c.What;
-            EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(left.front())) &&
-                        notice.contains(QStringLiteral("そのままにしました")))
-                << c.What << ": " << notice.toStdString();
-            QFile::remove(QDir(RecordFolder()).filePath(left.front()));
+            const QString aside = QDir(RecordFolder()).filePath(left.front());
+            EXPECT_EQ(notice, RecordSetAsideNotice(*c.SetAside, aside)) << c.What;
+            QFile::remove(aside);
         } else {
             EXPECT_EQ(left, QStringList()) << c.What;
             EXPECT_EQ(notice, completed ? QString() : kRolledBack) << c.What;
@@ -167,17 +168,28 @@ TEST_F(RollbackRecordTest, ADamagedRecordIsSetAsideAndTheFileLeftAlone) {
         EXPECT_EQ(file.Read(), torn) << c.Cut;
         const QStringList left = Records();
         ASSERT_EQ(left.size(), 1) << c.Cut;
-        EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(left.front()))) << c.Cut;
-        QFile::remove(QDir(RecordFolder()).filePath(left.front()));
+        const QString aside = QDir(RecordFolder()).filePath(left.front());
+        EXPECT_EQ(notice, RecordSetAsideNotice(SetAsideReason::Unreadable, aside)) << c.Cut;
+        QFile::remove(aside);
     }
 }
 
-TEST_F(RollbackRecordTest, ARecordOfTheEarlierFormatIsStillRead) {
-    // Earlier versions ended a record in the SHA-1 of the rest, under
-    // "VORMEL-ROLLBACK1": one left by a write of theirs that was cut off is
-    // put back as well.
-    const QByteArray original = PatternImage();
-    const TempSave file(original);
+TEST_F(RollbackRecordTest, RecordsOfTheEarlierFormatsAreReadAndThoseOfNoKnownHeaderSetAside) {
+    // Earlier versions ended a record in the SHA-1 of the rest under
+    // "VORMEL-ROLLBACK1", or in its CRC-32 under "VORMEL-ROLLBACK2", neither
+    // with the identity: one left by a write of theirs that was cut off is put
+    // back as well. The same bytes under any other header, with a checksum
+    // that fits, are no record: the save is left alone, the record set aside.
+    struct Case {
+        const char* Header;
+        bool Sha1;
+        bool Read;
+    };
+    const Case cases[] = {
+        {"VORMEL-ROLLBACK1", true, true},   {"VORMEL-ROLLBACK2", false, true},
+        {"VORMEL-ROLLBACK5", false, false}, {"VORMEL-ROLLBACK0", false, false},
+        {"vormel-rollback2", false, false}, {"XORMEL-ROLLBACK2", false, false},
+    };
     const auto number = [](qint64 v) {
         QByteArray out(8, '\0');
         for (int i = 0; i < 8; ++i) {
@@ -185,24 +197,44 @@ TEST_F(RollbackRecordTest, ARecordOfTheEarlierFormatIsStillRead) {
         }
         return out;
     };
-    const QByteArray path = QFileInfo(file.Path).absoluteFilePath().toUtf8();
-    QByteArray record = QByteArray("VORMEL-ROLLBACK1") + number(path.size()) + path +
-                        number(original.size()) + number(1) + number(300) + number(6) +
-                        original.mid(300, 6) + QByteArray(6, 'z');
-    record += QCryptographicHash::hash(record, QCryptographicHash::Sha1);
-    // Under the name of those versions: from the save's full path.
-    const QString earlierName = QString::fromLatin1(
-        QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16) + ".rollback");
-    ASSERT_TRUE(QDir().mkpath(RecordFolder()));
-    ASSERT_TRUE(WriteFile(QDir(RecordFolder()).filePath(earlierName), record));
-    QByteArray torn = original;
-    torn.replace(300, 2, "zz");
-    file.Write(torn);
+    for (const Case& c : cases) {
+        const QByteArray original = PatternImage();
+        const TempSave file(original);
+        const QByteArray path = QFileInfo(file.Path).absoluteFilePath().toUtf8();
+        QByteArray record = QByteArray(c.Header) + number(path.size()) + path +
+                            number(original.size()) + number(1) + number(300) + number(6) +
+                            original.mid(300, 6) + QByteArray(6, 'z');
+        if (c.Sha1) {
+            record += QCryptographicHash::hash(record, QCryptographicHash::Sha1);
+        } else {
+            record += number(Crc32(record)).left(4);
+        }
+        EXPECT_EQ(DecodeRecord(record).has_value(), c.Read) << c.Header;
+        // Under the name of those versions: from the save's full path.
+        const QString earlierName = QString::fromLatin1(
+            QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16) +
+            ".rollback");
+        ASSERT_TRUE(QDir().mkpath(RecordFolder()));
+        ASSERT_TRUE(WriteFile(QDir(RecordFolder()).filePath(earlierName), record));
+        QByteArray torn = original;
+        torn.replace(300, 2, "zz");
+        file.Write(torn);
 
-    EXPECT_EQ(Load(file), kRolledBack);
-    EXPECT_EQ(file.Read(), original);
-    // Recovered once: the record of the earlier name is gone.
-    EXPECT_EQ(FolderEntries(RecordFolder()), QStringList());
+        const QString notice = Load(file);
+        const QStringList left = FolderEntries(RecordFolder());
+        if (c.Read) {
+            EXPECT_EQ(notice, kRolledBack) << c.Header;
+            EXPECT_EQ(file.Read(), original) << c.Header;
+            // Recovered once: the record of the earlier name is gone.
+            EXPECT_EQ(left, QStringList()) << c.Header;
+        } else {
+            EXPECT_EQ(file.Read(), torn) << c.Header;
+            ASSERT_EQ(left.size(), 1) << c.Header;
+            const QString aside = QDir(RecordFolder()).filePath(left.front());
+            EXPECT_EQ(notice, RecordSetAsideNotice(SetAsideReason::Unreadable, aside)) << c.Header;
+            QFile::remove(aside);
+        }
+    }
 }
 
 TEST_F(RollbackRecordTest, EveryFileOperationOfTheRecordMayFail) {
@@ -254,6 +286,7 @@ TEST_F(RollbackRecordTest, EveryFileOperationOfTheRecordMayFail) {
             const bool clear = n == static_cast<int>(calls.size());
             QString message;
             QString failedFile;
+            FileIo::Operation failedCall{};
             {
                 FaultPlan fault(n, false, Files::Records);
                 try {
@@ -264,6 +297,7 @@ TEST_F(RollbackRecordTest, EveryFileOperationOfTheRecordMayFail) {
                     EXPECT_FALSE(clear) << where << ": " << message.toStdString();
                 }
                 failedFile = fault.Paths[n - 1];
+                failedCall = fault.Calls[n - 1];
             }
             if (clear) {
                 // Saved, with the record left whole: the next load keeps the
@@ -274,9 +308,11 @@ TEST_F(RollbackRecordTest, EveryFileOperationOfTheRecordMayFail) {
                 EXPECT_EQ(Records(), QStringList()) << where;
                 continue;
             }
-            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(failedFile)) &&
-                        message.contains(QStringLiteral("保存前の状態のまま")))
-                << where << ": " << message.toStdString();
+            EXPECT_EQ(message, WriteFailedMessage(WriteFailure::Untouched,
+                                                  RecordNotMadeMessage(InjectedFailureMessage(
+                                                      failedFile, failedCall)),
+                                                  kSaveWords))
+                << where;
             EXPECT_EQ(file.Read(), original) << where;
             EXPECT_EQ(Records(), QStringList()) << where << ": a record was left";
             EXPECT_EQ(EditableImage(LoadedSave), EditableImage(edited)) << where;
@@ -325,9 +361,13 @@ TEST_F(RollbackRecordTest, AFailedWriteTellsWhetherAnyByteChanged) {
         LoadImage(file);
         EditEachTable();
         bool failed = false; // only the first such call of the save fails
+        QString backup;      // the backup's first call, which fails
         Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
             const bool fails = path == file.Path && op == c.Fails && !failed;
             failed = failed || fails;
+            if (KindOf(path) == Files::Backups && backup.isEmpty()) {
+                backup = path;
+            }
             return KindOf(path) == Files::Backups || fails;
         };
         QString message;
@@ -339,10 +379,14 @@ TEST_F(RollbackRecordTest, AFailedWriteTellsWhetherAnyByteChanged) {
         }
         Seams().FileFault = nullptr;
         EXPECT_EQ(file.Read(), original) << c.What;
-        EXPECT_TRUE(message.contains(QStringLiteral("ファイルは保存前の状態のままです")))
-            << c.What << ": " << message.toStdString();
-        EXPECT_EQ(message.contains(QStringLiteral("バックアップなしで")), c.Wrote)
-            << c.What << ": " << message.toStdString();
+        const QString noBackup = BackupNotMadeWarning(
+            file.Path, FileErrorMessage(backup, FileAction::Create, InjectedFaultReason()),
+            BackupFolder());
+        EXPECT_EQ(message,
+                  WriteFailedMessage(c.Wrote ? WriteFailure::PutBack : WriteFailure::Untouched,
+                                     InjectedFailureMessage(file.Path, c.Fails), kSaveWords,
+                                     c.Wrote ? std::optional(noBackup) : std::nullopt))
+            << c.What;
         EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << c.What;
     }
 }
@@ -364,9 +408,9 @@ TEST_F(RollbackRecordTest, ALoadThatCannotPutTheBytesBackKeepsTheRecordForTheNex
             ReadSave();
             ADD_FAILURE() << OpName(op) << ": no error";
         } catch (const SaveFileError& e) {
-            EXPECT_TRUE(e.Message.contains(QStringLiteral("元に戻せませんでした")) &&
-                        e.Message.contains(QDir::toNativeSeparators(RecordPath(file.Path))))
-                << OpName(op) << ": " << e.what();
+            EXPECT_EQ(e.Message, RecordNotPutBackMessage(InjectedFailureMessage(file.Path, op),
+                                                         RecordPath(file.Path)))
+                << OpName(op);
         }
         Seams().FileFault = nullptr;
         EXPECT_EQ(LoadedSave.ItemCounts[0], 77) << OpName(op);

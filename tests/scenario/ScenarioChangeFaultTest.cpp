@@ -16,6 +16,7 @@
 #include "save/LoadedSave.h"
 #include "save/RollbackRecord.h"
 #include "save/SaveError.h"
+#include "scenario/ScenarioSnapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,11 +199,11 @@ TEST_F(ScenarioChangeFaultTest, AFileCutShortBeforeTheReadIsRefusedAndNothingIsW
             }
             EXPECT_EQ(std::count(plan.Calls.begin(), plan.Calls.end(), Op::Write), 0) << c.What;
         }
-        const QString named = c.CutsSnapshot ? snapshotPath : save.Path;
-        EXPECT_TRUE(message.contains(QStringLiteral("短すぎます")) &&
-                    message.contains(QDir::toNativeSeparators(named)) &&
-                    message.contains(QStringLiteral("元のまま")))
-            << c.What << ": " << message.toStdString();
+        EXPECT_EQ(message, WriteFailedMessage(WriteFailure::Untouched,
+                                              TooShortMessage(FileRole::Snapshot, snapshotPath,
+                                                              c.Length, kSnapshotSize),
+                                              kScenarioChangeWords))
+            << c.What;
         EXPECT_EQ(save.Read(), original) << c.What;
         EXPECT_EQ(FolderEntries(Backups.path()), backups) << c.What;
         EXPECT_TRUE(SameState(LoadedSave, loaded)) << c.What;
@@ -225,9 +226,14 @@ TEST_F(ScenarioChangeFaultTest, ACaptureFromASourceCutShortWritesNoSnapshot) {
                 message = e.Message;
             }
         }
-        EXPECT_TRUE(message.contains(QStringLiteral("短すぎます")) &&
-                    message.contains(QDir::toNativeSeparators(source.Path)))
-            << length << ": " << message.toStdString();
+        // The capture needs the source as far as region B's end.
+        const qint64 reached = std::max(length, static_cast<qint64>(SaveLayout::kRegionAOffset));
+        EXPECT_EQ(message,
+                  SnapshotNotWrittenMessage(
+                      TooShortMessage(FileRole::Save, source.Path, reached,
+                                      SaveLayout::kRegionBOffset + SaveLayout::kRegionBSize),
+                      snapshotPath))
+            << length;
         EXPECT_EQ(FolderEntries(source.FolderPath()), entries) << length;
     }
 }

@@ -9,6 +9,7 @@
 #include "save/BinaryFile.h"
 #include "save/LoadedSave.h"
 #include "save/SaveError.h"
+#include "scenario/ScenarioSnapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -210,14 +211,25 @@ TEST_F(ScenarioChangeTest, AMissingOrShortFileChangesNothingAndCreatesNothing) {
         qsizetype SaveLength;     // 0: no save file
         qsizetype SnapshotLength; // 0: no snapshot file
         bool SnapshotIsFolder;
-        bool NamesTheSnapshot; // else the message names the save
+        QString (*Cause)(const QString& save, const QString& snapshot); // of the message
     };
     const Case cases[] = {
-        {"missing snapshot", 26829, 0, false, true},
-        {"short snapshot", 26829, 9214, false, true},
-        {"snapshot is a folder", 26829, 0, true, true},
-        {"missing save", 0, 9215, false, false},
-        {"short save", 26828, 9215, false, false},
+        {"missing snapshot", 26829, 0, false,
+         [](const QString&, const QString& s) {
+             return MissingFileMessage(FileRole::Snapshot, s);
+         }},
+        {"short snapshot", 26829, 9214, false,
+         [](const QString&, const QString& s) {
+             return TooShortMessage(FileRole::Snapshot, s, 9214, kSnapshotSize);
+         }},
+        {"snapshot is a folder", 26829, 0, true,
+         [](const QString&, const QString& s) {
+             return MissingFileMessage(FileRole::Snapshot, s);
+         }},
+        {"missing save", 0, 9215, false,
+         [](const QString& v, const QString&) { return MissingFileMessage(FileRole::Save, v); }},
+        {"short save", 26828, 9215, false,
+         [](const QString& v, const QString&) { return TooShortForSaveMessage(v, 26828); }},
     };
     for (const Case& c : cases) {
         QTemporaryDir folder;
@@ -243,10 +255,10 @@ TEST_F(ScenarioChangeTest, AMissingOrShortFileChangesNothingAndCreatesNothing) {
             ChangeScenario(Entry(28), QDir(folder.path()));
             ADD_FAILURE() << c.What << ": no error";
         } catch (const SaveFileError& e) {
-            const QString named = c.NamesTheSnapshot ? snapshotPath : savePath;
-            EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(named)))
-                << c.What << ": " << e.what();
-            EXPECT_TRUE(e.Message.contains(QStringLiteral("元のまま"))) << c.What;
+            EXPECT_EQ(e.Message,
+                      WriteFailedMessage(WriteFailure::Untouched, c.Cause(savePath, snapshotPath),
+                                         kScenarioChangeWords))
+                << c.What;
         }
         EXPECT_EQ(FolderEntries(folder.path()), entries) << c.What;
         if (c.SaveLength > 0) {
@@ -278,7 +290,7 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
         for (const Op op : {Op::Open, Op::Read, Op::Write, Op::Flush}) {
             for (int failAt = 1;; ++failAt) {
                 // The backup and the record have tests of their own.
-                const auto [failed, message] =
+                const auto [failed, message, failedPath] =
                     RunFailing(op, failAt, [&] { ChangeScenario(Entry(code), Folder()); });
                 if (!failed) {
                     EXPECT_EQ(save.Read(), changed);
@@ -291,8 +303,10 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
                                        .arg(static_cast<int>(op))
                                        .arg(failAt)
                                        .toStdString();
-                EXPECT_TRUE(message.contains(QStringLiteral("元のまま")))
-                    << where << ": " << message.toStdString();
+                EXPECT_EQ(message, WriteFailedMessage(WriteFailure::Untouched,
+                                                      InjectedFailureMessage(failedPath, op),
+                                                      kScenarioChangeWords))
+                    << where;
                 EXPECT_EQ(save.Read(), original) << where;
                 EXPECT_EQ(LoadedSave.ScenarioCode, loaded.ScenarioCode) << where;
                 EXPECT_EQ(LoadedSave.TurnsElapsed, loaded.TurnsElapsed) << where;
@@ -311,10 +325,10 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
                 ChangeScenario(Entry(code), Folder());
                 ADD_FAILURE() << "no error";
             } catch (const SaveFileError& e) {
-                EXPECT_TRUE(e.Message.contains(QStringLiteral("セーブファイルは元のままです")))
-                    << e.what();
-                EXPECT_FALSE(e.Message.contains(QStringLiteral("元に戻せなかった"))) << e.what();
-                EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(save.Path))) << e.what();
+                EXPECT_EQ(e.Message,
+                          WriteFailedMessage(WriteFailure::Untouched,
+                                             InjectedFailureMessage(save.Path, Op::Write),
+                                             kScenarioChangeWords));
             }
         }
 
@@ -418,7 +432,7 @@ TEST_F(ScenarioChangeTest, AFailedCaptureLeavesTheOldSnapshotAndNoOtherFile) {
     for (const Op op : {Op::Open, Op::Read, Op::Write, Op::Flush}) {
         for (int failAt = 1;; ++failAt) {
             // The backup has tests of its own; a capture makes no record.
-            const auto [failed, message] =
+            const auto [failed, message, failedPath] =
                 RunFailing(op, failAt, [&] { CaptureSnapshot(save.Path, path); });
             if (!failed) {
                 EXPECT_TRUE(WriteFile(path, old));

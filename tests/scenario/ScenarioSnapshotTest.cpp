@@ -141,12 +141,8 @@ TEST(SnapshotFolderSearch, FoldersInOrderEachOnceAndTheMessageNamesThemAll) {
     EXPECT_EQ(folders, (QStringList{QDir::cleanPath(work.path()), clean, program} + own));
     EXPECT_TRUE(EditorSnapshotFolder().endsWith(QStringLiteral("/snapshots")));
 
-    const QString message = MissingSnapshotMessage(QStringLiteral("C28.BaK"), folders);
-    EXPECT_TRUE(message.contains(QStringLiteral("「C28.BaK」"))) << message.toStdString();
-    for (const QString& folder : folders) {
-        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(folder))) << message.toStdString();
-    }
-    EXPECT_FALSE(message.contains(QStringLiteral("通常のファイルではありません")));
+    EXPECT_EQ(MissingSnapshotMessage(QStringLiteral("C28.BaK"), folders),
+              SnapshotNotFoundMessage(QStringLiteral("C28.BaK"), folders, {}));
 }
 
 #ifndef Q_OS_WIN
@@ -170,10 +166,10 @@ TEST(SnapshotFolderSearch, OnlyARegularFileIsASnapshotFile) {
         const QStringList folders{saves.path()};
         EXPECT_EQ(SnapshotFileIn(saves.path(), QStringLiteral("C02.BaK")), std::nullopt) << c.What;
         EXPECT_EQ(FindSnapshotFolder(QStringLiteral("C02.BaK"), folders), std::nullopt) << c.What;
-        const QString message = MissingSnapshotMessage(QStringLiteral("C02.BaK"), folders);
-        EXPECT_TRUE(
-            message.contains(QStringLiteral("（「C02.BaK」は通常のファイルではありません）")))
-            << c.What << ": " << message.toStdString();
+        EXPECT_EQ(MissingSnapshotMessage(QStringLiteral("C02.BaK"), folders),
+                  SnapshotNotFoundMessage(QStringLiteral("C02.BaK"), folders,
+                                          {QStringLiteral("C02.BaK")}))
+            << c.What;
 
         const QString regular = QDir(saves.path()).filePath(QStringLiteral("c02.bak"));
         ASSERT_TRUE(WriteFile(regular, QByteArray("x")));

@@ -11,6 +11,7 @@
 #include "screens/Form1.h"
 #include "screens/Form2.h"
 #include "screens/ScreenConventions.h"
+#include "screens/ScreenTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,17 +34,17 @@ TEST(FileWorkTest, EveryFailureBecomesAMessageNamingWhatFailed) {
          [] { throw SaveFileError(QStringLiteral("ファイル「a」を開けませんでした。")); },
          QStringLiteral("ファイル「a」を開けませんでした。")},
         {"memory ran out", [] { throw std::bad_alloc(); },
-         QStringLiteral("データセーブができませんでした。\n理由：メモリーが足りません")},
+         Screens::WorkFailedMessage(Screens::kSaveWork, Screens::kOutOfMemoryReason.toString())},
         {"another exception", [] { throw std::length_error("vector too long"); },
-         QStringLiteral(
-             "データセーブができませんでした。\n理由：予期しないエラー（vector too long）")},
+         Screens::WorkFailedMessage(Screens::kSaveWork, Screens::UnexpectedErrorReason(
+                                                            QStringLiteral("vector too long")))},
         {"something that is no exception", [] { throw 42; },
-         QStringLiteral("データセーブができませんでした。\n理由：予期しないエラー")},
+         Screens::WorkFailedMessage(Screens::kSaveWork,
+                                    Screens::kUnexpectedErrorReason.toString())},
     };
     for (const auto& c : cases) {
         std::optional<QString> message;
-        ASSERT_NO_THROW(message = Screens::FileWorkFailure(QStringLiteral("データセーブ"), c.Raise))
-            << c.What;
+        ASSERT_NO_THROW(message = Screens::FileWorkFailure(Screens::kSaveWork, c.Raise)) << c.What;
         EXPECT_EQ(message.value_or(QString()), c.Expected) << c.What;
         EXPECT_EQ(message.has_value(), !c.Expected.isEmpty()) << c.What;
     }
@@ -102,8 +103,8 @@ TEST(FileWorkTest, MemoryRunningOutInAHandlerEndsInAMessage) {
         ScreenTest::Find<QPushButton>(menu, "Command7")->click();
     }
     EXPECT_EQ(ScreenTest::Messages,
-              QStringList{
-                  QStringLiteral("データセーブができませんでした。\n理由：メモリーが足りません")});
+              QStringList{Screens::WorkFailedMessage(Screens::kSaveWork,
+                                                     Screens::kOutOfMemoryReason.toString())});
     EXPECT_EQ(LoadedSave.ItemCounts[0], 1234);
     EXPECT_EQ(save.Read(), Fixture::PatternImage());
     EXPECT_EQ(ScreenTest::EndProgramCalls, 0);

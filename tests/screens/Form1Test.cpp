@@ -269,8 +269,7 @@ TEST_F(Form1Test, OpenOfASaveThatFailsOrOfNothingLeavesTheChooser) {
     form.show();
     form.Open(save.Path);
     ASSERT_EQ(ScreenTest::Messages.size(), 1);
-    EXPECT_TRUE(ScreenTest::Messages.front().contains(QStringLiteral("短すぎ")))
-        << ScreenTest::Messages.front().toStdString();
+    EXPECT_EQ(ScreenTest::Messages.front(), TooShortForSaveMessage(save.Path, 100));
     EXPECT_EQ(form.Menu(), nullptr);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(save.FolderPath()));
@@ -598,10 +597,10 @@ TEST_F(Form1Test, AFilesContextMenuOpensTheRestoreDialogForIt) {
             QTest::keyClick(menu, way.Answer);
         });
         way.Open();
-        EXPECT_EQ(menuTexts, QStringList{QStringLiteral("バックアップから戻す…")});
-        EXPECT_EQ(dialogFor, way.Dialog ? QStringLiteral("「%1」のバックアップ（新しい順）：")
-                                              .arg(QString::fromLatin1(way.Dialog))
-                                        : QString());
+        EXPECT_EQ(menuTexts, QStringList{Screens::kRestoreMenuEntry.toString()});
+        EXPECT_EQ(dialogFor, way.Dialog
+                                 ? Screens::BackupListHeading(QString::fromLatin1(way.Dialog))
+                                 : QString());
         EXPECT_EQ(files->currentItem()->text(), QStringLiteral("Save02.fts"));
     }
     EXPECT_EQ(ScreenTest::EndProgramCalls, 0);

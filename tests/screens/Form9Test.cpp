@@ -260,7 +260,9 @@ TEST_F(Form9Test, SnapshotIsTakenFromTheSavesFolderOrTheEditorsOwn) {
     EXPECT_EQ(ReadU8(Save.Read(), 0), 29);
     ASSERT_EQ(ScreenTest::Messages.size(), 1);
     const QString message = ScreenTest::Messages.front();
-    EXPECT_TRUE(message.contains(QStringLiteral("「C30.BaK」"))) << message.toStdString();
+    EXPECT_EQ(message,
+              SnapshotNotFoundMessage(QStringLiteral("C30.BaK"), SnapshotFolders(Save.Path), {}));
+    // Among the folders searched: the working folder, the save's and the editor's own.
     for (const QString& folder : {Snapshots.path(), Save.FolderPath(), OwnSnapshots.path()}) {
         EXPECT_TRUE(message.contains(QDir::toNativeSeparators(QDir::cleanPath(folder))))
             << message.toStdString();

@@ -29,10 +29,7 @@ TEST(LoadNotice, TheMenuTellsOfAPutBackWriteBeforeItShows) {
         shownBefore = menu.isVisible();
     };
     menu.Load();
-    EXPECT_EQ(
-        ScreenTest::Messages,
-        QStringList{QStringLiteral("前回のセーブ（またはシナリオ変更）は途中で止まっていました。"
-                                   "セーブファイルをその前の状態に戻しました。")});
+    EXPECT_EQ(ScreenTest::Messages, QStringList{kRolledBackNotice.toString()});
     EXPECT_FALSE(shownBefore) << "the menu showed before the notice";
     EXPECT_EQ(save.Read(), original);
 }

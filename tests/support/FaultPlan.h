@@ -79,10 +79,12 @@ private:
 
 // What work did under a plan that fails the nth call of one kind of
 // operation on the operation's own files: whether the plan failed a call, and
-// the message of the SaveFileError that work raised (empty for none).
+// the message of the SaveFileError that work raised (empty for none), and the
+// file of the failed call.
 struct FaultRun {
     bool Failed;
     QString Message;
+    QString FailedPath;
 };
 template <typename Work> FaultRun RunFailing(FileIo::Operation kind, int nth, Work work) {
     const FaultPlan plan(kind, nth);
@@ -92,7 +94,29 @@ template <typename Work> FaultRun RunFailing(FileIo::Operation kind, int nth, Wo
     } catch (const SaveFileError& e) {
         message = e.Message;
     }
-    return {plan.Failures > 0, message};
+    return {plan.Failures > 0, message,
+            plan.Failures > 0 ? plan.Paths[static_cast<std::size_t>(nth) - 1] : QString()};
+}
+
+// The message of a failure the plan made of the operation op on one open
+// file (BinaryFile) at path: what could not be done, and the test's reason.
+inline QString InjectedFailureMessage(const QString& path, FileIo::Operation op) {
+    FileAction action = FileAction::Write; // a new length is written
+    switch (op) {
+    case FileIo::Operation::Open:
+        action = FileAction::Open;
+        break;
+    case FileIo::Operation::Read:
+        action = FileAction::Read;
+        break;
+    case FileIo::Operation::Flush:
+        action = FileAction::Flush;
+        break;
+    case FileIo::Operation::Write:
+    case FileIo::Operation::Resize:
+        break;
+    }
+    return FileErrorMessage(path, action, InjectedFaultReason());
 }
 
 inline const char* OpName(FileIo::Operation op) {
