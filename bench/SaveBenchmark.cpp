@@ -76,10 +76,12 @@ public:
         return QFile::encodeName(Dir.filePath(name));
     }
     QByteArray SavePath() const { return NativePath(QStringLiteral("Save01.fts")); }
-    // A record file for the undoable floors, made once, as the editor's is.
+    // A record file for the undoable floors, made once, as the editor's is,
+    // in the folder of the editor's records.
     QByteArray RecordFile() const {
-        Write(QStringLiteral("floor.rollback"), QByteArray(64 * 1024, '\0'));
-        return NativePath(QStringLiteral("floor.rollback"));
+        QDir(Dir.path()).mkdir(QStringLiteral("records"));
+        Write(QStringLiteral("records/floor.rollback"), QByteArray(64 * 1024, '\0'));
+        return NativePath(QStringLiteral("records/floor.rollback"));
     }
 
     // The save's layout bytes as they are on disk now.
@@ -198,9 +200,9 @@ void BM_ChangeScenario(benchmark::State& state) {
     state.SetLabel(start ? "with a start position" : "without a start position");
 }
 
-// The no-change save that comes first after a load, which must find that
-// nothing is to be written before it reads more than the layout: on the demo
-// save as it is (MiB:0) and on one of 100 MiB.
+// The no-change save that comes first after a load (its backup still due),
+// which finds that nothing is to be written without a system call: on the
+// demo save as it is (MiB:0) and on one of 100 MiB.
 void BM_WriteSaveNoChangeFirstAfterLoad(benchmark::State& state) {
     const DemoFolder demo(state.range(0));
     for (auto _ : state) {
@@ -212,19 +214,33 @@ void BM_WriteSaveNoChangeFirstAfterLoad(benchmark::State& state) {
 // The floors. Each case runs one floor_* call per iteration and stops with an
 // error when a call fails or writes other than it should.
 
-// The floor of BM_ReadSave: record:1 also reads the start of a record file.
-void BM_FloorLoad(benchmark::State& state) {
+// The floor of BM_ReadSave: open, fstat, read, close, and between them the
+// look for the save's two rollback records (of this version's name and of
+// the earlier one) as the editor's load makes it: record:0 in a folder not
+// made yet, record:1 where the first is there, cleared.
+void FloorLoad(benchmark::State& state, bool lookForRecords) {
     const DemoFolder demo;
     const QByteArray path = demo.SavePath();
-    const QByteArray record = state.range(0) == 1 ? demo.RecordFile() : QByteArray();
-    const char* recordPath = record.isEmpty() ? nullptr : record.constData();
+    const QByteArray record = lookForRecords && state.range(0) == 1
+                                  ? demo.RecordFile()
+                                  : demo.NativePath(QStringLiteral("records/0-0.rollback"));
+    const QByteArray earlier = demo.NativePath(QStringLiteral("records/0.rollback"));
+    const char* const records[] = {record.constData(), earlier.constData(), nullptr};
     std::vector<unsigned char> image(kMinFileSize);
     for (auto _ : state) {
-        if (floor_load(path.constData(), recordPath, image.data(), image.size()) != 0) {
+        if (floor_load(path.constData(), lookForRecords ? records : nullptr, image.data(),
+                       image.size()) != 0) {
             state.SkipWithError("floor_load failed");
             break;
         }
     }
+}
+void BM_FloorLoad(benchmark::State& state) {
+    FloorLoad(state, true);
+}
+// Only the calls on the save: open, fstat, read, close.
+void BM_FloorLoadPlain(benchmark::State& state) {
+    FloorLoad(state, false);
 }
 
 // Runs the jobs in turn, one per iteration; the writes of the last one
@@ -297,18 +313,6 @@ void BM_FloorUndoableWriteOneName(benchmark::State& state) {
     FloorOneName(state, true);
 }
 
-// The floor of a save that finds nothing to write: open, read the layout,
-// close, on the demo save or on one of 100 MiB.
-void BM_FloorNoChange(benchmark::State& state) {
-    const DemoFolder demo(state.range(0));
-    const QByteArray loaded = demo.Layout();
-    const QByteArray path = demo.SavePath();
-    RunFloor(state, {SaveJob(path, loaded)});
-    if (state.counters["writes"] != 0) {
-        state.SkipWithError("a save with no change wrote");
-    }
-}
-
 // The floor of BM_ChangeScenario, alternating between the same two codes;
 // undoable as FloorEveryField.
 void FloorChangeScenario(benchmark::State& state, bool start, bool undoable) {
@@ -363,17 +367,12 @@ BENCHMARK(BM_FloorLoad)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+BENCHMARK(BM_FloorLoadPlain)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorWriteEveryField)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorUndoableWriteEveryField)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorWriteOneName)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorUndoableWriteOneName)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorUndoableChangeScenario)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_FloorNoChange)
-    ->ArgName("MiB")
-    ->Arg(0)
-    ->Arg(100)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
 BENCHMARK(BM_FloorChangeScenario)
     ->ArgName("start")
     ->Arg(1)

@@ -6,8 +6,10 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdint.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,7 +57,18 @@ static int close_keeping_errno(int fd, int result) {
     return result;
 }
 
-int floor_load(const char* path, const char* record, unsigned char* image, size_t size) {
+/* Looks for a record file: none there, or its start read. */
+static int look_for_record(const char* path) {
+    struct stat st;
+    if (lstat(path, &st) != 0) {
+        return errno == ENOENT ? 0 : -1;
+    }
+    unsigned char start[16];
+    const int rec = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    return rec < 0 ? -1 : close_keeping_errno(rec, read_all(rec, start, sizeof(start), 0));
+}
+
+int floor_load(const char* path, const char* const* records, unsigned char* image, size_t size) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return -1;
@@ -68,10 +81,8 @@ int floor_load(const char* path, const char* record, unsigned char* image, size_
         errno = EINVAL;
         return close_keeping_errno(fd, -1);
     }
-    if (record != NULL) {
-        unsigned char start[16];
-        const int rec = open(record, O_RDONLY | O_CLOEXEC);
-        if (rec < 0 || close_keeping_errno(rec, read_all(rec, start, sizeof(start), 0)) != 0) {
+    for (; records != NULL && *records != NULL; ++records) {
+        if (look_for_record(*records) != 0) {
             return close_keeping_errno(fd, -1);
         }
     }
@@ -131,8 +142,70 @@ static size_t find_runs(const unsigned char* before, const unsigned char* after,
     return count;
 }
 
+/* CRC-32 as zip has it, eight bytes a step (slicing by 8): the record's
+ * checksum, computed as fast as plain C does it. */
+static uint32_t crc_tables[8][256];
+
+static void crc_init(void) {
+    if (crc_tables[0][1] != 0) {
+        return;
+    }
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        crc_tables[0][n] = c;
+    }
+    for (uint32_t n = 0; n < 256; ++n) {
+        for (int k = 1; k < 8; ++k) {
+            crc_tables[k][n] =
+                (crc_tables[k - 1][n] >> 8) ^ crc_tables[0][crc_tables[k - 1][n] & 0xFF];
+        }
+    }
+}
+
+static uint32_t crc32_of(const unsigned char* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint32_t low;
+        uint32_t high;
+        memcpy(&low, p, 4); /* little-endian, as the bench machine is */
+        memcpy(&high, p + 4, 4);
+        low ^= c;
+        c = crc_tables[7][low & 0xFF] ^ crc_tables[6][(low >> 8) & 0xFF] ^
+            crc_tables[5][(low >> 16) & 0xFF] ^ crc_tables[4][low >> 24] ^
+            crc_tables[3][high & 0xFF] ^ crc_tables[2][(high >> 8) & 0xFF] ^
+            crc_tables[1][(high >> 16) & 0xFF] ^ crc_tables[0][high >> 24];
+    }
+    for (; n > 0; ++p, --n) {
+        c = crc_tables[0][(c ^ *p) & 0xFF] ^ (c >> 8);
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+/* The record file, opened as the editor's is made safe to write: not through
+ * a link, a regular file of one link, locked against another writer, and
+ * its start read to see that it tells of no write cut off. */
+static int open_record(const char* path) {
+    const int fd = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st;
+    unsigned char start[16];
+    static const unsigned char cleared[16];
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        flock(fd, LOCK_EX | LOCK_NB) != 0 || read_all(fd, start, sizeof(start), 0) != 0 ||
+        memcmp(start, cleared, sizeof(start)) != 0) {
+        return close_keeping_errno(fd, -1);
+    }
+    return fd;
+}
+
 /* The record of the runs: per run its offset and length (8 bytes each), its
- * old and its new bytes, written and flushed at the record file's start. */
+ * old and its new bytes, then the CRC-32 of all that, written and flushed at
+ * the record file's start. */
 static int write_record(int record, const unsigned char* before, const unsigned char* after,
                         const size_t* begins, const size_t* ends, size_t count,
                         unsigned char* buffer) {
@@ -146,6 +219,9 @@ static int write_record(int record, const unsigned char* before, const unsigned 
         memcpy(buffer + n, after + begins[r], ends[r] - begins[r]);
         n += ends[r] - begins[r];
     }
+    const uint32_t crc = crc32_of(buffer, n);
+    memcpy(buffer + n, &crc, sizeof(crc));
+    n += sizeof(crc);
     return write_all(record, buffer, n, 0) != 0 || fdatasync(record) != 0 ? -1 : 0;
 }
 
@@ -160,6 +236,14 @@ int floor_write(const struct floor_job* job, unsigned char* scratch) {
     if (fd < 0) {
         return -1;
     }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        return close_keeping_errno(fd, -1);
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size < (off_t)job->layout_size) {
+        errno = EINVAL;
+        return close_keeping_errno(fd, -1);
+    }
     if (job->snapshot != NULL) {
         const int snap = open(job->snapshot, O_RDONLY | O_CLOEXEC);
         if (snap < 0) {
@@ -169,23 +253,42 @@ int floor_write(const struct floor_job* job, unsigned char* scratch) {
             return close_keeping_errno(fd, -1);
         }
     }
+    /* The record's lock first: no other writer between the read and the
+     * write. */
+    int record = -1;
+    if (job->record != NULL) {
+        crc_init();
+        record = open_record(job->record);
+        if (record < 0) {
+            return close_keeping_errno(fd, -1);
+        }
+    }
     if (read_all(fd, before, job->layout_size, 0) != 0) {
+        if (record >= 0) {
+            close_keeping_errno(record, -1);
+        }
         return close_keeping_errno(fd, -1);
     }
     memcpy(after, before, job->layout_size);
     job->build(after, snapshot, job->context);
     const size_t count = find_runs(before, after, job->layout_size, begins, ends);
     if (count == 0) {
+        if (record >= 0) {
+            close_keeping_errno(record, 0);
+        }
         return close_keeping_errno(fd, 0);
     }
-    int record = -1;
-    if (job->record != NULL) {
-        record = open(job->record, O_RDWR | O_CLOEXEC);
-        if (record < 0 ||
-            write_record(record, before, after, begins, ends, count, record_bytes) != 0) {
-            if (record >= 0) {
-                close_keeping_errno(record, -1);
-            }
+    if (record >= 0) {
+        if (write_record(record, before, after, begins, ends, count, record_bytes) != 0) {
+            close_keeping_errno(record, -1);
+            return close_keeping_errno(fd, -1);
+        }
+        /* The path still names the file just before its first byte: the
+         * game saves by renaming a new file over the old one. */
+        struct stat named;
+        if (stat(job->save, &named) != 0 || named.st_dev != st.st_dev ||
+            named.st_ino != st.st_ino) {
+            close_keeping_errno(record, -1);
             return close_keeping_errno(fd, -1);
         }
     }

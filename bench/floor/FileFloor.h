@@ -19,25 +19,30 @@ extern "C" {
 #define FLOOR_MERGE_GAP 64
 
 /* A load: open, fstat (a regular file of at least size bytes, as the
- * editor checks), read size bytes into image, close. With a record file (not
- * NULL), between the fstat and the read its first 16 bytes are read, as the
- * editor looks whether its record of the save tells of a write cut off:
- * open, pread, close. */
-int floor_load(const char* path, const char* record, unsigned char* image, size_t size);
+ * editor checks), read size bytes into image, close. With records (a list
+ * of paths ending in NULL), between the fstat and the read each is looked
+ * for as the editor looks for its rollback records of the save (of this
+ * version's name and of the earlier one): lstat, and where the file is
+ * there its first 16 bytes read (open, pread, close). */
+int floor_load(const char* path, const char* const* records, unsigned char* image, size_t size);
 
 /* A write in place into the first layout_size bytes of the file save: open
- * it read-write (and snapshot read-only, when not NULL: snapshot_size bytes
- * of it are read and it is closed again), pread the layout, let build put the
- * job's new bytes into a copy of it (build writes only the bytes the job
- * owns), pwrite each run where the copy differs, runs less than
- * FLOOR_MERGE_GAP apart as one write, fsync when anything was written, close.
+ * it read-write, fstat (a regular file of at least layout_size bytes; and
+ * snapshot read-only, when not NULL: snapshot_size bytes of it are read and
+ * it is closed again), pread the layout, let build put the job's new bytes
+ * into a copy of it (build writes only the bytes the job owns), pwrite each
+ * run where the copy differs, runs less than FLOOR_MERGE_GAP apart as one
+ * write, fsync when anything was written, close.
  *
  * With a record file (not NULL), the write can be undone after a crash or a
- * power cut, as the editor's are, with the least that needs: before the
- * save's first byte, the offset, length, old and new bytes of every run go
- * into the record file (which is there already) in one pwrite at its start,
- * flushed with fdatasync; after the save's fsync its first 16 bytes are
- * zeroed (not flushed). No checksum, no check of the record.
+ * power cut, as the editor's are, with the least that needs: the record file
+ * (which is there already) opened without following a link, checked to be a
+ * regular file of one link, locked (flock) and its first 16 bytes read to
+ * see that it tells of no write cut off; then the offset, length, old and
+ * new bytes of every run and their CRC-32 in one pwrite at its start,
+ * flushed with fdatasync; a stat of the save's path, that it still names the
+ * file opened, just before the save's first byte; after the save's fsync the
+ * record's first 16 bytes are zeroed (not flushed).
  *
  * scratch holds FLOOR_SCRATCH(layout_size, snapshot_size) bytes. Returns the
  * number of writes into the save. */

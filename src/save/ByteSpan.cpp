@@ -26,6 +26,20 @@ namespace {
 
 constexpr qint64 kBlock = 64;
 
+// Whether n bytes at a and b are equal: the few bytes of a field compared in
+// place, longer stretches by memcmp.
+bool SameBytes(const char* a, const char* b, qint64 n) {
+    if (n <= 16) {
+        for (qint64 i = 0; i < n; ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
+}
+
 } // namespace
 
 qint64 NextDifference(const char* a, const char* b, qint64 from, qint64 end) {
@@ -54,8 +68,7 @@ std::vector<ByteSpan> DifferingSpans(const char* a, const char* b, qint64 size,
     auto span = spans.begin();
     while (span != spans.end() && span->Begin < size) {
         const qint64 end = std::min(span->End, size);
-        if (std::memcmp(a + span->Begin, b + span->Begin,
-                        static_cast<std::size_t>(end - span->Begin)) != 0) {
+        if (!SameBytes(a + span->Begin, b + span->Begin, end - span->Begin)) {
             differing.push_back(*span);
             ++span;
             continue;

@@ -241,24 +241,32 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
     std::vector<ByteSpan> whole;
     const std::vector<ByteSpan>* owned = &ownedSpans;
     qint64 oldLength = 0;
+    bool opened = false; // and not read since
+    QByteArray lastRead; // what the images are built on
     Images images;
     const auto open = [&] {
         try {
             file.reset();
             file.emplace(path, BinaryFile::Mode::ReadWrite);
+            opened = true;
         } catch (const SaveFileError& error) {
             throw untouched(error.Message);
         }
     };
     const auto read = [&] {
         try {
-            oldLength = file->SizeNow();
+            // The size the open just took, else the size now.
+            oldLength = std::exchange(opened, false) ? file->Size() : file->SizeNow();
             if (newLength) {
                 whole = {{0, std::max(oldLength, *newLength)}};
                 owned = &whole;
             }
             const qint64 readEnd = std::max(kLayoutSize, owned->empty() ? 0 : owned->back().End);
-            images = Build(ReadImage(*file, readEnd), build, newLength);
+            QByteArray bytes = ReadImage(*file, readEnd);
+            if (bytes != lastRead) { // the same bytes build the same image
+                lastRead = bytes;
+                images = Build(std::move(bytes), build, newLength);
+            }
         } catch (const SaveFileError& error) {
             throw untouched(error.Message);
         }

@@ -25,7 +25,8 @@ using ConfirmChangedFile = std::function<bool()>;
 // Builds the new bytes of the file in image, which holds the file's first
 // bytes as just read (the save layout, or as far as the owned spans reach).
 // It changes bytes of the owned spans only, and the image's length only for
-// a write with a new length (to that length).
+// a write with a new length (to that length). The same bytes build the same
+// image: a read again that finds the same bytes keeps the image.
 using BuildImage = std::function<void(QByteArray& image)>;
 
 struct InPlaceResult {

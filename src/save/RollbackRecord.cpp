@@ -15,8 +15,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -105,10 +105,13 @@ private:
 
 // The record's name in its folder: the save's identity, in hexadecimal.
 QString RecordName(const FileIdentity& identity) {
-    char name[48];
-    std::snprintf(name, sizeof(name), "%016llx-%016llx.rollback",
-                  static_cast<unsigned long long>(identity.Volume),
-                  static_cast<unsigned long long>(identity.Index));
+    // "%016llx-%016llx.rollback", without the cost of a format.
+    char name[] = "0000000000000000-0000000000000000.rollback";
+    for (const auto& [value, at] : {std::pair{identity.Volume, 0}, std::pair{identity.Index, 17}}) {
+        for (int digit = 0; digit < 16; ++digit) {
+            name[at + 15 - digit] = "0123456789abcdef"[(value >> (4 * digit)) & 0xF];
+        }
+    }
     return QString::fromLatin1(name);
 }
 

@@ -21,8 +21,8 @@ void DecodeNameText(const std::uint8_t* bytes, QString& text, bool* clean) {
         text.resize(static_cast<qsizetype>(kNameSize));
     }
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    std::fill_n(out, kNameSize, u' '); // the fill, where the decoded text ends sooner
-    ShiftJis::DecodeInto(bytes, kNameSize, out, clean);
+    const std::size_t n = ShiftJis::DecodeInto(bytes, kNameSize, out, clean);
+    std::fill(out + n, out + kNameSize, u' '); // where the decoded text ends sooner
 }
 
 QString DecodeNameText(const std::uint8_t* bytes, bool* clean) {

@@ -102,12 +102,16 @@ TEST_F(InPlaceWriteTest, ANewLengthIsWrittenAndEveryFailurePutsTheOldOneBack) {
                         message = e.Message;
                     }
                 }
+                const QString cause = InjectedFailureMessage(file.Path, calls[n - 1]);
                 if (!sticky) {
                     EXPECT_EQ(file.Read(), original) << where;
-                    EXPECT_TRUE(message.contains(kWords.Untouched)) << where;
+                    EXPECT_EQ(message, WriteFailedMessage(WriteFailure::Untouched, cause, kWords))
+                        << where;
                 } else {
                     if (file.Read() != original) {
-                        EXPECT_TRUE(message.contains(kWords.MaybeChanged)) << where;
+                        EXPECT_EQ(message,
+                                  WriteFailedMessage(WriteFailure::MaybeChanged, cause, kWords))
+                            << where;
                     }
                     // A record left behind stays, and the next load puts the
                     // old bytes and length back, or keeps the new ones where

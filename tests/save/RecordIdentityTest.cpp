@@ -146,6 +146,12 @@ TEST_F(RecordIdentityTest, EverySpellingOfAFileHasItsIdentityAndAnotherFileAnoth
     ASSERT_TRUE(SystemFile::IdentityOfPath(other.Path, apart, error));
     EXPECT_NE(apart, real);
     EXPECT_NE(RecordPath(other.Path), RecordPath(file.Path));
+    // The name is the identity in hexadecimal, as every version names it:
+    // a record left by an earlier run is found by the same name.
+    const QString name = QStringLiteral("%1-%2.rollback")
+                             .arg(real.Volume, 16, 16, QLatin1Char('0'))
+                             .arg(real.Index, 16, 16, QLatin1Char('0'));
+    EXPECT_EQ(QFileInfo(RecordPath(file.Path)).fileName(), name);
 }
 
 TEST_F(RecordIdentityTest, ATornWriteThroughOnePathIsPutBackThroughAnother) {

@@ -391,6 +391,36 @@ TEST_F(RollbackRecordTest, AFailedWriteTellsWhetherAnyByteChanged) {
     }
 }
 
+TEST_F(RollbackRecordTest, AWriteWhoseBytesPutBackCannotBeFlushedKeepsItsRecord) {
+    // The save's flush fails after its stretches are written: the old bytes
+    // go back, and the record may go only once they are on the disk. Where
+    // that flush fails as well, the record stays, the message says the file
+    // may have changed, and the next load settles the file from the record.
+    const QByteArray original = PatternImage(27000);
+    const TempSave file(original);
+    LoadImage(file);
+    EditEachTable();
+    QString message;
+    {
+        const FaultPlan flushes(FileIo::Operation::Flush, 1, true); // every flush of the save
+        try {
+            WriteSave();
+            ADD_FAILURE() << "no error";
+        } catch (const SaveFileError& e) {
+            message = e.Message;
+        }
+        EXPECT_EQ(flushes.Failures, 2); // the write's flush, and that of the bytes put back
+    }
+    EXPECT_EQ(message,
+              WriteFailedMessage(WriteFailure::MaybeChanged,
+                                 InjectedFailureMessage(file.Path, FileIo::Operation::Flush),
+                                 kSaveWords));
+    EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value());
+    EXPECT_EQ(Load(file), QString()); // the old bytes are back already: flushed, nothing to tell
+    EXPECT_EQ(file.Read(), original);
+    EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt);
+}
+
 TEST_F(RollbackRecordTest, ALoadThatCannotPutTheBytesBackKeepsTheRecordForTheNext) {
     const QByteArray original = PatternImage();
     const TempSave file(original);

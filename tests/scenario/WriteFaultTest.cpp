@@ -164,10 +164,10 @@ TEST_F(WriteFaultTest, EveryFileOperationMayFail) {
                 EXPECT_EQ(fault.Failures, 1) << where;
                 failed = fault.Paths[static_cast<std::size_t>(n - 1)];
             }
-            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(failed)))
-                << where << ": " << message.toStdString();
-            EXPECT_TRUE(message.contains(op.Words.Untouched))
-                << where << ": " << message.toStdString();
+            EXPECT_EQ(message,
+                      WriteFailedMessage(WriteFailure::Untouched,
+                                         InjectedFailureMessage(failed, calls[n - 1]), op.Words))
+                << where;
             EXPECT_EQ(save.Read(), original) << where;
             EXPECT_TRUE(LoadedSave == before.Save) << where;
             ExpectBackupsAre(original, where);
@@ -221,12 +221,15 @@ TEST_F(WriteFaultTest, WhenPuttingBackFailsTooEveryByteIsOldOrNewAndTheMessageSa
                     break;
                 }
             }
-            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(failed)))
-                << where << ": " << message.toStdString();
-            if (now != original) {
-                EXPECT_TRUE(message.contains(op.Words.MaybeChanged))
-                    << where << ": " << message.toStdString();
-            }
+            // Failing before the first write, nothing was written; from it on,
+            // what may have been written could not be put back.
+            const bool beforeWrites =
+                n <= std::find(calls.begin(), calls.end(), Op::Write) - calls.begin();
+            EXPECT_EQ(message,
+                      WriteFailedMessage(beforeWrites ? WriteFailure::Untouched
+                                                      : WriteFailure::MaybeChanged,
+                                         InjectedFailureMessage(failed, calls[n - 1]), op.Words))
+                << where;
             EXPECT_TRUE(LoadedSave == before.Save) << where;
 
             // A retry that finds the record of a write that could not be put

@@ -269,7 +269,9 @@ TEST_F(Form1Test, OpenOfASaveThatFailsOrOfNothingLeavesTheChooser) {
     form.show();
     form.Open(save.Path);
     ASSERT_EQ(ScreenTest::Messages.size(), 1);
-    EXPECT_EQ(ScreenTest::Messages.front(), TooShortForSaveMessage(save.Path, 100));
+    EXPECT_EQ(ScreenTest::Messages.front(),
+              TooShortForSaveMessage(
+                  QDir::fromNativeSeparators(ScreenTest::ChooserShownPath(save.Path)), 100));
     EXPECT_EQ(form.Menu(), nullptr);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.DirectoryPath(), QDir::cleanPath(save.FolderPath()));
