@@ -283,34 +283,12 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
     };
 
     open();
-    read();
     for (int round = 1;; ++round) {
         if (round > kRounds) {
             throw untouched(FileErrorMessage(path, FileAction::Write, KeptReplacedReason()));
         }
-        if (!changes()) {
-            break; // nothing to write: nothing asked, backed up or written
-        }
-        if (mustAsk()) {
-            // Asked with the file closed, so that the game can save (on
-            // Windows too) while the user thinks; then the file the path
-            // names now is opened and read again. Another file there is
-            // checked again, and asked about again.
-            const FileIdentity asked = file->Identity();
-            file.reset();
-            if (!confirm()) {
-                result.Declined = true;
-                return result;
-            }
-            answered = true;
-            open();
-            read();
-            answered = file->Identity() == asked;
-            continue;
-        }
-
-        // The save's lock, then the bytes the write goes over, read again:
-        // no other editor writes the save between this read and the write.
+        // The save's lock, then the bytes the write goes over: no other
+        // editor writes the save between this read and the write.
         std::optional<RollbackRecord> record;
         try {
             record.emplace(*file);
@@ -323,16 +301,33 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
         }
         read();
         if (!StillNamed(path, *file)) {
-            // Another file has the save's name now: that one is written, once
-            // checked (and asked about) as any.
+            // Another file has the save's name now (put there while this
+            // write waited): that one is written, once checked (and asked
+            // about) as any.
             record.reset();
             open();
-            read();
             answered = !confirm;
             continue;
         }
+        if (!changes()) {
+            break; // nothing to write: nothing asked, backed up or written
+        }
         if (mustAsk()) {
-            continue; // another program wrote the file since the first read
+            // Asked with the lock released and the file closed, so that the
+            // game (on Windows too) and other editors can save while the
+            // user thinks; then the file the path names now is opened and
+            // read again. Another file there is checked again, and asked
+            // about again.
+            const FileIdentity asked = file->Identity();
+            record.reset();
+            file.reset();
+            if (!confirm()) {
+                result.Declined = true;
+                return result;
+            }
+            open();
+            answered = file->Identity() == asked;
+            continue;
         }
         const qint64 length = newLength.value_or(oldLength);
         const std::vector<ByteSpan> stretches =
@@ -364,7 +359,6 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
         }
         record.reset(); // replaced just before the first byte
         open();
-        read();
         answered = !confirm;
     }
     const qint64 length = newLength.value_or(oldLength);

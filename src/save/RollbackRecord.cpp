@@ -307,6 +307,7 @@ bool ClearRecordFile(BinaryFile& file) {
 struct Outcome {
     std::optional<QString> Notice; // for the user
     bool Untouched = true;         // the save holds the bytes it held before
+    bool PutBack = false;          // old bytes were put back into the save
 };
 
 // Handles the pending record, read as bytes from the record file open as
@@ -413,7 +414,7 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
         notice << RecordNotClearedNotice(recordPath);
     }
     return {notice.isEmpty() ? std::nullopt : std::optional<QString>(notice.join(u'\n')),
-            !putBack && !allNew};
+            !putBack && !allNew, putBack};
 }
 
 // Reads the record file's first kMagicSize bytes.
@@ -500,6 +501,7 @@ RollbackRecord::RollbackRecord(const BinaryFile& save)
     const auto tell = [this](const QString& notice) {
         Notice_ = Notice_ ? *Notice_ + u'\n' + notice : notice;
     };
+    std::optional<QString> refusal; // a write cut off earlier was put back first
     try {
         SystemError error;
         SystemFile::EntryKind kind = SystemFile::KindOfEntry(path, error);
@@ -538,24 +540,28 @@ RollbackRecord::RollbackRecord(const BinaryFile& save)
         if (!IsCleared(start)) {
             const Outcome earlier =
                 Resolve(*File_, path, ReadRecordBytes(*File_), save.Path(), save.Identity(), false);
-            if (!earlier.Untouched) {
-                throw SaveFileError(EarlierWriteChangedSaveMessage(earlier.Notice));
-            }
-            if (earlier.Notice) {
-                tell(*earlier.Notice);
-            }
-            if (SystemFile::KindOfEntry(path, error) != SystemFile::EntryKind::File) {
-                // Set aside: this write starts its own record file.
-                File_.reset();
-                File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::Private);
-                FlushFolderEntries(folder);
-                if (!WaitForLock(*File_)) {
-                    throw SaveFileError(AnotherEditorWritingMessage(save.Path()));
+            if (earlier.PutBack) {
+                refusal = EarlierWriteChangedSaveMessage(earlier.Notice);
+            } else {
+                if (earlier.Notice) {
+                    tell(*earlier.Notice);
+                }
+                if (SystemFile::KindOfEntry(path, error) != SystemFile::EntryKind::File) {
+                    // Set aside: this write starts its own record file.
+                    File_.reset();
+                    File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::Private);
+                    FlushFolderEntries(folder);
+                    if (!WaitForLock(*File_)) {
+                        throw SaveFileError(AnotherEditorWritingMessage(save.Path()));
+                    }
                 }
             }
         }
     } catch (const SaveFileError& error) {
         throw SaveFileError(RecordNotMadeMessage(error.Message));
+    }
+    if (refusal) {
+        throw SaveFileError(*refusal);
     }
 }
 

@@ -550,10 +550,11 @@ TEST_F(RecordIdentityTest, ASaveBesideAnotherEditorsLiveWriteWaitsAndWritesOverI
 #else
     // Both editors loaded the save. The other one saves MS 0's and MS 10's
     // AP (two stretches) and stops after the first; this one then saves MS
-    // 8's and MS 12's, one stretch over MS 10's bytes. It asks (the file
-    // changed), waits for the other's write and writes over the bytes that
-    // write left: the file ends with all four, or (where this one gives up)
-    // with the other's two, and each editor says what it did.
+    // 8's and MS 12's, one stretch over MS 10's bytes. It waits for the
+    // other's write, asks (the file changed) and writes over the bytes that
+    // write left: the file ends with all four, or (where this one gives up
+    // waiting, and asks nothing) with the other's two, and each editor says
+    // what it did.
     using namespace SaveLayout;
     const QByteArray original = PatternImage(27000);
     const TempSave file(original);
@@ -602,7 +603,7 @@ TEST_F(RecordIdentityTest, ASaveBesideAnotherEditorsLiveWriteWaitsAndWritesOverI
         }
         Seams().RecordLockBusy = nullptr;
         ASSERT_TRUE(other.Finish()) << what << ": the other editor's save";
-        EXPECT_EQ(asked, 1) << what;
+        EXPECT_EQ(asked, waitsLongEnough ? 1 : 0) << what;
         if (waitsLongEnough) {
             EXPECT_EQ(message, QString()) << what;
             EXPECT_EQ(file.Read(), both) << what;

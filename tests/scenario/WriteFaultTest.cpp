@@ -233,17 +233,16 @@ TEST_F(WriteFaultTest, WhenPuttingBackFailsTooEveryByteIsOldOrNewAndTheMessageSa
             EXPECT_TRUE(LoadedSave == before.Save) << where;
 
             // A retry that finds the record of a write that could not be put
-            // back puts that back first and, the file having changed under
-            // the bytes it read, writes nothing; the next one writes.
+            // back puts that back first and, where that changed the file,
+            // writes nothing; the next one writes.
             try {
                 op.Run(Snapshots());
             } catch (const SaveFileError& e) {
                 EXPECT_NE(now, original) << where;
-                EXPECT_EQ(e.Message,
-                          WriteFailedMessage(WriteFailure::Untouched,
-                                             RecordNotMadeMessage(EarlierWriteChangedSaveMessage(
-                                                 kRolledBackNotice.toString())),
-                                             op.Words))
+                EXPECT_EQ(e.Message, WriteFailedMessage(WriteFailure::Untouched,
+                                                        EarlierWriteChangedSaveMessage(
+                                                            kRolledBackNotice.toString()),
+                                                        op.Words))
                     << where;
                 EXPECT_EQ(save.Read(), original) << where;
                 ASSERT_NO_THROW(op.Run(Snapshots())) << where << ": the retry failed";
