@@ -241,22 +241,19 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
     std::vector<ByteSpan> whole;
     const std::vector<ByteSpan>* owned = &ownedSpans;
     qint64 oldLength = 0;
-    bool opened = false; // and not read since
     QByteArray lastRead; // what the images are built on
     Images images;
     const auto open = [&] {
         try {
             file.reset();
             file.emplace(path, BinaryFile::Mode::ReadWrite);
-            opened = true;
         } catch (const SaveFileError& error) {
             throw untouched(error.Message);
         }
     };
     const auto read = [&] {
         try {
-            // The size the open just took, else the size now.
-            oldLength = std::exchange(opened, false) ? file->Size() : file->SizeNow();
+            oldLength = file->SizeNow();
             if (newLength) {
                 whole = {{0, std::max(oldLength, *newLength)}};
                 owned = &whole;
