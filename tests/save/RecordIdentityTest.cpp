@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #ifdef Q_OS_WIN
@@ -404,6 +405,35 @@ TEST_F(RecordIdentityTest, AFolderOfRecordsThatIsAFileIsNamedOnce) {
         << notice.toStdString();
     EXPECT_EQ(notice.count(QDir::toNativeSeparators(RecordFolder())), 1) << notice.toStdString();
     QFile::remove(RecordFolder());
+}
+
+// The write reads the save's length once it holds the lock: a length that
+// changed while it waited (another editor's restore) is the one the write
+// records and knows, not the one the save's open found.
+TEST_F(RecordIdentityTest, AWriteThatWaitedForTheLockTakesTheLengthAfterTheWait) {
+    const QByteArray original = PatternImage(27000);
+    const TempSave file(original);
+    LoadImage(file);
+    LoadedSave.ItemCounts[0] = 1;
+    WriteSave(); // the record file is there now
+    std::optional<BinaryFile> other;
+    other.emplace(RecordPath(file.Path), BinaryFile::Mode::Private);
+    ASSERT_TRUE(other->TryLock());
+    const QByteArray longer = file.Read() + QByteArray(100, 'q');
+    Seams().RecordLockWait = std::chrono::milliseconds(60000);
+    Seams().RecordLockBusy = [&] {
+        if (other) {
+            file.Write(longer); // the other editor's write, then its lock goes
+            other.reset();
+        }
+    };
+    LoadedSave.ItemCounts[0] = 2;
+    WriteSave();
+    Seams().RecordLockBusy = nullptr;
+    EXPECT_EQ(file.Read().size(), longer.size());
+    EXPECT_EQ(LoadedFile.Length, longer.size());
+    EXPECT_EQ(Load(file.Path), QString()) << "nothing left to put back";
+    EXPECT_EQ(LoadedSave.ItemCounts[0], 2);
 }
 
 TEST_F(RecordIdentityTest, ARecordLockedByAnotherEditorIsLeftAloneAndTheSaveWaits) {
