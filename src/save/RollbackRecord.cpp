@@ -116,13 +116,34 @@ QString RecordName(const FileIdentity& identity) {
 }
 
 // The name earlier versions gave a save's record: from the save's full
-// path as given.
+// path as given. Every load looks for it, mostly of the same save: the name
+// of the last full path is kept (a relative path's depends on the working
+// folder, so it is made each time).
 QString EarlierRecordName(const QString& savePath) {
+    thread_local QString lastPath;
+    thread_local QString lastName;
+#ifdef Q_OS_WIN
+    // Neither "C:name" nor "/name": both take part of the working folder.
+    const bool full = (savePath.size() > 2 && savePath[1] == u':' &&
+                       (savePath[2] == u'/' || savePath[2] == u'\\')) ||
+                      savePath.startsWith(QLatin1String("//")) ||
+                      savePath.startsWith(QLatin1String("\\\\"));
+#else
+    const bool full = savePath.startsWith(u'/');
+#endif
+    if (full && savePath == lastPath) {
+        return lastName;
+    }
     const QByteArray hash =
         QCryptographicHash::hash(AbsolutePath(savePath).toUtf8(), QCryptographicHash::Sha1)
             .toHex()
             .left(16);
-    return QString::fromLatin1(hash) + QStringLiteral(".rollback");
+    QString name = QString::fromLatin1(hash) + QStringLiteral(".rollback");
+    if (full) {
+        lastPath = savePath;
+        lastName = name;
+    }
+    return name;
 }
 
 } // namespace

@@ -34,12 +34,14 @@ QString DecodeNameText(const std::uint8_t* bytes, bool* clean) {
 } // namespace
 
 std::array<std::uint8_t, kNameSize> Name18::Bytes() const {
-    // The stored bytes as text, as Read decodes them (on the stack: a save
-    // asks this of every name).
-    std::array<char16_t, kNameSize> stored;
-    stored.fill(u' ');
-    ShiftJis::DecodeInto(Stored.data(), kNameSize, stored.data());
-    if (Text == QStringView(stored.data(), static_cast<qsizetype>(kNameSize))) {
+    // Whether the text is the stored bytes' as Read decodes them (filled with
+    // spaces), decoded only as far as the first character that differs: a
+    // save asks this of every name.
+    std::size_t n = 0;
+    if (Text.size() == static_cast<qsizetype>(kNameSize) &&
+        ShiftJis::DecodesToStartOf(Stored.data(), kNameSize, Text, n) &&
+        std::all_of(Text.begin() + static_cast<qsizetype>(n), Text.end(),
+                    [](QChar c) { return c == u' '; })) {
         return Stored;
     }
     return EncodeName18(Text);

@@ -50,36 +50,64 @@ template <int (*Index)(std::uint8_t)> constexpr std::array<std::int16_t, 256> In
 constexpr auto kLeadIndex = IndexTable<LeadIndex>();
 constexpr auto kTrailIndex = IndexTable<TrailIndex>();
 
+// Decodes the bytes a character at a time into put, until it returns false;
+// a byte or pair that is not a character is U+FFFD and makes clean false.
+// Whether every character was put.
+template <class Put>
+bool DecodeEach(const std::uint8_t* bytes, std::size_t size, bool& clean, Put&& put) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t b = bytes[i];
+        char16_t c = kReplacement;
+        if (b < 0x80) {
+            c = b;
+        } else if (const int lead = kLeadIndex[b]; lead >= 0 && i + 1 < size) {
+            const int trail = kTrailIndex[bytes[i + 1]];
+            if (const char16_t pair = trail >= 0 ? kCp932Decode[lead][trail] : 0; pair != 0) {
+                c = pair;
+                ++i;
+            } else {
+                clean = false;
+            }
+        } else if (IsHalfWidthKatakana(b)) {
+            c = static_cast<char16_t>(0xFF61 + (b - 0xA1));
+        } else {
+            clean = false;
+        }
+        if (!put(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::size_t DecodeInto(const std::uint8_t* bytes, std::size_t size, char16_t* out, bool* clean) {
     char16_t* o = out;
     bool ok = true;
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint8_t b = bytes[i];
-        if (b < 0x80) {
-            *o++ = b;
-        } else if (const int lead = kLeadIndex[b]; lead >= 0 && i + 1 < size) {
-            const int trail = kTrailIndex[bytes[i + 1]];
-            const char16_t c = trail >= 0 ? kCp932Decode[lead][trail] : 0;
-            if (c != 0) {
-                *o++ = c;
-                ++i;
-            } else {
-                *o++ = kReplacement;
-                ok = false;
-            }
-        } else if (IsHalfWidthKatakana(b)) {
-            *o++ = static_cast<char16_t>(0xFF61 + (b - 0xA1));
-        } else {
-            *o++ = kReplacement;
-            ok = false;
-        }
-    }
+    DecodeEach(bytes, size, ok, [&o](char16_t c) {
+        *o++ = c;
+        return true;
+    });
     if (clean != nullptr) {
         *clean = ok;
     }
     return static_cast<std::size_t>(o - out);
+}
+
+bool DecodesToStartOf(const std::uint8_t* bytes, std::size_t size, QStringView text,
+                      std::size_t& count) {
+    std::size_t n = 0;
+    bool clean = true;
+    const bool all = DecodeEach(bytes, size, clean, [&n, text](char16_t c) {
+        if (n >= static_cast<std::size_t>(text.size()) || text[static_cast<qsizetype>(n)] != c) {
+            return false;
+        }
+        ++n;
+        return true;
+    });
+    count = n;
+    return all;
 }
 
 QString Decode(const std::uint8_t* bytes, std::size_t size, bool* clean) {
@@ -109,14 +137,21 @@ int EncodeInto(QChar c, char* out) {
         out[0] = static_cast<char>(0xA1 + (u - 0xFF61));
         return 1;
     }
-    const auto* end = std::end(kCp932Encode);
-    const auto* it = std::lower_bound(std::begin(kCp932Encode), end, u,
-                                      [](const Cp932Pair& p, char16_t v) { return p.Unicode < v; });
-    if (it == end || it->Unicode != u) {
+    // The pairs by character, for one lookup each (a save encodes every
+    // changed name); 0 where a character has none.
+    static const auto* const kByUnicode = [] {
+        auto* table = new std::array<std::uint16_t, 0x10000>{};
+        for (const Cp932Pair& pair : kCp932Encode) {
+            (*table)[pair.Unicode] = pair.Bytes;
+        }
+        return table;
+    }();
+    const std::uint16_t bytes = (*kByUnicode)[u];
+    if (bytes == 0) {
         return 0;
     }
-    out[0] = static_cast<char>(it->Bytes >> 8);
-    out[1] = static_cast<char>(it->Bytes & 0xFF);
+    out[0] = static_cast<char>(bytes >> 8);
+    out[1] = static_cast<char>(bytes & 0xFF);
     return 2;
 }
 

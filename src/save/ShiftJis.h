@@ -19,6 +19,11 @@ QString Decode(const QByteArray& bytes, bool* clean = nullptr);
 // bytes); the result is the number of characters.
 std::size_t DecodeInto(const std::uint8_t* bytes, std::size_t size, char16_t* out,
                        bool* clean = nullptr);
+// Whether the bytes decode to the start of text, without decoding further
+// than the first character that differs; count takes the number of
+// characters that matched.
+bool DecodesToStartOf(const std::uint8_t* bytes, std::size_t size, QStringView text,
+                      std::size_t& count);
 
 // The code page 932 form of one character, or none when it has no such form.
 std::optional<QByteArray> EncodeChar(QChar c);

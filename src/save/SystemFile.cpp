@@ -501,11 +501,14 @@ bool ExistingFile::OpenDescriptor(const QByteArray& name, int flags, SystemError
     Links_ = static_cast<qint64>(st.st_nlink);
     Identity_ = FileIdentity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
     // Non-blocking served the open only: reads and writes of the file wait
-    // for the disk as usual.
+    // for the disk as usual. Linux ignores the flag for a regular file's
+    // reads and writes, so only other systems clear it.
+#ifndef __linux__
     if (Regular_ && ::fcntl(Fd_, F_SETFL, 0) != 0) {
         error = Errno();
         return false;
     }
+#endif
     return true;
 }
 

@@ -325,6 +325,33 @@ TEST(Name18, UnchangedNamesKeepTheirBytesWhateverTheyAre) {
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out.data()), 18), bytes)
             << bytes.toHex().constData();
     }
+    // A text that the stored bytes decode to only in part is encoded anew.
+    struct Changed {
+        const char* Stored;
+        QString Text;
+        const char* Bytes;
+    };
+    const Changed changed[] = {
+        {"41422020202020202020202020202020202020", QStringLiteral("ABC"), "414243"},
+        {"41422020202020202020202020202020202020", QStringLiteral("A"), "412020"},
+        {"82A020202020202020202020202020202020", QStringLiteral("あい"), "82A082A2"},
+        {"82A082A282A482A682A882A982AB82AD82AF", QStringLiteral("あいうえおかきく"),
+         "82A082A282A482A682A882A982AB82AD2020"},
+        // All 18 bytes decode to the text's start, one character after it
+        // is not the fill: the text is encoded (its pair as Windows writes
+        // it; the last character is cut).
+        {"ED4020202020202020202020202020202020", QStringLiteral("纊                Y"),
+         "FA5C20202020202020202020202020202020"},
+    };
+    for (const Changed& c : changed) {
+        const QByteArray stored = QByteArray::fromHex(c.Stored).left(18);
+        Name18 name = Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(stored.constData()));
+        name.Text = FitText(c.Text, 18);
+        const QByteArray expected = QByteArray::fromHex(c.Bytes);
+        const auto out = name.Bytes();
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out.data()), expected.size()), expected)
+            << c.Stored;
+    }
     const QByteArray nec = QByteArray::fromHex("ED40") + QByteArray(16, ' ');
     Name18 name = Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(nec.constData()));
     EXPECT_TRUE(name.DecodesCleanly());

@@ -62,6 +62,36 @@ protected:
         return LoadedFile.LoadNotice;
     }
 
+    // A record as an earlier version wrote it, of the 6 bytes at 300 of
+    // original, under that version's name (from the save's full path); its
+    // bytes.
+    static QByteArray LeaveEarlierRecord(const TempSave& file, const QByteArray& original,
+                                         const char* header = "VORMEL-ROLLBACK2",
+                                         bool sha1 = false) {
+        const auto number = [](qint64 v) {
+            QByteArray out(8, '\0');
+            for (int i = 0; i < 8; ++i) {
+                out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+            }
+            return out;
+        };
+        const QByteArray path = QFileInfo(file.Path).absoluteFilePath().toUtf8();
+        QByteArray record = QByteArray(header) + number(path.size()) + path +
+                            number(original.size()) + number(1) + number(300) + number(6) +
+                            original.mid(300, 6) + QByteArray(6, 'z');
+        if (sha1) {
+            record += QCryptographicHash::hash(record, QCryptographicHash::Sha1);
+        } else {
+            record += number(Crc32(record)).left(4);
+        }
+        const QString earlierName = QString::fromLatin1(
+            QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16) +
+            ".rollback");
+        EXPECT_TRUE(QDir().mkpath(RecordFolder()));
+        EXPECT_TRUE(WriteFile(QDir(RecordFolder()).filePath(earlierName), record));
+        return record;
+    }
+
     OwnBackupFolder Backups;
     QTemporaryDir OwnRecords;
 };
@@ -190,32 +220,11 @@ TEST_F(RollbackRecordTest, RecordsOfTheEarlierFormatsAreReadAndThoseOfNoKnownHea
         {"VORMEL-ROLLBACK5", false, false}, {"VORMEL-ROLLBACK0", false, false},
         {"vormel-rollback2", false, false}, {"XORMEL-ROLLBACK2", false, false},
     };
-    const auto number = [](qint64 v) {
-        QByteArray out(8, '\0');
-        for (int i = 0; i < 8; ++i) {
-            out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-        }
-        return out;
-    };
     for (const Case& c : cases) {
         const QByteArray original = PatternImage();
         const TempSave file(original);
-        const QByteArray path = QFileInfo(file.Path).absoluteFilePath().toUtf8();
-        QByteArray record = QByteArray(c.Header) + number(path.size()) + path +
-                            number(original.size()) + number(1) + number(300) + number(6) +
-                            original.mid(300, 6) + QByteArray(6, 'z');
-        if (c.Sha1) {
-            record += QCryptographicHash::hash(record, QCryptographicHash::Sha1);
-        } else {
-            record += number(Crc32(record)).left(4);
-        }
+        const QByteArray record = LeaveEarlierRecord(file, original, c.Header, c.Sha1);
         EXPECT_EQ(DecodeRecord(record).has_value(), c.Read) << c.Header;
-        // Under the name of those versions: from the save's full path.
-        const QString earlierName = QString::fromLatin1(
-            QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16) +
-            ".rollback");
-        ASSERT_TRUE(QDir().mkpath(RecordFolder()));
-        ASSERT_TRUE(WriteFile(QDir(RecordFolder()).filePath(earlierName), record));
         QByteArray torn = original;
         torn.replace(300, 2, "zz");
         file.Write(torn);
@@ -234,6 +243,35 @@ TEST_F(RollbackRecordTest, RecordsOfTheEarlierFormatsAreReadAndThoseOfNoKnownHea
             EXPECT_EQ(notice, RecordSetAsideNotice(SetAsideReason::Unreadable, aside)) << c.Header;
             QFile::remove(aside);
         }
+    }
+}
+
+TEST_F(RollbackRecordTest, AnEarlierVersionsRecordIsFoundAfterAnotherSavesLoad) {
+    // The earlier name comes from the save's full path: after the load of
+    // one save, that of another (a full path, or the same relative path in
+    // another working folder) still finds the record of its own.
+    const QString workingFolder = QDir::currentPath();
+    for (const bool relative : {false, true}) {
+        const QByteArray original = PatternImage();
+        const TempSave first(original);
+        const TempSave second(original);
+        const auto load = [relative](const TempSave& file) {
+            LoadedSave = SaveData{};
+            LoadedFile = KnownFile{};
+            ASSERT_TRUE(QDir::setCurrent(file.FolderPath()));
+            LoadedSave.SavePath = relative ? QFileInfo(file.Path).fileName() : file.Path;
+            ReadSave();
+        };
+        load(first);
+        EXPECT_EQ(LoadedFile.LoadNotice, QString()) << relative;
+        LeaveEarlierRecord(second, original);
+        QByteArray torn = original;
+        torn.replace(300, 2, "zz");
+        second.Write(torn);
+        load(second);
+        EXPECT_EQ(LoadedFile.LoadNotice, kRolledBack) << relative;
+        EXPECT_EQ(second.Read(), original) << relative;
+        ASSERT_TRUE(QDir::setCurrent(workingFolder));
     }
 }
 

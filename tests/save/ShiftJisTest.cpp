@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 TEST(ShiftJis, DecodesSingleAndDoubleByteCharacters) {
@@ -118,7 +119,11 @@ TEST(ShiftJis, DecodesEveryPairOfBytesAsACharacterOrAsTwoBytes) {
             if (pair) {
                 EXPECT_TRUE(ShiftJis::IsLeadByte(static_cast<std::uint8_t>(a))) << a << ' ' << b;
                 EXPECT_NE(text[0], QChar(0xFFFD)) << a << ' ' << b;
-                EXPECT_TRUE(ShiftJis::EncodeChar(text[0]).has_value()) << a << ' ' << b;
+                // Encoded again to a pair of the same character (the one
+                // Windows prefers where two pairs have it).
+                const std::optional<QByteArray> again = ShiftJis::EncodeChar(text[0]);
+                ASSERT_TRUE(again.has_value()) << a << ' ' << b;
+                EXPECT_EQ(ShiftJis::Decode(*again), text) << a << ' ' << b;
             } else {
                 ASSERT_EQ(text, single[a] + single[b]) << a << ' ' << b;
             }
