@@ -20,8 +20,14 @@ void DecodeNameText(const std::uint8_t* bytes, QString& text, bool* clean) {
     if (text.size() != static_cast<qsizetype>(kNameSize)) {
         text.resize(static_cast<qsizetype>(kNameSize));
     }
+    // The spaces at the end are the fill already: only the bytes before them
+    // are decoded (a space is never the second byte of a pair).
+    std::size_t size = kNameSize;
+    while (size > 0 && bytes[size - 1] == kSpace) {
+        --size;
+    }
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    const std::size_t n = ShiftJis::DecodeInto(bytes, kNameSize, out, clean);
+    const std::size_t n = ShiftJis::DecodeInto(bytes, size, out, clean);
     std::fill(out + n, out + kNameSize, u' '); // where the decoded text ends sooner
 }
 

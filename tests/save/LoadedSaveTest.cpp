@@ -357,6 +357,12 @@ TEST(Name18, UnchangedNamesKeepTheirBytesWhateverTheyAre) {
     EXPECT_TRUE(name.DecodesCleanly());
     name.Text = FitText(QStringLiteral("X"), 18);
     EXPECT_EQ(name.Bytes()[0], 'X');
+    // A lead byte before the spaces at the end is no character; the spaces
+    // are the text's.
+    const QByteArray lead = QByteArray::fromHex("418220") + QByteArray(15, ' ');
+    name = Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(lead.constData()));
+    EXPECT_EQ(name.Text, QStringLiteral("A\uFFFD") + QString(16, u' '));
+    EXPECT_FALSE(name.DecodesCleanly());
     const QByteArray bad = QByteArray::fromHex("80") + QByteArray(17, ' ');
     EXPECT_FALSE(
         Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(bad.constData())).DecodesCleanly());
