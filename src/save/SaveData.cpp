@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QStringView>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 using namespace SaveLayout;
@@ -23,7 +24,19 @@ void DecodeNameText(const std::uint8_t* bytes, QString& text, bool* clean) {
     // The spaces at the end are the fill already: only the bytes before them
     // are decoded (a space is never the second byte of a pair).
     std::size_t size = kNameSize;
-    while (size > 0 && bytes[size - 1] == kSpace) {
+    while (size >= 8) { // 8 bytes at a time: no branch per byte
+        std::uint64_t word;
+        std::memcpy(&word, bytes + size - 8, 8);
+        word ^= 0x2020202020202020u;
+        if (word != 0) {
+            const int last = std::endian::native == std::endian::little ? std::countl_zero(word)
+                                                                        : std::countr_zero(word);
+            size -= static_cast<std::size_t>(last / 8);
+            break;
+        }
+        size -= 8;
+    }
+    while (size > 0 && bytes[size - 1] == kSpace) { // the first bytes, where all were spaces
         --size;
     }
     char16_t* out = reinterpret_cast<char16_t*>(text.data());

@@ -357,6 +357,12 @@ TEST(Name18, UnchangedNamesKeepTheirBytesWhateverTheyAre) {
     EXPECT_TRUE(name.DecodesCleanly());
     name.Text = FitText(QStringLiteral("X"), 18);
     EXPECT_EQ(name.Bytes()[0], 'X');
+    // The spaces at the end, however many, are the text's.
+    for (int spaces = 0; spaces <= 18; ++spaces) {
+        const QByteArray bytes = QByteArray(18 - spaces, 'A') + QByteArray(spaces, ' ');
+        name = Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()));
+        EXPECT_EQ(name.Text, QString::fromLatin1(bytes)) << spaces;
+    }
     // A lead byte before the spaces at the end is no character; the spaces
     // are the text's.
     const QByteArray lead = QByteArray::fromHex("418220") + QByteArray(15, ' ');
