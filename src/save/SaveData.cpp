@@ -79,15 +79,8 @@ Name18 Name18::FromBytes(const std::uint8_t* bytes) {
 }
 
 void Name18::Read(const std::uint8_t* bytes) {
-    // A load of the file loaded last finds most names as they were.
-    if (!Decoded_.isNull() && Text.constData() == Decoded_.constData() &&
-        Text.size() == Decoded_.size() && std::memcmp(Stored.data(), bytes, kNameSize) == 0) {
-        return;
-    }
-    Decoded_ = QString(); // the text's buffer its own again, decoded into in place
     std::memcpy(Stored.data(), bytes, kNameSize);
     DecodeNameText(bytes, Text, nullptr);
-    Decoded_ = Text;
 }
 
 QString FitText(const QString& text, int length) {

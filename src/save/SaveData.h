@@ -24,20 +24,11 @@ struct Name18 {
 
     static Name18 FromBytes(const std::uint8_t* bytes);
     // Takes the name of the 18 bytes, as FromBytes, in the text's own buffer
-    // where it has one. The same bytes as the last Read, with the text still
-    // the one it decoded, are not decoded again.
+    // where it has one.
     void Read(const std::uint8_t* bytes);
 
     // Equal in the text and in the stored bytes.
-    bool operator==(const Name18& other) const {
-        return Text == other.Text && Stored == other.Stored;
-    }
-
-private:
-    // The text as the last Read decoded it, sharing Text's buffer: while it
-    // shares it, nobody can have changed that buffer (a write to a shared
-    // QString makes it a copy of its own first).
-    QString Decoded_;
+    bool operator==(const Name18&) const = default;
 };
 
 // Fits a text to a fixed number of characters: cut after the last one that

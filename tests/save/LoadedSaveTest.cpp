@@ -527,45 +527,6 @@ TEST_F(LoadedSaveTest, ALoadOverAnotherTakesEveryMemberFromItsFile) {
     EXPECT_EQ(held, FitText(QStringLiteral("第一小隊"), 18));
 }
 
-// A load of the same file again: each name whose text changed since, in
-// whatever way, takes the file's text again; the others keep theirs.
-TEST_F(LoadedSaveTest, ALoadOfTheSameFileAgainTakesBackEveryChangedName) {
-    using namespace SaveLayout;
-    QByteArray image = PatternImage();
-    PutName(image, PlatoonField(0, kPlatoonName), QStringLiteral("第一小隊"));
-    const TempSave file(image);
-    LoadImage(file);
-    const SaveData loaded = LoadedSave;
-    const QString first = FitText(QStringLiteral("第一小隊"), 18);
-    ASSERT_EQ(LoadedSave.Platoon.Name[0].Text, first);
-    const std::pair<const char*, std::function<void(QString&)>> edits[] = {
-        {"renamed", [](QString& t) { t = FitText(QStringLiteral("改名"), 18); }},
-        {"a character changed in place", [](QString& t) { t[0] = u'X'; }},
-        {"through its buffer", [](QString& t) { t.data()[1] = u'Y'; }},
-        {"cut", [](QString& t) { t.truncate(4); }},
-        {"emptied", [](QString& t) { t.clear(); }},
-        {"another name's text", [](QString& t) { t = LoadedSave.Platoon.Name[1].Text; }},
-        {"a text of its buffer, shorter",
-         [](QString& t) { t = QString::fromRawData(t.constData(), 3); }},
-    };
-    for (const auto& [what, edit] : edits) {
-        QString& text = LoadedSave.Platoon.Name[0].Text;
-        const QString held = text; // as a screen may keep it
-        edit(text);
-        ASSERT_NE(text, first) << what;
-        ReadSave();
-        EXPECT_EQ(LoadedSave.Platoon.Name[0].Text, first) << what;
-        EXPECT_TRUE(LoadedSave == loaded) << what;
-        EXPECT_EQ(held, first) << what;
-    }
-    // The file's name changed under the editor: the new one is read.
-    PutName(image, PlatoonField(0, kPlatoonName), QStringLiteral("第二小隊"));
-    file.Write(image);
-    ReadSave();
-    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text, FitText(QStringLiteral("第二小隊"), 18));
-    EXPECT_EQ(LoadedSave.Platoon.Name[1].Text, loaded.Platoon.Name[1].Text);
-}
-
 TEST_F(LoadedSaveTest, SaveRefusesAFileThatChangedUnderIt) {
     const QByteArray original = PatternImage();
     const TempSave file(original);
