@@ -6,6 +6,7 @@
 #include "save/RollbackRecord.h"
 
 #include "ChildProcess.h"
+#include "RecordFixture.h"
 #include "SaveFixture.h"
 #include "SeamsGuard.h"
 #include "save/BinaryFile.h"
@@ -83,31 +84,14 @@ bool SymbolicLink(const QString& path, const QString& name) {
 #endif
 }
 
-class RecordIdentityTest : public ::testing::Test {
+class RecordIdentityTest : public RecordFolderTest {
 protected:
-    SeamsGuard SeamsAsFound;
-
-    void SetUp() override {
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
-        Seams().RecordFolder = OwnRecords.filePath(QStringLiteral("rollback"));
-    }
-    static QString Load(const QString& path) {
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
-        LoadedSave.SavePath = path;
-        ReadSave();
-        return LoadedFile.LoadNotice;
-    }
     // The names in the record folder that are set aside.
     static QStringList SetAside() {
         return QDir(RecordFolder())
             .entryList({QStringLiteral("*.set-aside")},
                        QDir::AllEntries | QDir::System | QDir::Hidden);
     }
-
-    OwnBackupFolder Backups;
-    QTemporaryDir OwnRecords;
 };
 
 // One tidy file identity table: the same file through every spelling, and

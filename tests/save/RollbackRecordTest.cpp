@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "FaultPlan.h"
+#include "RecordFixture.h"
 #include "SaveFixture.h"
 #include "SeamsGuard.h"
 #include "save/Checksum.h"
@@ -27,19 +28,8 @@ namespace {
 
 const QString kRolledBack = kRolledBackNotice.toString();
 
-class RollbackRecordTest : public ::testing::Test {
+class RollbackRecordTest : public RecordFolderTest {
 protected:
-    SeamsGuard SeamsAsFound;
-
-    // The records go to a folder of this test's own: the program's other
-    // tests may leave one in theirs (a save that could not put its bytes
-    // back keeps its record), and the order of the tests is the linker's.
-    void SetUp() override {
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
-        Seams().RecordFolder = OwnRecords.filePath(QStringLiteral("rollback"));
-    }
-
     // The records that tell of a write, and those set aside. Not counted: a
     // cleared record (empty, or its first 16 bytes zero), which the save's
     // next write reuses, and a temporary name left by a record file that
@@ -54,13 +44,7 @@ protected:
         return names;
     }
     // Loads the file as the editor does; the notice of the load.
-    static QString Load(const TempSave& file) {
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
-        LoadedSave.SavePath = file.Path;
-        ReadSave();
-        return LoadedFile.LoadNotice;
-    }
+    static QString Load(const TempSave& file) { return RecordFolderTest::Load(file.Path); }
 
     // A record as an earlier version wrote it, of the 6 bytes at 300 of
     // original, under that version's name (from the save's full path); its
@@ -91,9 +75,6 @@ protected:
         EXPECT_TRUE(WriteFile(QDir(RecordFolder()).filePath(earlierName), record));
         return record;
     }
-
-    OwnBackupFolder Backups;
-    QTemporaryDir OwnRecords;
 };
 
 } // namespace
