@@ -39,9 +39,16 @@ void DecodeNameText(const std::uint8_t* bytes, QString& text, bool* clean) {
     while (size > 0 && bytes[size - 1] == kSpace) { // the first bytes, where all were spaces
         --size;
     }
+    // The fill first, where the decoded text ends sooner: one copy of a
+    // fixed size rather than a loop to where the text ends.
+    constexpr auto kSpaces = [] {
+        std::array<char16_t, kNameSize> spaces{};
+        spaces.fill(u' ');
+        return spaces;
+    }();
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    const std::size_t n = ShiftJis::DecodeInto(bytes, size, out, clean);
-    std::fill(out + n, out + kNameSize, u' '); // where the decoded text ends sooner
+    std::memcpy(out, kSpaces.data(), sizeof kSpaces);
+    ShiftJis::DecodeInto(bytes, size, out, clean);
 }
 
 QString DecodeNameText(const std::uint8_t* bytes, bool* clean) {

@@ -37,41 +37,55 @@ constexpr bool IsHalfWidthKatakana(std::uint8_t b) {
     return b >= 0xA1 && b <= 0xDF;
 }
 
-// LeadIndex and TrailIndex of every byte, for the decoder's one lookup per
-// byte.
-template <int (*Index)(std::uint8_t)> constexpr std::array<std::int16_t, 256> IndexTable() {
-    std::array<std::int16_t, 256> table{};
+// The decoder's tables: the character of every byte read alone (U+FFFD for
+// a lead byte and for a byte that is no character), and the character of
+// every lead byte and the byte after it, in one lookup (0 where the two are
+// no character; the row past the last lead's is all 0, for the bytes that
+// are no lead).
+struct DecodeTables {
+    std::array<char16_t, 256> Single{};
+    std::array<std::uint8_t, 256> LeadRow{};
+    std::array<std::array<char16_t, 256>, kCp932LeadCount + 1> Pair{};
+};
+
+constexpr DecodeTables MakeDecodeTables() {
+    DecodeTables t{};
     for (int b = 0; b < 256; ++b) {
-        table[static_cast<std::size_t>(b)] =
-            static_cast<std::int16_t>(Index(static_cast<std::uint8_t>(b)));
+        const auto byte = static_cast<std::uint8_t>(b);
+        const auto at = static_cast<std::size_t>(b);
+        t.Single[at] = b < 0x80                    ? static_cast<char16_t>(b)
+                       : IsHalfWidthKatakana(byte) ? static_cast<char16_t>(0xFF61 + (b - 0xA1))
+                                                   : kReplacement;
+        const int lead = LeadIndex(byte);
+        t.LeadRow[at] = static_cast<std::uint8_t>(lead >= 0 ? lead : kCp932LeadCount);
+        for (int trail = 0; lead >= 0 && trail < 256; ++trail) {
+            const int column = TrailIndex(static_cast<std::uint8_t>(trail));
+            t.Pair[static_cast<std::size_t>(lead)][static_cast<std::size_t>(trail)] =
+                column >= 0 ? kCp932Decode[lead][column] : 0;
+        }
     }
-    return table;
+    return t;
 }
-constexpr auto kLeadIndex = IndexTable<LeadIndex>();
-constexpr auto kTrailIndex = IndexTable<TrailIndex>();
+constexpr DecodeTables kDecode = MakeDecodeTables();
 
 // Decodes the bytes a character at a time into put, until it returns false;
 // a byte or pair that is not a character is U+FFFD and makes clean false.
 // Whether every character was put.
 template <class Put>
 bool DecodeEach(const std::uint8_t* bytes, std::size_t size, bool& clean, Put&& put) {
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = 0; i < size;) {
         const std::uint8_t b = bytes[i];
-        char16_t c = kReplacement;
-        if (b < 0x80) {
-            c = b;
-        } else if (const int lead = kLeadIndex[b]; lead >= 0 && i + 1 < size) {
-            const int trail = kTrailIndex[bytes[i + 1]];
-            if (const char16_t pair = trail >= 0 ? kCp932Decode[lead][trail] : 0; pair != 0) {
+        char16_t c = b;
+        ++i;
+        if (b >= 0x80) {
+            const std::uint8_t next = i < size ? bytes[i] : 0; // 0 is no trail byte
+            if (const char16_t pair = kDecode.Pair[kDecode.LeadRow[b]][next]; pair != 0) {
                 c = pair;
                 ++i;
             } else {
-                clean = false;
+                c = kDecode.Single[b];
+                clean = clean && c != kReplacement;
             }
-        } else if (IsHalfWidthKatakana(b)) {
-            c = static_cast<char16_t>(0xFF61 + (b - 0xA1));
-        } else {
-            clean = false;
         }
         if (!put(c)) {
             return false;
