@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace FileNames {
 
 namespace {
@@ -79,6 +81,14 @@ QByteArray Bytes(const QString& text) {
 #ifdef Q_OS_WIN
     return QFile::encodeName(text);
 #else
+    // Most names hold no escaped byte: one conversion, without a look at the
+    // characters around each.
+    const auto* const chars = reinterpret_cast<const char16_t*>(text.constData());
+    if (std::none_of(chars, chars + text.size(), [](char16_t c) {
+            return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF;
+        })) {
+        return text.toUtf8();
+    }
     QByteArray bytes;
     qsizetype plain = 0; // start of the text not yet encoded
     for (qsizetype i = 0; i < text.size(); ++i) {

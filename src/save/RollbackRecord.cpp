@@ -614,8 +614,10 @@ std::optional<QString> Settle(const QString& folder, const QString& savePath,
     QStringList notices;
     for (const bool earlier : {false, true}) {
         const QString name = earlier ? EarlierRecordName(savePath) : RecordName(identity);
-        const Outcome outcome =
-            LookAt(folder, folder + QLatin1Char('/') + name, savePath, identity, earlier);
+        QString path;
+        path.reserve(folder.size() + 1 + name.size());
+        path.append(folder).append(u'/').append(name);
+        const Outcome outcome = LookAt(folder, path, savePath, identity, earlier);
         if (outcome.Notice) {
             notices << *outcome.Notice;
         }
