@@ -1,6 +1,7 @@
 #include "save/FileNames.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -60,20 +61,28 @@ QString Text(const QByteArray& bytes) {
 #ifdef Q_OS_WIN
     return QFile::decodeName(bytes);
 #else
+    // Each run of valid UTF-8 is converted in one piece; a byte order mark
+    // is a character of the name like any other, at the run's start too.
+    const auto decode = [](const unsigned char* from, const unsigned char* to) -> QString {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                        QStringConverter::Flag::ConvertInitialBom);
+        return utf8.decode(QByteArrayView(from, to - from));
+    };
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto* end = p + bytes.size();
+    const auto* run = p; // start of the valid text not yet converted
     QString text;
     while (p < end) {
         const qsizetype length = Utf8Length(p, end);
         if (length == 0) {
+            text += decode(run, p);
             text += QChar(static_cast<char16_t>(kEscapeBase + *p));
-            ++p;
+            run = ++p;
         } else {
-            text += QString::fromUtf8(reinterpret_cast<const char*>(p), length);
             p += length;
         }
     }
-    return text;
+    return text.isEmpty() ? decode(run, end) : text + decode(run, end);
 #endif
 }
 

@@ -27,6 +27,10 @@ TEST(FileNames, EveryByteOfANameComesBackAndStrayBytesShowAsReplacement) {
         {"\xc0\xaf", QStringLiteral("\uFFFD\uFFFD")},                     // overlong
         {"\xed\xa0\x80", QStringLiteral("\uFFFD\uFFFD\uFFFD")},           // a surrogate's form
         {"\xf4\x90\x80\x80", QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD")}, // past U+10FFFF
+        // A byte order mark is a character of the name wherever it stands.
+        {"\xef\xbb\xbfSave01.fts", QStringLiteral("\uFEFFSave01.fts")},
+        {"Save\xef\xbb\xbf_01.fts", QStringLiteral("Save\uFEFF_01.fts")},
+        {"\xff\xef\xbb\xbf.fts", QStringLiteral("\uFFFD\uFEFF.fts")},
     };
     for (const Case& c : cases) {
         const QString text = FileNames::Text(c.Bytes);
