@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #ifndef Q_OS_WIN
+#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -57,12 +58,49 @@ QString DataBase() {
 
 #endif
 
-} // namespace
-
-QString EditorDataFolder(const QString& sub) {
+QString MakeEditorDataFolder(const QString& sub) {
     const QString base = DataBase();
     return base.isEmpty() ? QString()
                           : base + QLatin1Char('/') + kEditorName + QLatin1Char('/') + sub;
+}
+
+} // namespace
+
+QString EditorDataFolder(const QString& sub) {
+#ifdef Q_OS_WIN
+    return MakeEditorDataFolder(sub);
+#else
+    // Every load and save asks for its folders: the answers are kept with
+    // the two variables they come from, while both stay as they are. (The
+    // editor never changes its environment; tests do, on the thread that
+    // asks.) An answer of the user database is not kept.
+    struct Kept {
+        QString Sub;
+        QString Folder;
+    };
+    thread_local QByteArray keptXdg;
+    thread_local QByteArray keptHome;
+    thread_local std::vector<Kept> kept;
+    const auto variable = [](const char* name) { return QByteArrayView(std::getenv(name)); };
+    const QByteArrayView xdg = variable("XDG_DATA_HOME");
+    const QByteArrayView home = variable("HOME");
+    if (xdg != keptXdg || home != keptHome) {
+        kept.clear();
+        keptXdg = xdg.toByteArray();
+        keptHome = home.toByteArray();
+    }
+    for (const Kept& k : kept) {
+        if (k.Sub == sub) {
+            return k.Folder;
+        }
+    }
+    QString folder = MakeEditorDataFolder(sub);
+    if (!Absolute(QString::fromLocal8Bit(xdg)).isEmpty() ||
+        !Absolute(QString::fromLocal8Bit(home)).isEmpty()) {
+        kept.push_back({sub, folder});
+    }
+    return folder;
+#endif
 }
 
 QStringList EarlierEditorDataFolders(const QString& sub) {

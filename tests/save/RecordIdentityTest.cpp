@@ -692,6 +692,45 @@ TEST_F(RecordIdentityTest, WithoutAnAbsoluteHomeNothingGoesIntoTheWorkingFolder)
 #endif
 }
 
+TEST_F(RecordIdentityTest, TheDataFolderFollowsEachChangeOfTheEnvironment) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the data folder there is the shell's local application data";
+#else
+    // The folders are asked for on every load and save; each answer is the
+    // environment's of that moment, whatever was asked before.
+    const QByteArray xdg = qgetenv("XDG_DATA_HOME");
+    const QByteArray home = qgetenv("HOME");
+    const QTemporaryDir a;
+    const QTemporaryDir b;
+    struct Case {
+        const QTemporaryDir* Xdg; // none: unset
+        const QTemporaryDir* Home;
+        QString Base;
+    };
+    const QString share = QStringLiteral("/.local/share");
+    const Case cases[] = {{&a, &b, a.path()},
+                          {&b, &b, b.path()},
+                          {&a, &b, a.path()},
+                          {nullptr, &b, b.path() + share},
+                          {nullptr, &a, a.path() + share},
+                          {&b, &a, b.path()}};
+    for (const Case& c : cases) {
+        if (c.Xdg != nullptr) {
+            qputenv("XDG_DATA_HOME", QFile::encodeName(c.Xdg->path()));
+        } else {
+            qunsetenv("XDG_DATA_HOME");
+        }
+        qputenv("HOME", QFile::encodeName(c.Home->path()));
+        for (const char* sub : {"rollback", "backups", "rollback"}) {
+            EXPECT_EQ(EditorDataFolder(QString::fromLatin1(sub)),
+                      c.Base + QStringLiteral("/vormel-editor/") + QLatin1String(sub));
+        }
+    }
+    qputenv("XDG_DATA_HOME", xdg);
+    qputenv("HOME", home);
+#endif
+}
+
 TEST_F(RecordIdentityTest, TheDecoderAcceptsOnlyRecordsOfSpansInsideTheSave) {
     const RecordContents record{FileIdentity{7, 9},
                                 QStringLiteral("/saves/Save01.fts"),
