@@ -21,7 +21,6 @@
 #include "save/RollbackRecord.h"
 #include "save/SaveError.h"
 #include "save/SaveLayout.h"
-#include "save/TestSeams.h"
 #include "scenario/ScenarioChange.h"
 
 #include <QDir>
@@ -30,6 +29,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,6 +41,9 @@ using namespace SaveLayout;
 using namespace FloorJobs;
 
 constexpr qint64 kMiB = 1024 * 1024;
+
+// The folder of the editor's rollback records in its data folder.
+const QString kRecords = QStringLiteral("vormel-editor/rollback");
 
 // The demo save and the snapshots of codes 1, 2, 3 and 40 in a fresh folder,
 // loaded. A length in MiB makes the save that long: the demo save followed
@@ -56,16 +59,20 @@ public:
         for (const std::uint8_t code : kSnapshotCodes) {
             Write(ScenarioByCode(code)->SnapshotFile.toString(), DemoSnapshot(code));
         }
-        Seams().BackupFolder = Dir.filePath(QStringLiteral("backups"));
-        Seams().RecordFolder = Dir.filePath(QStringLiteral("records"));
+        // The editor's data folder in the fixture's, found as the editor finds
+        // it on every load and save: from XDG_DATA_HOME.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(Dir.path()));
         LoadedSave = SaveData{};
         LoadedFile = KnownFile{};
         LoadedSave.SavePath = Dir.filePath(QStringLiteral("Save01.fts"));
         ReadSave();
     }
     ~DemoFolder() {
-        Seams().BackupFolder.clear();
-        Seams().RecordFolder.clear();
+        if (DataHome) {
+            qputenv("XDG_DATA_HOME", *DataHome);
+        } else {
+            qunsetenv("XDG_DATA_HOME");
+        }
     }
     DemoFolder(const DemoFolder&) = delete;
     DemoFolder& operator=(const DemoFolder&) = delete;
@@ -79,9 +86,9 @@ public:
     // A record file for the undoable floors, made once, as the editor's is,
     // in the folder of the editor's records.
     QByteArray RecordFile() const {
-        QDir(Dir.path()).mkdir(QStringLiteral("records"));
-        Write(QStringLiteral("records/floor.rollback"), QByteArray(64 * 1024, '\0'));
-        return NativePath(QStringLiteral("records/floor.rollback"));
+        QDir(Dir.path()).mkpath(kRecords);
+        Write(kRecords + QStringLiteral("/floor.rollback"), QByteArray(64 * 1024, '\0'));
+        return NativePath(kRecords + QStringLiteral("/floor.rollback"));
     }
 
     // The save's layout bytes as they are on disk now.
@@ -102,6 +109,9 @@ private:
     }
 
     QTemporaryDir Dir;
+    std::optional<QByteArray> DataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME")
+                                             ? std::optional(qgetenv("XDG_DATA_HOME"))
+                                             : std::nullopt;
 };
 
 // record:0 a save the editor never wrote, record:1 one it did: the load then
@@ -223,8 +233,8 @@ void FloorLoad(benchmark::State& state, bool lookForRecords) {
     const QByteArray path = demo.SavePath();
     const QByteArray record = lookForRecords && state.range(0) == 1
                                   ? demo.RecordFile()
-                                  : demo.NativePath(QStringLiteral("records/0-0.rollback"));
-    const QByteArray earlier = demo.NativePath(QStringLiteral("records/0.rollback"));
+                                  : demo.NativePath(kRecords + QStringLiteral("/0-0.rollback"));
+    const QByteArray earlier = demo.NativePath(kRecords + QStringLiteral("/0.rollback"));
     const char* const records[] = {record.constData(), earlier.constData(), nullptr};
     std::vector<unsigned char> image(kMinFileSize);
     for (auto _ : state) {
