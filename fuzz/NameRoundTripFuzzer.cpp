@@ -75,13 +75,13 @@ void CheckText(const QString& text, const std::uint8_t* before) {
     const Name18 reloaded = Name18::FromBytes(bytes.data());
     FuzzCheck(reloaded.Bytes() == bytes, "a reloaded name changed its bytes");
     if (whole == fitted.size()) {
-        FuzzCheck(reloaded.Text == readsAs, "a name that fits reads back as another text");
+        FuzzCheck(reloaded.Text() == readsAs, "a name that fits reads back as another text");
     }
     // A name loaded from other bytes and renamed to the text reads back, once
     // saved, as the same run of characters.
     if (before != nullptr) {
         Name18 renamed = Name18::FromBytes(before);
-        renamed.Text = fitted;
+        renamed.SetText(fitted);
         const auto written = renamed.Bytes();
         FuzzCheck(ShiftJis::Decode(written.data(), kNameSize) == decoded,
                   "a renamed name reads back as another text");
@@ -93,7 +93,7 @@ void CheckText(const QString& text, const std::uint8_t* before) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size >= kNameSize) {
         const Name18 name = Name18::FromBytes(data);
-        FuzzCheck(name.Text.size() == static_cast<qsizetype>(kNameSize), "name length");
+        FuzzCheck(name.Text().size() == static_cast<qsizetype>(kNameSize), "name length");
         const auto bytes = name.Bytes();
         for (std::size_t i = 0; i < kNameSize; ++i) {
             FuzzCheck(bytes[i] == data[i], "18 bytes read and written back changed");

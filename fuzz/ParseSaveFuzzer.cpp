@@ -23,7 +23,7 @@ using namespace SaveLayout;
 namespace {
 
 bool SameName(const Name18& a, const Name18& b) {
-    return a.Text == b.Text && a.Stored == b.Stored;
+    return a.Text() == b.Text() && a.Stored == b.Stored;
 }
 
 } // namespace
@@ -44,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SaveData loaded;
     ParseSaveImage(image.data(), loaded);
     for (const Name18& name : loaded.Platoon.Name) {
-        FuzzCheck(name.Text.size() == static_cast<qsizetype>(kNameSize), "platoon name length");
+        FuzzCheck(name.Text().size() == static_cast<qsizetype>(kNameSize), "platoon name length");
     }
     for (const Name18& name : loaded.Fleet.Name) {
-        FuzzCheck(name.Text.size() == static_cast<qsizetype>(kNameSize), "fleet name length");
+        FuzzCheck(name.Text().size() == static_cast<qsizetype>(kNameSize), "fleet name length");
     }
 
     // A load followed by a save without edits changes nothing.
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // fleet view is written after it, so the fleet's name is what the file
     // gets, and the expected bytes below stay the other image's.
     for (int k = 0; k < kSharedRecordCount; ++k) {
-        edits.Platoon.Name[kFirstSharedPlatoon + k].Text = edits.Platoon.Name[k].Text;
+        edits.Platoon.Name[kFirstSharedPlatoon + k].SetText(edits.Platoon.Name[k].Text());
     }
     std::vector<std::uint8_t> mixed = image;
     PutEditableFields(edits, mixed.data());

@@ -355,7 +355,7 @@ FilePlan PlanDocument(const std::vector<DocumentField>& fields, const SaveData& 
                 plan.Refusals << FieldEdits::PlaceOf(field, f.Index) +
                                      QStringLiteral(": 文字列が必要です");
             } else if (FitText(f.Value.toString(), static_cast<int>(kNameSize)) !=
-                       field.GetName(file, f.Index).Text) {
+                       field.GetName(file, f.Index).Text()) {
                 renamed.insert({field.Table, f.Index});
                 add(FieldEdits::ChangeTo(*editable, f.Index, f.Value, options.Clamp));
             }

@@ -62,7 +62,7 @@ Row RowOf(const SaveData& s, SaveTable table, int i) {
         }
         if (field.IsName()) {
             const Name18& name = field.GetName(s, i);
-            row.push_back({kName, name.Text});
+            row.push_back({kName, name.Text()});
             row.push_back({kNameBytes, Hex(name.Stored)});
         } else {
             row.push_back({ShownName(field), field.Get(s, i)});
@@ -263,7 +263,7 @@ QString DiffLine(const FieldDifference& d, const SaveData& a, const SaveData& b)
     const Name18& nameB = field.GetName(b, d.Index);
     return d.NameBytesOnly
                ? DiffLine(word, shownIndex, kNameBytes, Hex(nameA.Stored), Hex(nameB.Stored))
-               : DiffLine(word, shownIndex, kName, Quoted(nameA.Text), Quoted(nameB.Text));
+               : DiffLine(word, shownIndex, kName, Quoted(nameA.Text()), Quoted(nameB.Text()));
 }
 
 QString Finding(const char* table, const QString& index, const QString& field, const QString& value,

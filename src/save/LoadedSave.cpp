@@ -161,7 +161,7 @@ std::vector<char32_t> Rename(Name18& name, Name18* twin, const QString& text) {
     if (!refused.empty()) {
         return refused;
     }
-    name.Text = FitText(text, static_cast<int>(kNameSize));
+    name.SetText(FitText(text, static_cast<int>(kNameSize)));
     if (twin != nullptr) {
         *twin = name;
     }

@@ -29,7 +29,7 @@ void DiffRecord(SaveTable table, int i, const SaveData& a, const SaveData& b,
         if (field.IsName()) {
             const Name18& nameA = field.GetName(a, i);
             const Name18& nameB = field.GetName(b, i);
-            if (nameA.Text != nameB.Text) {
+            if (nameA.Text() != nameB.Text()) {
                 found.push_back({&field, i});
             } else if (nameA.Stored != nameB.Stored) {
                 found.push_back({&field, i, true});

@@ -59,18 +59,34 @@ QString DecodeNameText(const std::uint8_t* bytes, bool* clean) {
 
 } // namespace
 
+const QString& Name18::Text() const {
+    if (!Decoded_) {
+        DecodeNameText(Stored.data(), Text_, nullptr);
+        Decoded_ = true;
+    }
+    return Text_;
+}
+
+void Name18::SetText(const QString& text) {
+    Text_ = text;
+    Decoded_ = true;
+    Set_ = true;
+}
+
 std::array<std::uint8_t, kNameSize> Name18::Bytes() const {
+    if (!Set_) {
+        return Stored; // the text is the stored bytes' own
+    }
     // Whether the text is the stored bytes' as Read decodes them (filled with
-    // spaces), decoded only as far as the first character that differs: a
-    // save asks this of every name.
+    // spaces), decoded only as far as the first character that differs.
     std::size_t n = 0;
-    if (Text.size() == static_cast<qsizetype>(kNameSize) &&
-        ShiftJis::DecodesToStartOf(Stored.data(), kNameSize, Text, n) &&
-        std::all_of(Text.begin() + static_cast<qsizetype>(n), Text.end(),
+    if (Text_.size() == static_cast<qsizetype>(kNameSize) &&
+        ShiftJis::DecodesToStartOf(Stored.data(), kNameSize, Text_, n) &&
+        std::all_of(Text_.begin() + static_cast<qsizetype>(n), Text_.end(),
                     [](QChar c) { return c == u' '; })) {
         return Stored;
     }
-    return EncodeName18(Text);
+    return EncodeName18(Text_);
 }
 
 bool Name18::DecodesCleanly() const {
@@ -87,7 +103,12 @@ Name18 Name18::FromBytes(const std::uint8_t* bytes) {
 
 void Name18::Read(const std::uint8_t* bytes) {
     std::memcpy(Stored.data(), bytes, kNameSize);
-    DecodeNameText(bytes, Text, nullptr);
+    Decoded_ = false;
+    Set_ = false;
+}
+
+bool Name18::operator==(const Name18& other) const {
+    return Stored == other.Stored && Text() == other.Text();
 }
 
 QString FitText(const QString& text, int length) {

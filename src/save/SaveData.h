@@ -12,10 +12,17 @@
 // A name field: a text of exactly 18 characters, and the 18 bytes it was read
 // from. A name that is not changed is written back as those bytes, so that
 // bytes that do not decode cleanly, or that decode to a character whose
-// encoding is another byte pair, survive a save untouched.
+// encoding is another byte pair, survive a save untouched. A name read from
+// bytes is decoded when its text is first asked for: a load takes the 90
+// names' bytes, and the forms show one name at a time.
 struct Name18 {
-    QString Text;
+    // The bytes of the last Read (only Read changes them).
     std::array<std::uint8_t, SaveLayout::kNameSize> Stored{};
+
+    // The text: the stored bytes decoded (filled with spaces to 18
+    // characters), or the text set since.
+    const QString& Text() const;
+    void SetText(const QString& text);
 
     // The 18 bytes that a save writes for this name.
     std::array<std::uint8_t, SaveLayout::kNameSize> Bytes() const;
@@ -23,12 +30,20 @@ struct Name18 {
     bool DecodesCleanly() const;
 
     static Name18 FromBytes(const std::uint8_t* bytes);
-    // Takes the name of the 18 bytes, as FromBytes, in the text's own buffer
-    // where it has one.
+    // Takes the 18 bytes as the name's, and their text as its text.
     void Read(const std::uint8_t* bytes);
 
     // Equal in the text and in the stored bytes.
-    bool operator==(const Name18&) const = default;
+    bool operator==(const Name18& other) const;
+
+private:
+    mutable QString Text_;
+    // Whether Text_ holds the text: false from Read until the text is asked
+    // for or set.
+    mutable bool Decoded_ = true;
+    // Whether the text was set (or never read from bytes): only then may the
+    // bytes a save writes differ from the stored ones.
+    bool Set_ = true;
 };
 
 // Fits a text to a fixed number of characters: cut after the last one that

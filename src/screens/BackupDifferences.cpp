@@ -150,7 +150,7 @@ QString FieldLine(const FieldDifference& d, const SaveData& now, const SaveData&
     if (d.NameBytesOnly) {
         return QStringLiteral("%1（バイト）：%2 → %3").arg(where, Hex(a.Stored), Hex(b.Stored));
     }
-    return QStringLiteral("%1：「%2」→「%3」").arg(where, NameWord(a.Text), NameWord(b.Text));
+    return QStringLiteral("%1：「%2」→「%3」").arg(where, NameWord(a.Text()), NameWord(b.Text()));
 }
 
 QString StrayRunLine(const ByteSpan& run) {

@@ -74,7 +74,7 @@ void Form7::NextClicked() {
 void Form7::ShowPlatoon() {
     const int p = LoadedSave.RecordCursor;
     const PlatoonTable& platoon = LoadedSave.Platoon;
-    Screens::ShowInBox(ui->Text1, Screens::ShownName(platoon.Name[p].Text));
+    Screens::ShowInBox(ui->Text1, Screens::ShownName(platoon.Name[p].Text()));
     Label1[3]->setText(Input::NumberText(platoon.X[p]));
     Label1[4]->setText(Input::NumberText(platoon.Y[p]));
     Label1[6]->setText(Input::NumberText(platoon.PlatoonNo[p]));

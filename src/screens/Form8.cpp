@@ -74,7 +74,7 @@ void Form8::ShowFleet() {
     const int f = LoadedSave.RecordCursor;
     const FleetTable& fleet = LoadedSave.Fleet;
     Label1[6]->setText(Input::NumberText(fleet.ShipNo[f]));
-    Screens::ShowInBox(ui->Text1, Screens::ShownName(fleet.Name[f].Text));
+    Screens::ShowInBox(ui->Text1, Screens::ShownName(fleet.Name[f].Text()));
     Label1[3]->setText(Input::NumberText(fleet.X[f]));
     Label1[4]->setText(Input::NumberText(fleet.Y[f]));
     // A status without a word leaves the word shown before.
@@ -93,5 +93,5 @@ void Form8::ShowPlatoonName(QLabel* label, std::uint8_t platoon) {
         label->setText(kEmptySlotDashes.toString());
         return;
     }
-    label->setText(Screens::ShownName(LoadedSave.Platoon.Name[platoon].Text));
+    label->setText(Screens::ShownName(LoadedSave.Platoon.Name[platoon].Text()));
 }

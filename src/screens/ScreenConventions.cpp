@@ -429,7 +429,7 @@ QString ShownName(const QString& text) {
 
 bool NameUnchanged(const Name18& name, const QString& text) {
     const QString fitted = FitText(text, static_cast<int>(SaveLayout::kNameSize));
-    return fitted == name.Text || fitted == ShownName(name.Text);
+    return fitted == name.Text() || fitted == ShownName(name.Text());
 }
 
 HourglassCursor::HourglassCursor(QWidget* form) : Form_(form) {

@@ -299,7 +299,7 @@ void ExpectNames(const QJsonArray& records, const std::array<Name18, N>& names) 
     ASSERT_EQ(records.size(), static_cast<qsizetype>(N));
     for (std::size_t i = 0; i < N; ++i) {
         const QJsonObject record = records[static_cast<qsizetype>(i)].toObject();
-        EXPECT_EQ(record[QStringLiteral("Name")].toString(), names[i].Text) << "record " << i;
+        EXPECT_EQ(record[QStringLiteral("Name")].toString(), names[i].Text()) << "record " << i;
         EXPECT_EQ(record[QStringLiteral("NameBytes")].toString(), Hex(names[i].Stored))
             << "record " << i;
     }
@@ -437,7 +437,7 @@ TEST(SaveReportDump, TextIsLaidOutAsQtsJsonWriterLaysItOut) {
             .object()[QStringLiteral("Platoon")]
             .toArray()[3]
             .toObject();
-    EXPECT_EQ(platoon[QStringLiteral("Name")].toString(), save.Platoon.Name[3].Text);
+    EXPECT_EQ(platoon[QStringLiteral("Name")].toString(), save.Platoon.Name[3].Text());
 }
 
 TEST(SaveReportDump, LeavesOutNamesTheCataloguesDoNotKnow) {

@@ -27,7 +27,7 @@ protected:
 
 QString NameAt(const QByteArray& image, std::size_t offset) {
     return Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(image.constData()) + offset)
-        .Text;
+        .Text();
 }
 
 } // namespace
@@ -112,9 +112,9 @@ TEST_F(LoadedSaveTest, ReadsEveryFieldAtItsOffset) {
     for (const Row& row : rows) {
         EXPECT_EQ(row.Read(LoadedSave), row.Value) << "offset " << row.Offset;
     }
-    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text, QStringLiteral("ブルー小隊             "));
-    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text.size(), 18);
-    EXPECT_EQ(LoadedSave.Fleet.Name[19].Text, QStringLiteral("Last Fleet        "));
+    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text(), QStringLiteral("ブルー小隊             "));
+    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text().size(), 18);
+    EXPECT_EQ(LoadedSave.Fleet.Name[19].Text(), QStringLiteral("Last Fleet        "));
 }
 
 TEST_F(LoadedSaveTest, SharedPlatoonAndFleetRecordsFillBothViews) {
@@ -145,8 +145,8 @@ TEST_F(LoadedSaveTest, SharedPlatoonAndFleetRecordsFillBothViews) {
     EXPECT_EQ(s.Platoon.Ms1[63], 33);
     EXPECT_EQ(s.Fleet.Status[3], 257);
     EXPECT_EQ(s.Platoon.Status[63], 257);
-    EXPECT_EQ(s.Fleet.Name[3].Text, s.Platoon.Name[63].Text);
-    EXPECT_TRUE(s.Fleet.Name[3].Text.startsWith(QStringLiteral("第三遊撃艦隊")));
+    EXPECT_EQ(s.Fleet.Name[3].Text(), s.Platoon.Name[63].Text());
+    EXPECT_TRUE(s.Fleet.Name[3].Text().startsWith(QStringLiteral("第三遊撃艦隊")));
 }
 
 TEST_F(LoadedSaveTest, AllFfBytesReadAs255AndMinusOne) {
@@ -267,17 +267,17 @@ TEST_F(LoadedSaveTest, FleetNamesAreWrittenAfterPlatoonNames) {
     LoadImage(file);
     // A platoon view changed on its own (as an older screen would): the
     // fleet view of the same record is written last and wins.
-    LoadedSave.Platoon.Name[63].Text = FitText(QStringLiteral("無視"), 18);
+    LoadedSave.Platoon.Name[63].SetText(FitText(QStringLiteral("無視"), 18));
     WriteSave();
     EXPECT_EQ(NameAt(file.Read(), 9235 + 52 * 63 + 20).trimmed(), QStringLiteral("旗艦"));
 
     // A rename through either view renames the record.
     ASSERT_TRUE(RenamePlatoon(63, QStringLiteral("新小隊")).empty());
-    EXPECT_EQ(LoadedSave.Fleet.Name[3].Text.trimmed(), QStringLiteral("新小隊"));
+    EXPECT_EQ(LoadedSave.Fleet.Name[3].Text().trimmed(), QStringLiteral("新小隊"));
     WriteSave();
     EXPECT_EQ(NameAt(file.Read(), 12355 + 52 * 3 + 20).trimmed(), QStringLiteral("新小隊"));
     ASSERT_TRUE(RenameFleet(3, QStringLiteral("再改名")).empty());
-    EXPECT_EQ(LoadedSave.Platoon.Name[63].Text.trimmed(), QStringLiteral("再改名"));
+    EXPECT_EQ(LoadedSave.Platoon.Name[63].Text().trimmed(), QStringLiteral("再改名"));
 }
 
 TEST(Name18, EncodesNamesToTheirEighteenBytes) {
@@ -319,7 +319,7 @@ TEST(Name18, UnchangedNamesKeepTheirBytesWhateverTheyAre) {
     for (const auto& bytes : cases) {
         const Name18 name =
             Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()));
-        EXPECT_EQ(name.Text.size(), 18);
+        EXPECT_EQ(name.Text().size(), 18);
         const auto out = name.Bytes();
         ASSERT_EQ(bytes.size(), 18);
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out.data()), 18), bytes)
@@ -346,7 +346,7 @@ TEST(Name18, UnchangedNamesKeepTheirBytesWhateverTheyAre) {
     for (const Changed& c : changed) {
         const QByteArray stored = QByteArray::fromHex(c.Stored).left(18);
         Name18 name = Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(stored.constData()));
-        name.Text = FitText(c.Text, 18);
+        name.SetText(FitText(c.Text, 18));
         const QByteArray expected = QByteArray::fromHex(c.Bytes);
         const auto out = name.Bytes();
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out.data()), expected.size()), expected)
@@ -355,19 +355,19 @@ TEST(Name18, UnchangedNamesKeepTheirBytesWhateverTheyAre) {
     const QByteArray nec = QByteArray::fromHex("ED40") + QByteArray(16, ' ');
     Name18 name = Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(nec.constData()));
     EXPECT_TRUE(name.DecodesCleanly());
-    name.Text = FitText(QStringLiteral("X"), 18);
+    name.SetText(FitText(QStringLiteral("X"), 18));
     EXPECT_EQ(name.Bytes()[0], 'X');
     // The spaces at the end, however many, are the text's.
     for (int spaces = 0; spaces <= 18; ++spaces) {
         const QByteArray bytes = QByteArray(18 - spaces, 'A') + QByteArray(spaces, ' ');
         name = Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()));
-        EXPECT_EQ(name.Text, QString::fromLatin1(bytes)) << spaces;
+        EXPECT_EQ(name.Text(), QString::fromLatin1(bytes)) << spaces;
     }
     // A lead byte before the spaces at the end is no character; the spaces
     // are the text's.
     const QByteArray lead = QByteArray::fromHex("418220") + QByteArray(15, ' ');
     name = Name18::FromBytes(reinterpret_cast<const std::uint8_t*>(lead.constData()));
-    EXPECT_EQ(name.Text, QStringLiteral("A\uFFFD") + QString(16, u' '));
+    EXPECT_EQ(name.Text(), QStringLiteral("A\uFFFD") + QString(16, u' '));
     EXPECT_FALSE(name.DecodesCleanly());
     const QByteArray bad = QByteArray::fromHex("80") + QByteArray(17, ' ');
     EXPECT_FALSE(
@@ -390,8 +390,8 @@ TEST_F(LoadedSaveTest, RenameFitsTextAndRefusesEveryCharacterWithoutACodePage932
             SCOPED_TRACE(c.Typed);
             LoadImage(file);
             EXPECT_TRUE(rename.Apply(rename.Index, QString::fromUtf8(c.Typed)).empty());
-            EXPECT_EQ(LoadedSave.Platoon.Name[63].Text, QString::fromUtf8(c.Held));
-            EXPECT_EQ(LoadedSave.Fleet.Name[3].Text, QString::fromUtf8(c.Held));
+            EXPECT_EQ(LoadedSave.Platoon.Name[63].Text(), QString::fromUtf8(c.Held));
+            EXPECT_EQ(LoadedSave.Fleet.Name[3].Text(), QString::fromUtf8(c.Held));
         }
         for (const NameFit::Refused& c : NameFit::kRefused) {
             SCOPED_TRACE(c.Typed);
@@ -514,13 +514,13 @@ TEST_F(LoadedSaveTest, ALoadOverAnotherTakesEveryMemberFromItsFile) {
     LoadedFile.BackupMade = true;
     LoadedFile.LoadNotice = QStringLiteral("notice");
     LoadedSave.RecordCursor = 7;
-    const QString held = LoadedSave.Platoon.Name[0].Text; // as a screen may keep it
+    const QString held = LoadedSave.Platoon.Name[0].Text(); // as a screen may keep it
     LoadedSave.SavePath = b.Path;
     ReadSave();
 
     expected.RecordCursor = 7;
     EXPECT_TRUE(LoadedSave == expected);
-    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text, FitText(QStringLiteral("Alpha Team"), 18));
+    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text(), FitText(QStringLiteral("Alpha Team"), 18));
     EXPECT_EQ(LoadedFile.Length, 26900);
     EXPECT_FALSE(LoadedFile.BackupMade);
     EXPECT_TRUE(LoadedFile.LoadNotice.isEmpty());
@@ -671,8 +671,8 @@ TEST_F(LoadedSaveTest, ASaveWritesOnlyTheChangedFieldsAndAsksWhenTheFileChanged)
             const SaveData& shown = answer || !c.Asks ? fromFile : loaded;
             EXPECT_EQ(LoadedSave.Ms.Ap[5], shown.Ms.Ap[5]) << where;
             EXPECT_EQ(LoadedSave.Battleship.Exp[2], shown.Battleship.Exp[2]) << where;
-            EXPECT_EQ(LoadedSave.Fleet.Name[0].Text, shown.Fleet.Name[0].Text) << where;
-            EXPECT_EQ(LoadedSave.Platoon.Name[60].Text, shown.Fleet.Name[0].Text) << where;
+            EXPECT_EQ(LoadedSave.Fleet.Name[0].Text(), shown.Fleet.Name[0].Text()) << where;
+            EXPECT_EQ(LoadedSave.Platoon.Name[60].Text(), shown.Fleet.Name[0].Text()) << where;
 
             // The next save has nothing new to write: it asks nothing and
             // writes nothing (after 「やめる」 the same question comes again).
@@ -775,8 +775,8 @@ TEST_F(LoadedSaveTest, UnsavedEditsAreTheFieldsASaveWouldWrite) {
         {"a battleship's AP", [] { LoadedSave.Battleship.Ap[0] ^= 1; }, true},
         {"a platoon's name", [] { (void)RenamePlatoon(0, QStringLiteral("改名")); }, true},
         {"the shared record's name", [] { (void)RenameFleet(9, QStringLiteral("改名")); }, true},
-        {"a name given its own text", [] { (void)RenameFleet(12, LoadedSave.Fleet.Name[12].Text); },
-         false},
+        {"a name given its own text",
+         [] { (void)RenameFleet(12, LoadedSave.Fleet.Name[12].Text()); }, false},
         {"a field a save never writes", [] { LoadedSave.Platoon.X[3] ^= 1; }, false},
         {"the cursor", [] { LoadedSave.RecordCursor = 7; }, false},
         {"an edit put back",

@@ -72,10 +72,10 @@ TEST(SaveFieldsTest, EachFieldIsItsTablesOwnAtTheFilesOffsets) {
         EXPECT_EQ(field.Width, kNameSize);
         EXPECT_TRUE(field.Owned);
         SaveData data;
-        field.NameAt(data, record).Text = QStringLiteral("x");
+        field.NameAt(data, record).SetText(QStringLiteral("x"));
         const Name18& member =
             table == SaveTable::Platoon ? data.Platoon.Name[63] : data.Fleet.Name[3];
-        EXPECT_EQ(member.Text, QStringLiteral("x")) << name;
+        EXPECT_EQ(member.Text(), QStringLiteral("x")) << name;
         EXPECT_EQ(field.At(record), 12355u + 52 * 3 + 20) << "both views of one record";
     }
 }
@@ -131,7 +131,7 @@ TEST(SaveFieldsTest, EachFieldHasItsOwnMember) {
         SaveData data;
         const int last = field.Count - 1;
         if (field.IsName()) {
-            field.NameAt(data, last).Text = QStringLiteral("x");
+            field.NameAt(data, last).SetText(QStringLiteral("x"));
         } else {
             field.Set(data, last, 1);
         }
@@ -141,7 +141,7 @@ TEST(SaveFieldsTest, EachFieldHasItsOwnMember) {
                     continue;
                 }
                 if (other.IsName()) {
-                    EXPECT_TRUE(other.GetName(data, i).Text.isEmpty()) << field.Name;
+                    EXPECT_TRUE(other.GetName(data, i).Text().isEmpty()) << field.Name;
                 } else {
                     EXPECT_EQ(other.Get(data, i), 0) << field.Name << " " << other.Name;
                 }

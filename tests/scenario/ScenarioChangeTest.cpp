@@ -195,7 +195,7 @@ TEST_F(ScenarioChangeTest, LoadedSaveFollowsEveryFieldTheChangeWroteAndKeepsEdit
     ChangeScenario(Entry(1), Folder());
     EXPECT_EQ(LoadedSave.Ms.Ap[0], 1234);
     EXPECT_EQ(LoadedSave.ItemCounts[2], 77);
-    EXPECT_EQ(LoadedSave.Platoon.Name[64].Text.trimmed(), QStringLiteral("新艦隊"));
+    EXPECT_EQ(LoadedSave.Platoon.Name[64].Text().trimmed(), QStringLiteral("新艦隊"));
     const QByteArray changed = save.Read();
     WriteSave();
     QByteArray expected = changed;

@@ -356,7 +356,7 @@ TEST_P(Form2FailedSave, MessageNamesTheFileAndTheEditsStay) {
     EXPECT_TRUE(ScreenTest::Messages.front().contains(ScreenTest::ChooserShownPath(save.Path)))
         << ScreenTest::Messages.front().toStdString();
     EXPECT_EQ(LoadedSave.ItemCounts[1], 321);
-    EXPECT_EQ(LoadedSave.Fleet.Name[12].Text.trimmed(), QStringLiteral("改名艦隊"));
+    EXPECT_EQ(LoadedSave.Fleet.Name[12].Text().trimmed(), QStringLiteral("改名艦隊"));
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(ScreenTest::EndProgramCalls, 0);
     if (!GetParam().Remove) {

@@ -243,7 +243,7 @@ TEST_F(Form7Test, NextStopsBeforeAnEntryWithoutPlatoon) {
     EXPECT_EQ(Text1(&form)->text(), Padded(PlatoonName(4)));
     Next(&form, 3);
     EXPECT_EQ(LoadedSave.RecordCursor, 4);
-    EXPECT_EQ(LoadedSave.Platoon.Name[4].Text, Padded(PlatoonName(4)));
+    EXPECT_EQ(LoadedSave.Platoon.Name[4].Text(), Padded(PlatoonName(4)));
 }
 
 TEST_F(Form7Test, NextStopsAtTheLastPlatoon) {
@@ -269,7 +269,7 @@ TEST_F(Form7Test, PreviousAtTheFirstPlatoonShowsItAfresh) {
     EXPECT_EQ(Text1(&form)->text(), Padded(PlatoonName(0)));
     EXPECT_EQ(ScreenTest::Find<QLabel>(&form, QStringLiteral("Label1_3"))->text(),
               QStringLiteral("99"));
-    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text, Padded(PlatoonName(0)));
+    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text(), Padded(PlatoonName(0)));
 }
 
 // Platoon 0 is shown on opening even when it holds no platoon; "←" goes back
@@ -303,7 +303,7 @@ TEST_F(Form7Test, BackLeavesTheScreenAndKeepsAppliedRenames) {
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(form.result(), QDialog::Rejected);
     }
-    EXPECT_EQ(LoadedSave.Platoon.Name[2].Text, Padded(QStringLiteral("Ｇ小隊")));
+    EXPECT_EQ(LoadedSave.Platoon.Name[2].Text(), Padded(QStringLiteral("Ｇ小隊")));
     Form7 again;
     EXPECT_EQ(LoadedSave.RecordCursor, 0);
     Next(&again, 2);
@@ -323,7 +323,7 @@ TEST_F(Form7Test, SharedRecordTakesTheLastRenameOfEitherScreen) {
         Next(&form, 63);
         Rename(&form, QStringLiteral("ＡＢ"));
     }
-    EXPECT_EQ(LoadedSave.Fleet.Name[3].Text, Padded(QStringLiteral("ＡＢ")));
+    EXPECT_EQ(LoadedSave.Fleet.Name[3].Text(), Padded(QStringLiteral("ＡＢ")));
     {
         Form8 fleets;
         Next(&fleets, 3);
@@ -344,8 +344,8 @@ TEST_F(Form7Test, SharedRecordTakesTheLastRenameOfEitherScreen) {
     WriteSave();
     EXPECT_EQ(nameBytes(), sjis("\x82\x64"));
     LoadImage(*File);
-    EXPECT_EQ(LoadedSave.Platoon.Name[63].Text, Padded(QStringLiteral("Ｅ")));
-    EXPECT_EQ(LoadedSave.Fleet.Name[3].Text, Padded(QStringLiteral("Ｅ")));
+    EXPECT_EQ(LoadedSave.Platoon.Name[63].Text(), Padded(QStringLiteral("Ｅ")));
+    EXPECT_EQ(LoadedSave.Fleet.Name[3].Text(), Padded(QStringLiteral("Ｅ")));
 }
 
 // Names whose bytes do not decode cleanly go back to the file as they were,

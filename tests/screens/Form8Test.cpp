@@ -256,7 +256,7 @@ TEST_F(Form8Test, NextStopsBeforeAnEntryWithoutFleet) {
     EXPECT_EQ(Text1(&form)->text(), Padded(FleetName(2)));
     Next(&form, 5);
     EXPECT_EQ(LoadedSave.RecordCursor, 2);
-    EXPECT_EQ(LoadedSave.Fleet.Name[2].Text, Padded(FleetName(2)));
+    EXPECT_EQ(LoadedSave.Fleet.Name[2].Text(), Padded(FleetName(2)));
 }
 
 TEST_F(Form8Test, NextStopsAtTheLastFleet) {
@@ -306,10 +306,10 @@ TEST_F(Form8Test, RenameReachesTheFileOnSave) {
         Next(&form, 10);
         Rename(&form, QStringLiteral("Ｘ艦隊"));
     }
-    EXPECT_EQ(LoadedSave.Platoon.Name[60].Text, Padded(QStringLiteral("ＡＢ")));
+    EXPECT_EQ(LoadedSave.Platoon.Name[60].Text(), Padded(QStringLiteral("ＡＢ")));
     for (int i = 0; i < kPlatoonCount; ++i) {
         if (i != 60) {
-            EXPECT_EQ(LoadedSave.Platoon.Name[i].Text,
+            EXPECT_EQ(LoadedSave.Platoon.Name[i].Text(),
                       Padded(i >= 60 ? FleetName(i - 60) : PlatoonName(i)));
         }
     }
@@ -326,8 +326,8 @@ TEST_F(Form8Test, RenameReachesTheFileOnSave) {
     EXPECT_EQ(NameBytesAt(saved, 12895),
               QByteArray("\x82\x77\x8a\xcd\x91\xe0").leftJustified(18, ' '));
     LoadImage(*File);
-    EXPECT_EQ(LoadedSave.Platoon.Name[60].Text, Padded(QStringLiteral("ＡＢ")));
-    EXPECT_EQ(LoadedSave.Fleet.Name[10].Text, Padded(QStringLiteral("Ｘ艦隊")));
+    EXPECT_EQ(LoadedSave.Platoon.Name[60].Text(), Padded(QStringLiteral("ＡＢ")));
+    EXPECT_EQ(LoadedSave.Fleet.Name[10].Text(), Padded(QStringLiteral("Ｘ艦隊")));
 }
 
 // A platoon renamed on the platoon screen shows its new name here, saved or

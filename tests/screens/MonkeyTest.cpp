@@ -672,7 +672,7 @@ private:
             // spaces) is kept with its bytes, even where they do not read as
             // text; only an edited name is checked.
             const QString fitted = FitText(texts.value(0), static_cast<int>(kNameSize));
-            const bool unchanged = fitted == old.Text || fitted == Screens::ShownName(old.Text);
+            const bool unchanged = fitted == old.Text() || fitted == Screens::ShownName(old.Text());
             if (unchanged) {
                 EXPECT_TRUE(name == old) << "an unchanged name lost its bytes";
                 EXPECT_EQ(ScreenTest::Messages.size(), messages);
@@ -680,7 +680,7 @@ private:
                 EXPECT_TRUE(name == old) << "a refused name was stored";
                 EXPECT_EQ(ScreenTest::Messages.size(), messages + 1) << "no message for a refusal";
             } else {
-                EXPECT_EQ(name.Text, FitText(texts.value(0), static_cast<int>(kNameSize)));
+                EXPECT_EQ(name.Text(), FitText(texts.value(0), static_cast<int>(kNameSize)));
                 EXPECT_EQ(ScreenTest::Messages.size(), messages);
             }
             break;
@@ -814,9 +814,9 @@ private:
     }
 
     static void ExpectFittedName(const Name18& name) {
-        EXPECT_EQ(name.Text.size(), static_cast<qsizetype>(kNameSize));
-        EXPECT_TRUE(ShiftJis::Unencodable(name.Text).empty())
-            << "stored name \"" << name.Text.toStdString() << "\"";
+        EXPECT_EQ(name.Text().size(), static_cast<qsizetype>(kNameSize));
+        EXPECT_TRUE(ShiftJis::Unencodable(name.Text()).empty())
+            << "stored name \"" << name.Text().toStdString() << "\"";
     }
 
     std::mt19937 Rng;
@@ -828,19 +828,19 @@ private:
 // The name the file holds is the name in memory: the same text, or, where
 // the text's Shift-JIS form is longer than the field, the part that fits.
 void ExpectSameNameText(const Name18& inFile, const Name18& held, const std::string& where) {
-    if (inFile.Text == held.Text) {
+    if (inFile.Text() == held.Text()) {
         return;
     }
-    QString kept = inFile.Text;
+    QString kept = inFile.Text();
     while (kept.endsWith(QLatin1Char(' '))) {
         kept.chop(1);
     }
-    EXPECT_GT(ShiftJis::Encode(held.Text).size(), static_cast<qsizetype>(kNameSize))
-        << where << ": the file has \"" << inFile.Text.toStdString() << "\", memory \""
-        << held.Text.toStdString() << "\"";
-    EXPECT_TRUE(held.Text.startsWith(kept))
-        << where << ": the file has \"" << inFile.Text.toStdString() << "\", memory \""
-        << held.Text.toStdString() << "\"";
+    EXPECT_GT(ShiftJis::Encode(held.Text()).size(), static_cast<qsizetype>(kNameSize))
+        << where << ": the file has \"" << inFile.Text().toStdString() << "\", memory \""
+        << held.Text().toStdString() << "\"";
+    EXPECT_TRUE(held.Text().startsWith(kept))
+        << where << ": the file has \"" << inFile.Text().toStdString() << "\", memory \""
+        << held.Text().toStdString() << "\"";
 }
 
 std::string At(const char* table, int index) {

@@ -62,8 +62,8 @@ class NameFitTest : public LoadedSaveTest {
 protected:
     // Both views of the shared record hold text.
     static void ExpectHeld(const QString& text) {
-        EXPECT_EQ(LoadedSave.Platoon.Name[61].Text, text);
-        EXPECT_EQ(LoadedSave.Fleet.Name[1].Text, text);
+        EXPECT_EQ(LoadedSave.Platoon.Name[61].Text(), text);
+        EXPECT_EQ(LoadedSave.Fleet.Name[1].Text(), text);
     }
 };
 

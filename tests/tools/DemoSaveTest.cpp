@@ -97,12 +97,12 @@ TEST_F(DemoSaveTest, NamesDecodeCleanlyAndAreSetWhereInUse) {
     for (int i = 0; i < kPlatoonCount; ++i) {
         const Name18& name = Data.Platoon.Name[i];
         EXPECT_TRUE(name.DecodesCleanly()) << "platoon " << i;
-        EXPECT_EQ(name.Text.trimmed().isEmpty(), i >= 34 && i < kFirstSharedPlatoon) << i;
+        EXPECT_EQ(name.Text().trimmed().isEmpty(), i >= 34 && i < kFirstSharedPlatoon) << i;
     }
     for (int k = 0; k < kFleetCount; ++k) {
         const Name18& name = Data.Fleet.Name[k];
         EXPECT_TRUE(name.DecodesCleanly()) << "fleet " << k;
-        EXPECT_EQ(name.Text.trimmed().isEmpty(), k >= 12) << "fleet " << k;
+        EXPECT_EQ(name.Text().trimmed().isEmpty(), k >= 12) << "fleet " << k;
     }
 }
 
