@@ -68,8 +68,9 @@ void ReadSave(PendingRecord pending) {
     file.ReadUpTo(0, static_cast<qint64>(kMinFileSize), image);
     CheckLength(path, image.size()); // the file may have shrunk since its size was taken
     // The file was read and checked, and nothing after this fails: only now
-    // does LoadedSave change. Its fields take the file's values in place, each
-    // name in its text's own buffer; what the editor knew of the last file goes.
+    // does LoadedSave change. Its fields take the file's values in place (a
+    // name its bytes, decoded when shown); what the editor knew of the last
+    // file goes.
     ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), LoadedSave);
     LoadedFile.Layout.swap(image);
     LoadedFile.Length = file.Size();

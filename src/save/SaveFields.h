@@ -82,8 +82,8 @@ void ReadField(const SaveField& field, const std::uint8_t* image, SaveData& data
 // byte changes.
 void WriteField(const SaveField& field, const SaveData& data, std::uint8_t* image);
 
-// Reads record i of the field from a save image into data, a name in its
-// text's own buffer; nothing else of data changes.
+// Reads record i of the field from a save image into data (a name its
+// bytes); nothing else of data changes.
 void ReadFieldRecord(const SaveField& field, int i, const std::uint8_t* image, SaveData& data);
 
 // Gives to record i of the field the value it has in from.
