@@ -42,15 +42,19 @@ QString UserDatabaseHome() {
     return QString::fromLocal8Bit(found->pw_dir);
 }
 
-QString DataBase() {
+// fromEnvironment: whether the base came from XDG_DATA_HOME or HOME, not
+// from the user database.
+QString DataBase(bool& fromEnvironment) {
     // The XDG rules: a relative XDG_DATA_HOME is ignored. Qt would take it,
     // and a relative HOME, from the working folder.
+    fromEnvironment = true;
     const QString xdg = Absolute(qEnvironmentVariable("XDG_DATA_HOME"));
     if (!xdg.isEmpty()) {
         return xdg;
     }
     QString home = Absolute(qEnvironmentVariable("HOME"));
     if (home.isEmpty()) {
+        fromEnvironment = false;
         home = Absolute(UserDatabaseHome());
     }
     return home.isEmpty() ? QString() : home + QStringLiteral("/.local/share");
@@ -58,8 +62,8 @@ QString DataBase() {
 
 #endif
 
-QString MakeEditorDataFolder(const QString& sub) {
-    const QString base = DataBase();
+// The folder sub of the editor's folder in base; none without a base.
+QString JoinedFolder(const QString& base, const QString& sub) {
     return base.isEmpty() ? QString()
                           : base + QLatin1Char('/') + kEditorName + QLatin1Char('/') + sub;
 }
@@ -68,7 +72,7 @@ QString MakeEditorDataFolder(const QString& sub) {
 
 QString EditorDataFolder(const QString& sub) {
 #ifdef Q_OS_WIN
-    return MakeEditorDataFolder(sub);
+    return JoinedFolder(DataBase(), sub);
 #else
     // Every load and save asks for its folders: the answers are kept with
     // the two variables they come from, while both stay as they are. (The
@@ -94,9 +98,9 @@ QString EditorDataFolder(const QString& sub) {
             return k.Folder;
         }
     }
-    QString folder = MakeEditorDataFolder(sub);
-    if (!Absolute(QString::fromLocal8Bit(xdg)).isEmpty() ||
-        !Absolute(QString::fromLocal8Bit(home)).isEmpty()) {
+    bool fromEnvironment = false;
+    QString folder = JoinedFolder(DataBase(fromEnvironment), sub);
+    if (fromEnvironment) {
         kept.push_back({sub, folder});
     }
     return folder;
@@ -107,10 +111,7 @@ QStringList EarlierEditorDataFolders(const QString& sub) {
 #ifdef Q_OS_WIN
     // Earlier versions kept backups and snapshot files in the roaming
     // application data.
-    const QString roaming = Absolute(qEnvironmentVariable("APPDATA"));
-    const QString earlier = roaming.isEmpty()
-                                ? QString()
-                                : roaming + QLatin1Char('/') + kEditorName + QLatin1Char('/') + sub;
+    const QString earlier = JoinedFolder(Absolute(qEnvironmentVariable("APPDATA")), sub);
     if (!earlier.isEmpty() &&
         QDir::cleanPath(earlier).compare(QDir::cleanPath(EditorDataFolder(sub)),
                                          Qt::CaseInsensitive) != 0) {
