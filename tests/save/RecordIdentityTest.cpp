@@ -23,6 +23,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -633,14 +634,39 @@ TEST_F(RecordIdentityTest, ASaveBesideAnotherEditorsLiveWriteWaitsAndWritesOverI
 #endif
 }
 
+#ifndef Q_OS_WIN
+// Puts XDG_DATA_HOME and HOME back as they were, set or not, when it ends.
+class DataHomeGuard {
+public:
+    DataHomeGuard() = default;
+    DataHomeGuard(const DataHomeGuard&) = delete;
+    DataHomeGuard& operator=(const DataHomeGuard&) = delete;
+    ~DataHomeGuard() {
+        for (const auto& [name, value] : Saved) {
+            if (value) {
+                qputenv(name, *value);
+            } else {
+                qunsetenv(name);
+            }
+        }
+    }
+
+private:
+    static std::optional<QByteArray> Value(const char* name) {
+        return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    }
+    const std::pair<const char*, std::optional<QByteArray>> Saved[2] = {
+        {"XDG_DATA_HOME", Value("XDG_DATA_HOME")}, {"HOME", Value("HOME")}};
+};
+#endif
+
 TEST_F(RecordIdentityTest, WithoutAnAbsoluteHomeNothingGoesIntoTheWorkingFolder) {
 #ifdef Q_OS_WIN
     GTEST_SKIP() << "the data folder there is the shell's local application data, not HOME's";
 #else
     // Relative or empty XDG_DATA_HOME and HOME: the data folder is the user
     // database's home, or (with an absolute HOME) HOME's; never relative.
-    const QByteArray xdg = qgetenv("XDG_DATA_HOME");
-    const QByteArray home = qgetenv("HOME");
+    const DataHomeGuard dataHome;
     const QString cwd = QDir::currentPath();
     QTemporaryDir game;
     QTemporaryDir ownHome;
@@ -686,8 +712,6 @@ TEST_F(RecordIdentityTest, WithoutAnAbsoluteHomeNothingGoesIntoTheWorkingFolder)
                 << what;
         }
     }
-    qputenv("XDG_DATA_HOME", xdg);
-    qputenv("HOME", home);
     ASSERT_TRUE(QDir::setCurrent(cwd));
 #endif
 }
@@ -698,8 +722,7 @@ TEST_F(RecordIdentityTest, TheDataFolderFollowsEachChangeOfTheEnvironment) {
 #else
     // The folders are asked for on every load and save; each answer is the
     // environment's of that moment, whatever was asked before.
-    const QByteArray xdg = qgetenv("XDG_DATA_HOME");
-    const QByteArray home = qgetenv("HOME");
+    const DataHomeGuard dataHome;
     const QTemporaryDir a;
     const QTemporaryDir b;
     struct Case {
@@ -726,8 +749,6 @@ TEST_F(RecordIdentityTest, TheDataFolderFollowsEachChangeOfTheEnvironment) {
                       c.Base + QStringLiteral("/vormel-editor/") + QLatin1String(sub));
         }
     }
-    qputenv("XDG_DATA_HOME", xdg);
-    qputenv("HOME", home);
 #endif
 }
 
