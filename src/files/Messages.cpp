@@ -230,9 +230,6 @@ QString RecordSetAsideNotice(SetAsideReason why, const QString& recordPath,
     case SetAsideReason::Unreadable:
         reason = QStringLiteral("その記録が壊れていて読めない");
         break;
-    case SetAsideReason::OtherFile:
-        reason = QStringLiteral("その記録が別のファイルのものである");
-        break;
     case SetAsideReason::SaveNotThere:
         reason = QStringLiteral("記録のセーブファイル「%1」が今は別のファイルであるか、もうない")
                      .arg(ShownPath(recordedSave));

@@ -97,7 +97,6 @@ QString RecordNotMadeMessage(const QString& cause);
 enum class SetAsideReason {
     TooLong,        // longer than any record can be
     Unreadable,     // no whole record
-    OtherFile,      // a record of an earlier version, of another path
     SaveNotThere,   // the save it names (recordedSave) is another file now, or gone
     SizeDiffers,    // the save's length is neither of the record's
     RewrittenSince, // the save holds bytes the record does not know

@@ -8,10 +8,7 @@
 #include "files/SystemFile.h"
 #include "files/TestSeams.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
@@ -26,20 +23,13 @@ namespace {
 // stretches, and per stretch its offset, its size, its old and its new bytes
 // (zeros where a stretch lies past the old or the new length); last the
 // CRC-32 (as zip and PNG have it, little-endian) of all that, so that a
-// record cut short or damaged is never taken for a whole one. Records of
-// earlier versions are still read, with one length: "VORMEL-ROLLBACK3",
-// "VORMEL-ROLLBACK2" without the identity, "VORMEL-ROLLBACK1" without it and
-// with the SHA-1 instead of the CRC. The record file is
-// written in place, so an earlier, longer record's last bytes may follow:
-// they are not read. A record file that begins with as many zero bytes as
-// the name has (or is empty) tells of nothing: it was cleared.
+// record cut short or damaged is never taken for a whole one. The record
+// file is written in place, so an earlier, longer record's last bytes may
+// follow: they are not read. A record file that begins with as many zero
+// bytes as the name has (or is empty) tells of nothing: it was cleared.
 constexpr char kMagic[] = "VORMEL-ROLLBACK4";
-constexpr char kMagicOneLength[] = "VORMEL-ROLLBACK3";
-constexpr char kMagicCrc[] = "VORMEL-ROLLBACK2";
-constexpr char kMagicSha1[] = "VORMEL-ROLLBACK1";
 constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
 constexpr qsizetype kCrcSize = 4;
-constexpr qsizetype kSha1Size = 20;
 constexpr char kCleared[kMagicSize] = {};
 // No stretch reaches this far: the save's layout is far shorter.
 constexpr qint64 kFarthestStretchEnd = qint64{1} << 31;
@@ -51,12 +41,7 @@ QByteArray Crc32Bytes(QByteArrayView bytes) {
 }
 
 bool StartsARecord(QByteArrayView start) {
-    for (const char* magic : {kMagic, kMagicOneLength, kMagicCrc, kMagicSha1}) {
-        if (start.startsWith(QByteArrayView(magic, kMagicSize))) {
-            return true;
-        }
-    }
-    return false;
+    return start.startsWith(QByteArrayView(kMagic, kMagicSize));
 }
 
 bool IsCleared(QByteArrayView start) {
@@ -115,37 +100,6 @@ QString RecordName(const FileIdentity& identity) {
     return QString::fromLatin1(name);
 }
 
-// The name earlier versions gave a save's record: from the save's full
-// path as given. Every load looks for it, mostly of the same save: the name
-// of the last full path is kept (a relative path's depends on the working
-// folder, so it is made each time).
-QString EarlierRecordName(const QString& savePath) {
-    thread_local QString lastPath;
-    thread_local QString lastName;
-#ifdef Q_OS_WIN
-    // Neither "C:name" nor "/name": both take part of the working folder.
-    const bool full = (savePath.size() > 2 && savePath[1] == u':' &&
-                       (savePath[2] == u'/' || savePath[2] == u'\\')) ||
-                      savePath.startsWith(QLatin1String("//")) ||
-                      savePath.startsWith(QLatin1String("\\\\"));
-#else
-    const bool full = savePath.startsWith(u'/');
-#endif
-    if (full && savePath == lastPath) {
-        return lastName;
-    }
-    const QByteArray hash =
-        QCryptographicHash::hash(AbsolutePath(savePath).toUtf8(), QCryptographicHash::Sha1)
-            .toHex()
-            .left(16);
-    QString name = QString::fromLatin1(hash) + QStringLiteral(".rollback");
-    if (full) {
-        lastPath = savePath;
-        lastName = name;
-    }
-    return name;
-}
-
 } // namespace
 
 QByteArray EncodeRecord(const RecordContents& record) {
@@ -157,9 +111,8 @@ QByteArray EncodeRecord(const RecordContents& record) {
     QByteArray out;
     out.reserve(size);
     out.append(kMagic, kMagicSize);
-    const FileIdentity identity = record.Identity.value_or(FileIdentity{});
-    PutNumber(out, static_cast<qint64>(identity.Volume));
-    PutNumber(out, static_cast<qint64>(identity.Index));
+    PutNumber(out, static_cast<qint64>(record.Identity.Volume));
+    PutNumber(out, static_cast<qint64>(record.Identity.Index));
     PutNumber(out, path.size());
     out.append(path);
     PutNumber(out, record.Length);
@@ -179,26 +132,20 @@ std::optional<RecordContents> DecodeRecord(QByteArrayView bytes) {
     if (!StartsARecord(bytes) || bytes.size() > kLongestRecord) {
         return std::nullopt;
     }
-    const bool twoLengths = bytes.startsWith(QByteArrayView(kMagic, kMagicSize));
-    const bool withIdentity =
-        twoLengths || bytes.startsWith(QByteArrayView(kMagicOneLength, kMagicSize));
-    const bool sha1 = bytes.startsWith(QByteArrayView(kMagicSha1, kMagicSize));
     Reader in(bytes);
     in.Take(kMagicSize);
     RecordContents record;
-    if (withIdentity) {
-        const auto volume = in.Number();
-        const auto index = in.Number();
-        if (!volume || !index) {
-            return std::nullopt;
-        }
-        record.Identity = FileIdentity{static_cast<quint64>(*volume), static_cast<quint64>(*index)};
+    const auto volume = in.Number();
+    const auto index = in.Number();
+    if (!volume || !index) {
+        return std::nullopt;
     }
+    record.Identity = FileIdentity{static_cast<quint64>(*volume), static_cast<quint64>(*index)};
     const auto pathSize = in.Number();
     const auto path =
         pathSize && *pathSize <= kLongestRecordedPath ? in.Take(*pathSize) : std::nullopt;
     const auto length = in.Number();
-    const auto newLength = twoLengths ? in.Number() : length;
+    const auto newLength = in.Number();
     const auto count = in.Number();
     // Each stretch takes 16 bytes at least: a count beyond what the bytes
     // can hold is refused before anything is reserved for it.
@@ -227,14 +174,8 @@ std::optional<RecordContents> DecodeRecord(QByteArrayView bytes) {
         record.Spans.push_back({*offset, old->toByteArray(), now->toByteArray()});
     }
     const qsizetype end = in.At();
-    const qsizetype sumSize = sha1 ? kSha1Size : kCrcSize;
-    if (bytes.size() - end < sumSize) {
-        return std::nullopt;
-    }
-    const QByteArrayView body = bytes.first(end);
-    const QByteArray sum =
-        sha1 ? QCryptographicHash::hash(body, QCryptographicHash::Sha1) : Crc32Bytes(body);
-    if (sum != bytes.sliced(end, sumSize)) {
+    if (bytes.size() - end < kCrcSize ||
+        Crc32Bytes(bytes.first(end)) != bytes.sliced(end, kCrcSize)) {
         return std::nullopt;
     }
     return record;
@@ -324,41 +265,34 @@ bool ClearRecordFile(BinaryFile& file) {
     }
 }
 
-// What a look at a pending record came to.
+// What settling a pending record came to.
 struct Outcome {
     std::optional<QString> Notice; // for the user
-    bool Untouched = true;         // the save holds the bytes it held before
     bool PutBack = false;          // old bytes were put back into the save
 };
 
-// Handles the pending record, read as bytes from the record file open as
+// Settles the pending record, read as bytes from the record file open as
 // record (locked) at recordPath, of the save at savePath whose identity is
 // identity: puts the old bytes back, keeps the new ones, or sets the record
-// aside. earlier: the record has the name of an earlier version, and goes
-// once it is handled.
-Outcome Resolve(BinaryFile& record, const QString& recordPath,
-                const std::optional<QByteArray>& bytes, const QString& savePath,
-                const FileIdentity& identity, bool earlier) {
+// aside.
+Outcome Settle(BinaryFile& record, const QString& recordPath,
+               const std::optional<QByteArray>& bytes, const QString& savePath,
+               const FileIdentity& identity) {
     if (!bytes) {
-        return {SetAside(recordPath, SetAsideReason::TooLong), true};
+        return {SetAside(recordPath, SetAsideReason::TooLong)};
     }
     const std::optional<RecordContents> contents = DecodeRecord(*bytes);
     if (!contents) {
-        return {SetAside(recordPath, SetAsideReason::Unreadable), true};
+        return {SetAside(recordPath, SetAsideReason::Unreadable)};
     }
-    if (earlier && contents->Path != AbsolutePath(savePath)) {
-        return {SetAside(recordPath, SetAsideReason::OtherFile), true};
-    }
-    if (!earlier) {
-        // Found by the save's identity; the file the record's path names
-        // must be that file still, or the save was replaced since (and its
-        // identity came to another file).
-        FileIdentity named;
-        SystemError error;
-        if (contents->Identity != identity ||
-            !SystemFile::IdentityOfPath(contents->Path, named, error) || named != identity) {
-            return {SetAside(recordPath, SetAsideReason::SaveNotThere, contents->Path), true};
-        }
+    // Found by the save's identity; the file the record's path names must
+    // be that file still, or the save was replaced since (and its identity
+    // came to another file).
+    FileIdentity named;
+    SystemError error;
+    if (contents->Identity != identity ||
+        !SystemFile::IdentityOfPath(contents->Path, named, error) || named != identity) {
+        return {SetAside(recordPath, SetAsideReason::SaveNotThere, contents->Path)};
     }
 
     // Which stretches still hold their old bytes, and whether each byte is
@@ -374,17 +308,17 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
     {
         BinaryFile file(savePath, BinaryFile::Mode::Read);
         if (file.Identity() != identity) {
-            return {std::nullopt, true}; // replaced just now: the next load looks again
+            return {}; // replaced just now: the next load looks again
         }
         size = file.Size();
         if (size != contents->Length && size != contents->NewLength) {
-            return {SetAside(recordPath, SetAsideReason::SizeDiffers), true};
+            return {SetAside(recordPath, SetAsideReason::SizeDiffers)};
         }
         for (const RecordedSpan& span : contents->Spans) {
             const QByteArray now = file.Read(span.Offset, within(size, span));
             for (qsizetype i = 0; i < now.size(); ++i) {
                 if (now[i] != span.Old[i] && now[i] != span.New[i]) {
-                    return {SetAside(recordPath, SetAsideReason::RewrittenSince), true};
+                    return {SetAside(recordPath, SetAsideReason::RewrittenSince)};
                 }
             }
             allNew = allNew && size == contents->NewLength && now == span.New.first(now.size());
@@ -402,7 +336,7 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
         try {
             BinaryFile file(savePath, BinaryFile::Mode::ReadWrite);
             if (file.Identity() != identity) {
-                return {std::nullopt, true}; // replaced just now: the next load looks again
+                return {}; // replaced just now: the next load looks again
             }
             if (putBack && size != contents->Length) {
                 file.Resize(contents->Length);
@@ -419,14 +353,14 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
             if (!putBack) {
                 // Nothing to put back, and nothing to tell: the record stays
                 // until the save can be flushed (a read-only save, say).
-                return {std::nullopt, !allNew};
+                return {};
             }
             throw SaveFileError(RecordNotPutBackMessage(error.Message, recordPath));
         }
     }
     // Every stretch now holds its old bytes, or (allNew) its new ones: the
     // record has told what it had to tell.
-    const bool cleared = (earlier && QFile::remove(recordPath)) || ClearRecordFile(record);
+    const bool cleared = ClearRecordFile(record);
     QStringList notice;
     if (putBack) {
         notice << kRolledBackNotice.toString();
@@ -434,8 +368,7 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
     if (!cleared) {
         notice << RecordNotClearedNotice(recordPath);
     }
-    return {notice.isEmpty() ? std::nullopt : std::optional<QString>(notice.join(u'\n')),
-            !putBack && !allNew, putBack};
+    return {notice.isEmpty() ? std::nullopt : std::optional<QString>(notice.join(u'\n')), putBack};
 }
 
 // Reads the record file's first kMagicSize bytes.
@@ -451,62 +384,6 @@ std::optional<QByteArray> ReadRecordBytes(BinaryFile& record) {
         return std::nullopt;
     }
     return record.ReadUpTo(0, size);
-}
-
-// A look at the record file at recordPath on behalf of the save: nothing
-// where it tells of nothing, else what Resolve made of it, or why it could
-// not be looked at.
-Outcome LookAt(const QString& folder, const QString& recordPath, const QString& savePath,
-               const FileIdentity& identity, bool earlier) {
-    SystemError error;
-    switch (SystemFile::KindOfEntry(recordPath, error)) {
-    case SystemFile::EntryKind::Missing:
-        return {};
-    case SystemFile::EntryKind::Failed:
-        return {FolderMessage(folder, error), true};
-    case SystemFile::EntryKind::Other:
-        return {SetAside(recordPath, SetAsideReason::NotAFile), true};
-    case SystemFile::EntryKind::File:
-        break;
-    }
-    std::unique_ptr<BinaryFile> record;
-    try {
-        record = std::make_unique<BinaryFile>(recordPath, BinaryFile::Mode::Private);
-    } catch (const SaveFileError&) {
-        // A data folder that cannot be written: the record is still read.
-        try {
-            record = std::make_unique<BinaryFile>(recordPath, BinaryFile::Mode::PrivateRead);
-        } catch (const SaveFileError& e) {
-            return {e.Message, true};
-        }
-    }
-    // Most loads find a cleared record, which takes no lock: a live write's
-    // record is whole on the disk before the save's first byte changes.
-    if (IsCleared(ReadRecordStart(*record))) {
-        return {};
-    }
-    if (!WaitForLock(*record)) {
-        return {AnotherEditorKeepsRecordNotice(), true};
-    }
-    const std::optional<QByteArray> bytes = ReadRecordBytes(*record); // as it is now, locked
-    if (bytes &&
-        IsCleared(QByteArrayView(*bytes).first(std::min<qsizetype>(bytes->size(), kMagicSize)))) {
-        return {};
-    }
-    if (bytes && !StartsARecord(*bytes)) {
-        return {SetAside(recordPath, SetAsideReason::Unreadable), true};
-    }
-    return Resolve(*record, recordPath, bytes, savePath, identity, earlier);
-}
-
-// Removes what an interrupted first record of an earlier version left: its
-// empty file under a temporary name ("<record>.<random>.tmp").
-void RemoveLeftoverTemporaries(const QString& folder) {
-    const QDir dir(folder);
-    for (const QString& name :
-         dir.entryList({QStringLiteral("*.rollback.*.tmp")}, QDir::Files | QDir::Hidden)) {
-        QFile::remove(dir.filePath(name));
-    }
 }
 
 } // namespace
@@ -544,7 +421,6 @@ RollbackRecord::RollbackRecord(const BinaryFile& save)
                 throw SaveFileError(
                     FileErrorMessage(folder, FileAction::Create, SystemErrorReason(error)));
             }
-            RemoveLeftoverTemporaries(folder);
         }
         File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::Private);
         if (kind != SystemFile::EntryKind::File) {
@@ -560,7 +436,7 @@ RollbackRecord::RollbackRecord(const BinaryFile& save)
         const QByteArray start = ReadRecordStart(*File_);
         if (!IsCleared(start)) {
             const Outcome earlier =
-                Resolve(*File_, path, ReadRecordBytes(*File_), save.Path(), save.Identity(), false);
+                Settle(*File_, path, ReadRecordBytes(*File_), save.Path(), save.Identity());
             if (earlier.PutBack) {
                 refusal = EarlierWriteChangedSaveMessage(earlier.Notice);
             } else {
@@ -605,75 +481,73 @@ void RollbackRecord::Clear() {
     ClearRecordFile(*File_);
 }
 
-namespace {
-
-// The records of the save of that identity at savePath, looked at and
-// settled: of this version's name, then of the earlier one.
-std::optional<QString> Settle(const QString& folder, const QString& savePath,
-                              const FileIdentity& identity) {
-    QStringList notices;
-    for (const bool earlier : {false, true}) {
-        const QString name = earlier ? EarlierRecordName(savePath) : RecordName(identity);
-        QString path;
-        path.reserve(folder.size() + 1 + name.size());
-        path.append(folder).append(u'/').append(name);
-        const Outcome outcome = LookAt(folder, path, savePath, identity, earlier);
-        if (outcome.Notice) {
-            notices << *outcome.Notice;
-        }
-        if (!outcome.Untouched) {
-            break; // the save changed: an earlier record no longer fits it
-        }
-    }
-    if (notices.isEmpty()) {
-        return std::nullopt;
-    }
-    notices.removeDuplicates();
-    return notices.join(u'\n');
-}
-
-} // namespace
-
-std::optional<QString> RecoverInterruptedWrite(const QString& savePath) {
-    const QString folder = RecordFolder();
-    FileIdentity identity;
-    SystemError error;
-    if (folder.isEmpty() || !SystemFile::IdentityOfPath(savePath, identity, error)) {
-        return std::nullopt; // no record can be found; the load says why it cannot open the file
-    }
-    return Settle(folder, savePath, identity);
-}
-
 std::optional<QString> RecoverInterruptedWrite(const BinaryFile& save) {
     const QString folder = RecordFolder();
-    return folder.isEmpty() ? std::nullopt : Settle(folder, save.Path(), save.Identity());
+    if (folder.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString recordPath = folder + u'/' + RecordName(save.Identity());
+    SystemError error;
+    switch (SystemFile::KindOfEntry(recordPath, error)) {
+    case SystemFile::EntryKind::Missing:
+        return std::nullopt;
+    case SystemFile::EntryKind::Failed:
+        return FolderMessage(folder, error);
+    case SystemFile::EntryKind::Other:
+        return SetAside(recordPath, SetAsideReason::NotAFile);
+    case SystemFile::EntryKind::File:
+        break;
+    }
+    std::unique_ptr<BinaryFile> record;
+    try {
+        record = std::make_unique<BinaryFile>(recordPath, BinaryFile::Mode::Private);
+    } catch (const SaveFileError&) {
+        // A data folder that cannot be written: the record is still read.
+        try {
+            record = std::make_unique<BinaryFile>(recordPath, BinaryFile::Mode::PrivateRead);
+        } catch (const SaveFileError& e) {
+            return e.Message;
+        }
+    }
+    // Most loads find a cleared record, which takes no lock: a live write's
+    // record is whole on the disk before the save's first byte changes.
+    if (IsCleared(ReadRecordStart(*record))) {
+        return std::nullopt;
+    }
+    if (!WaitForLock(*record)) {
+        return AnotherEditorKeepsRecordNotice();
+    }
+    const std::optional<QByteArray> bytes = ReadRecordBytes(*record); // as it is now, locked
+    if (bytes &&
+        IsCleared(QByteArrayView(*bytes).first(std::min<qsizetype>(bytes->size(), kMagicSize)))) {
+        return std::nullopt;
+    }
+    if (bytes && !StartsARecord(*bytes)) {
+        return SetAside(recordPath, SetAsideReason::Unreadable);
+    }
+    return Settle(*record, recordPath, bytes, save.Path(), save.Identity()).Notice;
 }
 
 std::optional<QString> PendingRollbackRecord(const QString& savePath) {
-    const QString folder = RecordFolder();
-    FileIdentity identity;
-    SystemError error;
-    if (folder.isEmpty() || !SystemFile::IdentityOfPath(savePath, identity, error)) {
+    const QString path = RecordPath(savePath);
+    if (path.isEmpty()) {
         return std::nullopt;
     }
-    for (const QString& name : {RecordName(identity), EarlierRecordName(savePath)}) {
-        const QString path = folder + QLatin1Char('/') + name;
-        switch (SystemFile::KindOfEntry(path, error)) {
-        case SystemFile::EntryKind::Missing:
-            continue;
-        case SystemFile::EntryKind::File:
-            break;
-        default:
-            return path;
-        }
-        try {
-            BinaryFile record(path, BinaryFile::Mode::PrivateRead);
-            if (IsCleared(ReadRecordStart(record))) {
-                continue;
-            }
-        } catch (const SaveFileError&) {
-        }
+    SystemError error;
+    switch (SystemFile::KindOfEntry(path, error)) {
+    case SystemFile::EntryKind::Missing:
+        return std::nullopt;
+    case SystemFile::EntryKind::File:
+        break;
+    default:
         return path;
     }
-    return std::nullopt;
+    try {
+        BinaryFile record(path, BinaryFile::Mode::PrivateRead);
+        if (IsCleared(ReadRecordStart(record))) {
+            return std::nullopt;
+        }
+    } catch (const SaveFileError&) {
+    }
+    return path;
 }

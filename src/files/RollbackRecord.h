@@ -41,15 +41,15 @@ struct RecordedSpan {
     QByteArray New;
 };
 
-// What a record tells: the save's identity (none in records of earlier
-// versions), the path the write went through (for messages), the save's
-// length before and after the write and the stretches (where a stretch lies
-// past one of the lengths, zeros stand for the bytes not there).
+// What a record tells: the save's identity, the path the write went
+// through (for messages), the save's length before and after the write and
+// the stretches (where a stretch lies past one of the lengths, zeros stand
+// for the bytes not there).
 struct RecordContents {
-    std::optional<FileIdentity> Identity;
+    FileIdentity Identity;
     QString Path;
     qint64 Length = 0;
-    qint64 NewLength = 0; // after the write (records of earlier versions: Length)
+    qint64 NewLength = 0;
     std::vector<RecordedSpan> Spans;
 };
 
@@ -123,7 +123,7 @@ private:
     std::optional<QString> Notice_;
 };
 
-// Before the save file at savePath is loaded: when a record of it is
+// Before the save file open as save is loaded: when a record of it is
 // pending, puts the recorded old bytes back where the write was cut off
 // (every recorded stretch holds its old or its new bytes), or keeps the new
 // bytes where every stretch holds them, and clears the record. Where the
@@ -133,10 +133,8 @@ private:
 // another editor holds the record's lock past the wait, leaves both alone.
 // The result is the notice for the user, none when there was nothing to
 // tell. Raises SaveFileError when the old bytes cannot be put back; the
-// record then stays for the next load.
-std::optional<QString> RecoverInterruptedWrite(const QString& savePath);
-// The same for the save open as save (found by the open file's identity,
-// with no further call on the save where there is no record).
+// record then stays for the next load. The record is found by the open
+// file's identity, with no further call on the save where there is none.
 std::optional<QString> RecoverInterruptedWrite(const BinaryFile& save);
 
 // The path of the save's record where it tells of a write (or cannot be

@@ -9,11 +9,11 @@
 #include "RecordFixture.h"
 #include "SaveFixture.h"
 #include "SeamsGuard.h"
+#include "bytes/ByteOrder.h"
 #include "files/Checksum.h"
 #include "files/SaveError.h"
 #include "save/OpenSave.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,36 +45,6 @@ protected:
     }
     // Loads the file as the editor does; the notice of the load.
     static QString Load(const TempSave& file) { return RecordFolderTest::Load(file.Path); }
-
-    // A record as an earlier version wrote it, of the 6 bytes at 300 of
-    // original, under that version's name (from the save's full path); its
-    // bytes.
-    static QByteArray LeaveEarlierRecord(const TempSave& file, const QByteArray& original,
-                                         const char* header = "VORMEL-ROLLBACK2",
-                                         bool sha1 = false) {
-        const auto number = [](qint64 v) {
-            QByteArray out(8, '\0');
-            for (int i = 0; i < 8; ++i) {
-                out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-            }
-            return out;
-        };
-        const QByteArray path = QFileInfo(file.Path).absoluteFilePath().toUtf8();
-        QByteArray record = QByteArray(header) + number(path.size()) + path +
-                            number(original.size()) + number(1) + number(300) + number(6) +
-                            original.mid(300, 6) + QByteArray(6, 'z');
-        if (sha1) {
-            record += QCryptographicHash::hash(record, QCryptographicHash::Sha1);
-        } else {
-            record += number(Crc32(record)).left(4);
-        }
-        const QString earlierName = QString::fromLatin1(
-            QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16) +
-            ".rollback");
-        EXPECT_TRUE(QDir().mkpath(RecordFolder()));
-        EXPECT_TRUE(WriteFile(QDir(RecordFolder()).filePath(earlierName), record));
-        return record;
-    }
 };
 
 } // namespace
@@ -185,73 +155,39 @@ TEST_F(RollbackRecordTest, ADamagedRecordIsSetAsideAndTheFileLeftAlone) {
     }
 }
 
-TEST_F(RollbackRecordTest, RecordsOfTheEarlierFormatsAreReadAndThoseOfNoKnownHeaderSetAside) {
-    // Earlier versions ended a record in the SHA-1 of the rest under
-    // "VORMEL-ROLLBACK1", or in its CRC-32 under "VORMEL-ROLLBACK2", neither
-    // with the identity: one left by a write of theirs that was cut off is put
-    // back as well. The same bytes under any other header, with a checksum
-    // that fits, are no record: the save is left alone, the record set aside.
-    struct Case {
-        const char* Header;
-        bool Sha1;
-        bool Read;
-    };
-    const Case cases[] = {
-        {"VORMEL-ROLLBACK1", true, true},   {"VORMEL-ROLLBACK2", false, true},
-        {"VORMEL-ROLLBACK5", false, false}, {"VORMEL-ROLLBACK0", false, false},
-        {"vormel-rollback2", false, false}, {"XORMEL-ROLLBACK2", false, false},
-    };
-    for (const Case& c : cases) {
+TEST_F(RollbackRecordTest, ARecordOfAnotherHeaderIsSetAsideWhateverItsChecksum) {
+    // A whole record whose header is not this program's, its checksum made
+    // to fit the bytes under that header: no record, so the save is left
+    // alone and the record set aside.
+    for (const char* header :
+         {"VORMEL-ROLLBACK4", "VORMEL-ROLLBACK3", "VORMEL-ROLLBACK5", "vormel-rollback4"}) {
         const QByteArray original = PatternImage();
         const TempSave file(original);
-        const QByteArray record = LeaveEarlierRecord(file, original, c.Header, c.Sha1);
-        EXPECT_EQ(DecodeRecord(record).has_value(), c.Read) << c.Header;
-        QByteArray torn = original;
-        torn.replace(300, 2, "zz");
-        file.Write(torn);
+        const QByteArray torn = TearWrite(file, original, 300, 6, 'z', 2);
+        const QString path = *PendingRollbackRecord(file.Path);
+        QByteArray record = ReadFile(path);
+        record.replace(0, 16, header);
+        record.chop(4);
+        QByteArray crc(4, '\0');
+        WriteU32Le(reinterpret_cast<std::uint8_t*>(crc.data()), Crc32(record));
+        record += crc;
+        ASSERT_TRUE(WriteFile(path, record));
+        const bool ours = QByteArrayView(header) == "VORMEL-ROLLBACK4";
+        EXPECT_EQ(DecodeRecord(record).has_value(), ours) << header;
 
         const QString notice = Load(file);
-        const QStringList left = FolderEntries(RecordFolder());
-        if (c.Read) {
-            EXPECT_EQ(notice, kRolledBack) << c.Header;
-            EXPECT_EQ(file.Read(), original) << c.Header;
-            // Recovered once: the record of the earlier name is gone.
-            EXPECT_EQ(left, QStringList()) << c.Header;
-        } else {
-            EXPECT_EQ(file.Read(), torn) << c.Header;
-            ASSERT_EQ(left.size(), 1) << c.Header;
-            const QString aside = QDir(RecordFolder()).filePath(left.front());
-            EXPECT_EQ(notice, RecordSetAsideNotice(SetAsideReason::Unreadable, aside)) << c.Header;
-            QFile::remove(aside);
+        if (ours) {
+            EXPECT_EQ(notice, kRolledBack) << header;
+            EXPECT_EQ(file.Read(), original) << header;
+            EXPECT_EQ(Records(), QStringList()) << header;
+            continue;
         }
-    }
-}
-
-TEST_F(RollbackRecordTest, AnEarlierVersionsRecordIsFoundAfterAnotherSavesLoad) {
-    // The earlier name comes from the save's full path: after the load of
-    // one save, that of another (a full path, or the same relative path in
-    // another working folder) still finds the record of its own.
-    const QString workingFolder = QDir::currentPath();
-    for (const bool relative : {false, true}) {
-        const QByteArray original = PatternImage();
-        const TempSave first(original);
-        const TempSave second(original);
-        const auto load = [relative](const TempSave& file) {
-            LoadedSave = OpenSave{};
-            ASSERT_TRUE(QDir::setCurrent(file.FolderPath()));
-            LoadedSave.Data.SavePath = relative ? QFileInfo(file.Path).fileName() : file.Path;
-            ReadSave(LoadedSave);
-        };
-        load(first);
-        EXPECT_EQ(LoadedSave.Known.LoadNotice, QString()) << relative;
-        LeaveEarlierRecord(second, original);
-        QByteArray torn = original;
-        torn.replace(300, 2, "zz");
-        second.Write(torn);
-        load(second);
-        EXPECT_EQ(LoadedSave.Known.LoadNotice, kRolledBack) << relative;
-        EXPECT_EQ(second.Read(), original) << relative;
-        ASSERT_TRUE(QDir::setCurrent(workingFolder));
+        EXPECT_EQ(file.Read(), torn) << header;
+        const QStringList left = Records();
+        ASSERT_EQ(left.size(), 1) << header;
+        const QString aside = QDir(RecordFolder()).filePath(left.front());
+        EXPECT_EQ(notice, RecordSetAsideNotice(SetAsideReason::Unreadable, aside)) << header;
+        QFile::remove(aside);
     }
 }
 
