@@ -55,7 +55,7 @@ SystemError QtError(const QFileDevice& file) {
 }
 
 // Flushes Qt's buffer and the system's to the disk.
-bool Commit(QFileDevice& file, SystemError& error) {
+bool FlushToDisk(QFileDevice& file, SystemError& error) {
     if (!file.flush()) {
         error = QtError(file);
         return false;
@@ -223,7 +223,7 @@ qint64 ExistingFile::WriteAt(qint64 offset, const char* data, qint64 count, Syst
 }
 
 bool ExistingFile::Sync(SystemError& error) {
-    return Commit(File_, error);
+    return FlushToDisk(File_, error);
 }
 
 bool ExistingFile::SyncData(SystemError& error) {
@@ -317,14 +317,14 @@ bool ReplacingFile::Finish(qint64 size, SystemError& error) {
         error = QtError(File_);
         return false;
     }
-    if (!SystemFile::Commit(File_, error)) {
+    if (!FlushToDisk(File_, error)) {
         return false;
     }
     File_.close();
     return true;
 }
 
-bool ReplacingFile::Commit(SystemError& error) {
+bool ReplacingFile::RenameIntoPlace(SystemError& error) {
     if (!RenameOver(TempPath_, Path_, error)) {
         return false;
     }
@@ -620,7 +620,7 @@ bool ReplacingFile::Finish(qint64 size, SystemError& error) {
     return FlushHandle(Fd_, error);
 }
 
-bool ReplacingFile::Commit(SystemError& error) {
+bool ReplacingFile::RenameIntoPlace(SystemError& error) {
     // The file stays open, and so locked, until it has its name: a clean-up
     // never takes a finished file away before the rename.
     if (!RenameOver(TempPath_, Path_, error)) {

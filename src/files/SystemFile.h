@@ -118,7 +118,7 @@ EntryKind KindOfEntry(const QString& path, SystemError& error);
 // written into a temporary file beside it (named as TemporaryPath says, on
 // every platform), flushed to the disk, renamed over path, and the folder
 // flushed after the rename. Until then path is untouched, and a file not
-// committed leaves nothing behind; one whose process was killed leaves its
+// renamed into place leaves nothing behind; one whose process was killed leaves its
 // temporary file, which RemoveAbandonedFile can take away.
 class ReplacingFile {
 public:
@@ -135,7 +135,7 @@ public:
     // system may keep it as a hole), flushes to the disk.
     bool Finish(qint64 size, SystemError& error);
     // Renames it over path and flushes the folder.
-    bool Commit(SystemError& error);
+    bool RenameIntoPlace(SystemError& error);
 
 private:
     QString Path_;

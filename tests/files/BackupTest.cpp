@@ -268,7 +268,7 @@ TEST_F(BackupTest, LeftoverCopiesOfAnEndedRunGo) {
         EXPECT_EQ(QFile::exists(folder.filePath(c.Name)), c.Stays) << c.Name.toStdString();
     }
     EXPECT_TRUE(live.Finish(1, error));
-    EXPECT_TRUE(live.Commit(error));
+    EXPECT_TRUE(live.RenameIntoPlace(error));
     EXPECT_EQ(ReadFile(other), QByteArray("x"));
 }
 
