@@ -227,10 +227,26 @@ QString FolderMessage(const QString& folder, const SystemError& error) {
     return FileErrorMessage(folder, FileAction::ReadAsRecordFolder, SystemErrorReason(error));
 }
 
-// Waits, a bounded time, for the record file's lock: false where another
-// editor still holds it then.
-bool WaitForLock(BinaryFile& record) {
-    const auto until = std::chrono::steady_clock::now() + Seams().RecordLockWait;
+using Deadline = std::chrono::steady_clock::time_point;
+
+// How long a load or a write waits for the lock of a save's record.
+Deadline LockDeadline() {
+    return std::chrono::steady_clock::now() + Seams().RecordLockWait;
+}
+
+// What a wait for the lock of a record file came to.
+enum class LockWait {
+    Held,  // the lock of the file the record's path names is ours
+    Moved, // another editor set the file aside while this one waited: open the path again
+    Busy,  // another editor still holds the lock at the deadline
+};
+
+// Waits, until the deadline, for the lock of the record file open as
+// record. A lock granted is the lock of the file the path names only where
+// the path names that file still: another editor that set the record aside
+// (renamed it, after a write cut off) released the lock of a file that is
+// no longer the save's record, and may hold that of the new one.
+LockWait WaitForLock(BinaryFile& record, Deadline until) {
     const auto tryLock = [&record] {
         try {
             return record.TryLock();
@@ -245,11 +261,17 @@ bool WaitForLock(BinaryFile& record) {
             busy();
         }
         if (std::chrono::steady_clock::now() >= until) {
-            return tryLock();
+            if (!tryLock()) {
+                return LockWait::Busy;
+            }
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return true;
+    if (record.IsAtItsPath()) {
+        return LockWait::Held;
+    }
+    return std::chrono::steady_clock::now() >= until ? LockWait::Busy : LockWait::Moved;
 }
 
 // Clears the record (its first bytes zero), not flushed: a record left
@@ -399,59 +421,65 @@ RollbackRecord::RollbackRecord(const BinaryFile& save)
     const auto tell = [this](const QString& notice) {
         Notice_ = Notice_ ? *Notice_ + u'\n' + notice : notice;
     };
+    const Deadline until = LockDeadline();
     std::optional<QString> refusal; // a write cut off earlier was put back first
     try {
-        SystemError error;
-        SystemFile::EntryKind kind = SystemFile::KindOfEntry(path, error);
-        if (kind == SystemFile::EntryKind::Other) {
-            // Never written through: a link's target, a folder, a FIFO. One
-            // that cannot be moved stays, and the open below refuses it.
-            if (const std::optional<QString> aside = MoveAside(path)) {
-                tell(RecordPlaceSetAsideNotice(*aside));
+        // Until the lock of the file at the path is ours, and it tells of
+        // nothing: another editor may set the file aside meanwhile, and so
+        // may this one (a record of a write cut off that no longer fits).
+        for (bool opened = false; !opened && !refusal;) {
+            SystemError error;
+            SystemFile::EntryKind kind = SystemFile::KindOfEntry(path, error);
+            if (kind == SystemFile::EntryKind::Other) {
+                // Never written through: a link's target, a folder, a FIFO.
+                // One that cannot be moved stays, and the open below refuses
+                // it.
+                if (const std::optional<QString> aside = MoveAside(path)) {
+                    tell(RecordPlaceSetAsideNotice(*aside));
+                }
+                kind = SystemFile::KindOfEntry(path, error);
             }
-            kind = SystemFile::KindOfEntry(path, error);
-        }
-        if (kind == SystemFile::EntryKind::Failed) {
-            throw SaveFileError(FolderMessage(folder, error));
-        }
-        if (kind != SystemFile::EntryKind::File) {
-            // The save's first record: its file, empty, and its folder's
-            // entry of it on the disk before it tells of anything.
-            if (!SystemFile::MakePrivateFolder(folder, error)) {
-                throw SaveFileError(
-                    FileErrorMessage(folder, FileAction::Create, SystemErrorReason(error)));
+            if (kind == SystemFile::EntryKind::Failed) {
+                throw SaveFileError(FolderMessage(folder, error));
             }
-        }
-        File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::Private);
-        if (kind != SystemFile::EntryKind::File) {
-            FlushFolderEntries(folder);
-        }
-        if (!WaitForLock(*File_)) {
-            throw SaveFileError(AnotherEditorWritingMessage(save.Path()));
-        }
-        // A record that still tells of a write was left by an editor that
-        // ended part-way: it is put back first, and where that changed the
-        // save, this write, which the user asked for over the save as it
-        // was, is not begun.
-        const QByteArray start = ReadRecordStart(*File_);
-        if (!IsCleared(start)) {
-            const Outcome earlier =
-                Settle(*File_, path, ReadRecordBytes(*File_), save.Path(), save.Identity());
-            if (earlier.PutBack) {
-                refusal = EarlierWriteChangedSaveMessage(earlier.Notice);
-            } else {
+            if (kind != SystemFile::EntryKind::File) {
+                // The save's first record: its file, empty, and its folder's
+                // entry of it on the disk before it tells of anything.
+                if (!SystemFile::MakePrivateFolder(folder, error)) {
+                    throw SaveFileError(
+                        FileErrorMessage(folder, FileAction::Create, SystemErrorReason(error)));
+                }
+            }
+            File_.reset();
+            File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::Private);
+            if (kind != SystemFile::EntryKind::File) {
+                FlushFolderEntries(folder);
+            }
+            switch (WaitForLock(*File_, until)) {
+            case LockWait::Busy:
+                throw SaveFileError(AnotherEditorWritingMessage(save.Path()));
+            case LockWait::Moved:
+                continue;
+            case LockWait::Held:
+                break;
+            }
+            // A record that still tells of a write was left by an editor
+            // that ended part-way: it is put back first, and where that
+            // changed the save, this write, which the user asked for over the
+            // save as it was, is not begun. One set aside leaves the path to
+            // this write's own record file.
+            opened = IsCleared(ReadRecordStart(*File_));
+            if (!opened) {
+                const Outcome earlier =
+                    Settle(*File_, path, ReadRecordBytes(*File_), save.Path(), save.Identity());
+                if (earlier.PutBack) {
+                    refusal = EarlierWriteChangedSaveMessage(earlier.Notice);
+                    continue;
+                }
                 if (earlier.Notice) {
                     tell(*earlier.Notice);
                 }
-                if (SystemFile::KindOfEntry(path, error) != SystemFile::EntryKind::File) {
-                    // Set aside: this write starts its own record file.
-                    File_.reset();
-                    File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::Private);
-                    FlushFolderEntries(folder);
-                    if (!WaitForLock(*File_)) {
-                        throw SaveFileError(AnotherEditorWritingMessage(save.Path()));
-                    }
-                }
+                opened = SystemFile::KindOfEntry(path, error) == SystemFile::EntryKind::File;
             }
         }
     } catch (const SaveFileError& error) {
@@ -487,45 +515,54 @@ std::optional<QString> RecoverInterruptedWrite(const BinaryFile& save) {
         return std::nullopt;
     }
     const QString recordPath = folder + u'/' + RecordName(save.Identity());
-    SystemError error;
-    switch (SystemFile::KindOfEntry(recordPath, error)) {
-    case SystemFile::EntryKind::Missing:
-        return std::nullopt;
-    case SystemFile::EntryKind::Failed:
-        return FolderMessage(folder, error);
-    case SystemFile::EntryKind::Other:
-        return SetAside(recordPath, SetAsideReason::NotAFile);
-    case SystemFile::EntryKind::File:
-        break;
-    }
-    std::unique_ptr<BinaryFile> record;
-    try {
-        record = std::make_unique<BinaryFile>(recordPath, BinaryFile::Mode::Private);
-    } catch (const SaveFileError&) {
-        // A data folder that cannot be written: the record is still read.
-        try {
-            record = std::make_unique<BinaryFile>(recordPath, BinaryFile::Mode::PrivateRead);
-        } catch (const SaveFileError& e) {
-            return e.Message;
+    const Deadline until = LockDeadline();
+    for (;;) {
+        SystemError error;
+        switch (SystemFile::KindOfEntry(recordPath, error)) {
+        case SystemFile::EntryKind::Missing:
+            return std::nullopt;
+        case SystemFile::EntryKind::Failed:
+            return FolderMessage(folder, error);
+        case SystemFile::EntryKind::Other:
+            return SetAside(recordPath, SetAsideReason::NotAFile);
+        case SystemFile::EntryKind::File:
+            break;
         }
+        std::unique_ptr<BinaryFile> record;
+        try {
+            record = std::make_unique<BinaryFile>(recordPath, BinaryFile::Mode::Private);
+        } catch (const SaveFileError&) {
+            // A data folder that cannot be written: the record is still read.
+            try {
+                record = std::make_unique<BinaryFile>(recordPath, BinaryFile::Mode::PrivateRead);
+            } catch (const SaveFileError& e) {
+                return e.Message;
+            }
+        }
+        // Most loads find a cleared record, which takes no lock: a live
+        // write's record is whole on the disk before the save's first byte
+        // changes.
+        if (IsCleared(ReadRecordStart(*record))) {
+            return std::nullopt;
+        }
+        switch (WaitForLock(*record, until)) {
+        case LockWait::Busy:
+            return AnotherEditorKeepsRecordNotice();
+        case LockWait::Moved:
+            continue; // set aside by another editor: the path may name another record now
+        case LockWait::Held:
+            break;
+        }
+        const std::optional<QByteArray> bytes = ReadRecordBytes(*record); // as it is now, locked
+        if (bytes && IsCleared(QByteArrayView(*bytes).first(
+                         std::min<qsizetype>(bytes->size(), kMagicSize)))) {
+            return std::nullopt;
+        }
+        if (bytes && !StartsARecord(*bytes)) {
+            return SetAside(recordPath, SetAsideReason::Unreadable);
+        }
+        return Settle(*record, recordPath, bytes, save.Path(), save.Identity()).Notice;
     }
-    // Most loads find a cleared record, which takes no lock: a live write's
-    // record is whole on the disk before the save's first byte changes.
-    if (IsCleared(ReadRecordStart(*record))) {
-        return std::nullopt;
-    }
-    if (!WaitForLock(*record)) {
-        return AnotherEditorKeepsRecordNotice();
-    }
-    const std::optional<QByteArray> bytes = ReadRecordBytes(*record); // as it is now, locked
-    if (bytes &&
-        IsCleared(QByteArrayView(*bytes).first(std::min<qsizetype>(bytes->size(), kMagicSize)))) {
-        return std::nullopt;
-    }
-    if (bytes && !StartsARecord(*bytes)) {
-        return SetAside(recordPath, SetAsideReason::Unreadable);
-    }
-    return Settle(*record, recordPath, bytes, save.Path(), save.Identity()).Notice;
 }
 
 std::optional<QString> PendingRollbackRecord(const QString& savePath) {

@@ -175,6 +175,25 @@ LockResult ExistingFile::TryLock(SystemError& error) {
     return TryLockExclusive(File_.handle(), error);
 }
 
+bool ExistingFile::IsNamedBy(const QString& path) const {
+    // The file ID of what the path names, a link opened as itself, against
+    // that of the open file.
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const HANDLE h = CreateFileW(
+        name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    const FileIdentity named{info.dwVolumeSerialNumber,
+                             (static_cast<quint64>(info.nFileIndexHigh) << 32) |
+                                 info.nFileIndexLow};
+    return known && named == Identity_;
+}
+
 bool ExistingFile::Restat(SystemError& error) {
     struct _stat64 st {};
     if (_fstat64(File_.handle(), &st) != 0) {
@@ -387,6 +406,15 @@ qint64 Transfer(int fd, qint64 offset, char* in, const char* out, qint64 count,
     return done;
 }
 
+// Whether fd is the file that path names now (no other has taken its name,
+// and it has not been removed), links not followed.
+bool IsFileAt(int fd, const QString& path) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(FileNames::Bytes(path).constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 // Flushes the file with sync (fsync or fdatasync), again where a signal
 // broke in.
 bool SyncDescriptor(int fd, int (*sync)(int), SystemError& error) {
@@ -474,6 +502,10 @@ LockResult ExistingFile::TryLock(SystemError& error) {
     return TryLockExclusive(Fd_, error);
 }
 
+bool ExistingFile::IsNamedBy(const QString& path) const {
+    return IsFileAt(Fd_, path);
+}
+
 bool ExistingFile::Restat(SystemError& error) {
     struct stat st {};
     if (::fstat(Fd_, &st) != 0) {
@@ -558,15 +590,6 @@ ReplacingFile::~ReplacingFile() {
     if (!TempPath_.isEmpty()) {
         ::unlink(FileNames::Bytes(TempPath_).constData());
     }
-}
-
-// Whether fd is the file that path names now (no other has taken its name,
-// and it has not been removed).
-bool IsFileAt(int fd, const QString& path) {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::lstat(FileNames::Bytes(path).constData(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 bool ReplacingFile::Open(const QString& path, int permissions, SystemError& error) {

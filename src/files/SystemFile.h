@@ -66,6 +66,10 @@ public:
     }
     // Tries once to take the exclusive lock of the file (see FileLock.h).
     LockResult TryLock(SystemError& error);
+    // Whether path, links not followed, names this open file now: false
+    // where another file has taken the name, or nothing has it (POSIX: fstat
+    // against lstat; Windows: the file IDs).
+    bool IsNamedBy(const QString& path) const;
     // Learns the file's size again from the open file (another process may
     // have changed it since the open): Size() then gives it.
     bool Restat(SystemError& error);
