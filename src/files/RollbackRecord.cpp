@@ -565,26 +565,32 @@ std::optional<QString> RecoverInterruptedWrite(const BinaryFile& save) {
     }
 }
 
-std::optional<QString> PendingRollbackRecord(const QString& savePath) {
+RecordFinding FindRollbackRecord(const QString& savePath) {
     const QString path = RecordPath(savePath);
     if (path.isEmpty()) {
-        return std::nullopt;
+        return {};
     }
     SystemError error;
     switch (SystemFile::KindOfEntry(path, error)) {
     case SystemFile::EntryKind::Missing:
-        return std::nullopt;
+        return {};
+    case SystemFile::EntryKind::Failed:
+        return {std::nullopt, FolderMessage(RecordFolder(), error)};
+    case SystemFile::EntryKind::Other:
+        return {path, std::nullopt};
     case SystemFile::EntryKind::File:
         break;
-    default:
-        return path;
     }
     try {
         BinaryFile record(path, BinaryFile::Mode::PrivateRead);
         if (IsCleared(ReadRecordStart(record))) {
-            return std::nullopt;
+            return {};
         }
     } catch (const SaveFileError&) {
     }
-    return path;
+    return {path, std::nullopt};
+}
+
+std::optional<QString> PendingRollbackRecord(const QString& savePath) {
+    return FindRollbackRecord(savePath).Pending;
 }

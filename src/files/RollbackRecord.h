@@ -137,6 +137,13 @@ private:
 // file's identity, with no further call on the save where there is none.
 std::optional<QString> RecoverInterruptedWrite(const BinaryFile& save);
 
-// The path of the save's record where it tells of a write (or cannot be
-// read), or nothing: for tools that report the record and leave it.
+// What tools that report the save's record and leave it find of it: the
+// record's path where it tells of a write (or cannot be read), or the
+// message of a record folder that cannot be read (the load's).
+struct RecordFinding {
+    std::optional<QString> Pending;
+    std::optional<QString> FolderUnreadable;
+};
+RecordFinding FindRollbackRecord(const QString& savePath);
+// The record's path of that, or nothing.
 std::optional<QString> PendingRollbackRecord(const QString& savePath);
