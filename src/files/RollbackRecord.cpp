@@ -422,7 +422,10 @@ RollbackRecord::RollbackRecord(const BinaryFile& save)
         Notice_ = Notice_ ? *Notice_ + u'\n' + notice : notice;
     };
     const Deadline until = LockDeadline();
-    std::optional<QString> refusal; // a write cut off earlier was put back first
+    // Why this write is not begun although its record could be made:
+    // another editor writes the save, or a write cut off earlier was put
+    // back first.
+    std::optional<QString> refusal;
     try {
         // Until the lock of the file at the path is ours, and it tells of
         // nothing: another editor may set the file aside meanwhile, and so
@@ -457,7 +460,9 @@ RollbackRecord::RollbackRecord(const BinaryFile& save)
             }
             switch (WaitForLock(*File_, until)) {
             case LockWait::Busy:
-                throw SaveFileError(AnotherEditorWritingMessage(save.Path()));
+                // The record could be made: the other editor is the reason.
+                refusal = AnotherEditorWritingMessage(save.Path());
+                continue;
             case LockWait::Moved:
                 continue;
             case LockWait::Held:

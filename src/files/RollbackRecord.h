@@ -91,9 +91,10 @@ class RollbackRecord {
 public:
     // Opens the save's record file and takes its lock; the record tells of
     // nothing yet. Its writes go through the fault seam. Raises
-    // SaveFileError naming the record when it cannot, when another editor
-    // holds the lock past the wait, or when the record file still told of a
-    // write that was cut off and putting that back changed the save.
+    // SaveFileError naming the record when it cannot; naming the save, with
+    // that reason alone, when another editor holds the lock past the wait;
+    // or when the record file still told of a write that was cut off and
+    // putting that back changed the save.
     explicit RollbackRecord(const BinaryFile& save);
     RollbackRecord(const RollbackRecord&) = delete;
     RollbackRecord& operator=(const RollbackRecord&) = delete;

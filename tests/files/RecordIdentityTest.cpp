@@ -444,8 +444,7 @@ TEST_F(RecordIdentityTest, ARecordLockedByAnotherEditorIsLeftAloneAndTheSaveWait
     } catch (const SaveFileError& e) {
         EXPECT_EQ(e.Message,
                   WriteFailedMessage(WriteFailure::Untouched,
-                                     RecordNotMadeMessage(AnotherEditorWritingMessage(file.Path)),
-                                     kSaveWords));
+                                     AnotherEditorWritingMessage(file.Path), kSaveWords));
     }
     EXPECT_EQ(file.Read(), torn);
     EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value());
