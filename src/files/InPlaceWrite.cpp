@@ -286,7 +286,7 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
         // editor writes the save between this read and the write.
         std::optional<RollbackRecord> record;
         try {
-            record.emplace(*file);
+            record.emplace(*file, words.Write);
         } catch (const SaveFileError& error) {
             throw untouched(error.Message);
         }

@@ -251,12 +251,35 @@ QString RecordSetAsideNotice(SetAsideReason why, const QString& recordPath,
         .arg(reason, ShownPath(recordPath));
 }
 
-QString RecordNotPutBackMessage(const QString& cause, const QString& recordPath) {
-    return cause +
-           QStringLiteral("\n\n前回のセーブ（またはシナリオ変更）は途中で止まっていましたが、"
-                          "セーブファイルを元に戻せませんでした。記録「%1」は残してあり、"
-                          "次に読み込むときにもう一度戻します。")
-               .arg(ShownPath(recordPath));
+namespace {
+
+// The write a record tells of, as the user knows it.
+QStringView WriteName(RecordedWrite what) {
+    switch (what) {
+    case RecordedWrite::ScenarioChange:
+        return u"シナリオ変更";
+    case RecordedWrite::Restore:
+        return u"バックアップから戻す操作";
+    case RecordedWrite::Save:
+        break;
+    }
+    return u"セーブ";
+}
+
+} // namespace
+
+QString RolledBackNotice(RecordedWrite what) {
+    return QStringLiteral(
+               "前回の%1は途中で止まっていました。セーブファイルをその前の状態に戻しました。")
+        .arg(WriteName(what));
+}
+
+QString RecordNotPutBackMessage(const QString& cause, const QString& recordPath,
+                                RecordedWrite what) {
+    return cause + QStringLiteral("\n\n前回の%1は途中で止まっていましたが、"
+                                  "セーブファイルを元に戻せませんでした。記録「%2」は残してあり、"
+                                  "次に読み込むときにもう一度戻します。")
+                       .arg(WriteName(what), ShownPath(recordPath));
 }
 
 QString RecordNotClearedNotice(const QString& recordPath) {

@@ -19,14 +19,14 @@ namespace {
 
 // A record: "VORMEL-ROLLBACK4", then little-endian 64-bit numbers and bytes:
 // the save's identity (volume, index), the length of the path's UTF-8 form
-// and the path, the save's length before and after the write, the number of
-// stretches, and per stretch its offset, its size, its old and its new bytes
-// (zeros where a stretch lies past the old or the new length); last the
-// CRC-32 (as zip and PNG have it, little-endian) of all that, so that a
-// record cut short or damaged is never taken for a whole one. The record
-// file is written in place, so an earlier, longer record's last bytes may
-// follow: they are not read. A record file that begins with as many zero
-// bytes as the name has (or is empty) tells of nothing: it was cleared.
+// and the path, the write (RecordedWrite, from 0), the save's length before and after the write,
+// the number of stretches, and per stretch its offset, its size, its old and its new bytes (zeros
+// where a stretch lies past the old or the new length); last the CRC-32 (as zip and PNG have it,
+// little-endian) of all that, so that a record cut short or damaged is never taken for a whole one;
+// then one byte, 1 where a load began to put the old bytes back, else 0 (written alone when it is
+// set, so that setting it can never tear the record). The record file is written in place, so an
+// earlier, longer record's last bytes may follow: they are not read. A record file that begins with
+// as many zero bytes as the name has (or is empty) tells of nothing: it was cleared.
 constexpr char kMagic[] = "VORMEL-ROLLBACK4";
 constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
 constexpr qsizetype kCrcSize = 4;
@@ -104,7 +104,7 @@ QString RecordName(const FileIdentity& identity) {
 
 QByteArray EncodeRecord(const RecordContents& record) {
     const QByteArray path = record.Path.toUtf8();
-    qsizetype size = kMagicSize + 16 + 8 + path.size() + 24 + kCrcSize;
+    qsizetype size = kMagicSize + 16 + 8 + path.size() + 8 + 24 + kCrcSize + 1;
     for (const RecordedSpan& span : record.Spans) {
         size += 16 + span.Old.size() + span.New.size();
     }
@@ -115,6 +115,7 @@ QByteArray EncodeRecord(const RecordContents& record) {
     PutNumber(out, static_cast<qint64>(record.Identity.Index));
     PutNumber(out, path.size());
     out.append(path);
+    PutNumber(out, static_cast<qint64>(record.Write));
     PutNumber(out, record.Length);
     PutNumber(out, record.NewLength);
     PutNumber(out, static_cast<qint64>(record.Spans.size()));
@@ -125,10 +126,14 @@ QByteArray EncodeRecord(const RecordContents& record) {
         out.append(span.New);
     }
     out.append(Crc32Bytes(out));
+    out.append(record.PutBackBegun ? '\1' : '\0');
     return out;
 }
 
-std::optional<RecordContents> DecodeRecord(QByteArrayView bytes) {
+namespace {
+
+// DecodeRecord, with where the put-back mark lies in the bytes.
+std::optional<RecordContents> Decode(QByteArrayView bytes, qsizetype& markAt) {
     if (!StartsARecord(bytes) || bytes.size() > kLongestRecord) {
         return std::nullopt;
     }
@@ -144,9 +149,14 @@ std::optional<RecordContents> DecodeRecord(QByteArrayView bytes) {
     const auto pathSize = in.Number();
     const auto path =
         pathSize && *pathSize <= kLongestRecordedPath ? in.Take(*pathSize) : std::nullopt;
+    const auto write = in.Number();
     const auto length = in.Number();
     const auto newLength = in.Number();
     const auto count = in.Number();
+    if (!write || *write < 0 || *write > static_cast<qint64>(RecordedWrite::Restore)) {
+        return std::nullopt;
+    }
+    record.Write = static_cast<RecordedWrite>(*write);
     // Each stretch takes 16 bytes at least: a count beyond what the bytes
     // can hold is refused before anything is reserved for it.
     if (!path || !length || !newLength || !count || *length < 0 || *newLength < 0 || *count < 0 ||
@@ -174,11 +184,21 @@ std::optional<RecordContents> DecodeRecord(QByteArrayView bytes) {
         record.Spans.push_back({*offset, old->toByteArray(), now->toByteArray()});
     }
     const qsizetype end = in.At();
-    if (bytes.size() - end < kCrcSize ||
-        Crc32Bytes(bytes.first(end)) != bytes.sliced(end, kCrcSize)) {
+    if (bytes.size() - end < kCrcSize + 1 ||
+        Crc32Bytes(bytes.first(end)) != bytes.sliced(end, kCrcSize) ||
+        (bytes[end + kCrcSize] != '\0' && bytes[end + kCrcSize] != '\1')) {
         return std::nullopt;
     }
+    markAt = end + kCrcSize;
+    record.PutBackBegun = bytes[markAt] == '\1';
     return record;
+}
+
+} // namespace
+
+std::optional<RecordContents> DecodeRecord(QByteArrayView bytes) {
+    qsizetype markAt = 0;
+    return Decode(bytes, markAt);
 }
 
 QString RecordFolder() {
@@ -303,7 +323,8 @@ Outcome Settle(BinaryFile& record, const QString& recordPath,
     if (!bytes) {
         return {SetAside(recordPath, SetAsideReason::TooLong)};
     }
-    const std::optional<RecordContents> contents = DecodeRecord(*bytes);
+    qsizetype markAt = 0;
+    const std::optional<RecordContents> contents = Decode(*bytes, markAt);
     if (!contents) {
         return {SetAside(recordPath, SetAsideReason::Unreadable)};
     }
@@ -351,6 +372,18 @@ Outcome Settle(BinaryFile& record, const QString& recordPath,
     const bool putBack =
         !allNew && (size != contents->Length ||
                     std::find(toPutBack.begin(), toPutBack.end(), true) != toPutBack.end());
+    if (putBack && !contents->PutBackBegun) {
+        // Marked first, on the disk: a load cut off once the old bytes are
+        // back, before the record is cleared, leaves a record whose stretches
+        // hold only old bytes, which would tell the next load nothing. A
+        // mark that cannot be set (a record only read) leaves the put-back
+        // to go ahead unmarked.
+        try {
+            record.Write(markAt, "\1", 1);
+            record.FlushData();
+        } catch (const SaveFileError&) {
+        }
+    }
     {
         // Flushed before the record goes, even where every byte is old
         // already: an earlier put-back whose flush failed may have left them
@@ -377,20 +410,23 @@ Outcome Settle(BinaryFile& record, const QString& recordPath,
                 // until the save can be flushed (a read-only save, say).
                 return {};
             }
-            throw SaveFileError(RecordNotPutBackMessage(error.Message, recordPath));
+            throw SaveFileError(
+                RecordNotPutBackMessage(error.Message, recordPath, contents->Write));
         }
     }
     // Every stretch now holds its old bytes, or (allNew) its new ones: the
     // record has told what it had to tell.
     const bool cleared = ClearRecordFile(record);
     QStringList notice;
-    if (putBack) {
-        notice << kRolledBackNotice.toString();
+    const bool putBackNow = putBack || contents->PutBackBegun;
+    if (putBackNow) {
+        notice << RolledBackNotice(contents->Write);
     }
     if (!cleared) {
         notice << RecordNotClearedNotice(recordPath);
     }
-    return {notice.isEmpty() ? std::nullopt : std::optional<QString>(notice.join(u'\n')), putBack};
+    return {notice.isEmpty() ? std::nullopt : std::optional<QString>(notice.join(u'\n')),
+            putBackNow};
 }
 
 // Reads the record file's first kMagicSize bytes.
@@ -410,8 +446,8 @@ std::optional<QByteArray> ReadRecordBytes(BinaryFile& record) {
 
 } // namespace
 
-RollbackRecord::RollbackRecord(const BinaryFile& save)
-    : SavePath_(save.Path()), SaveIdentity_(save.Identity()) {
+RollbackRecord::RollbackRecord(const BinaryFile& save, RecordedWrite what)
+    : SavePath_(save.Path()), SaveIdentity_(save.Identity()), Write_(what) {
     const QString folder = RecordFolder();
     if (folder.isEmpty()) {
         throw SaveFileError(RecordNotMadeMessage(
@@ -499,8 +535,8 @@ RollbackRecord::~RollbackRecord() = default;
 
 void RollbackRecord::Write(qint64 length, qint64 newLength,
                            const std::vector<RecordedSpan>& spans) {
-    const QByteArray bytes =
-        EncodeRecord({SaveIdentity_, AbsolutePath(SavePath_), length, newLength, spans});
+    const QByteArray bytes = EncodeRecord(
+        {SaveIdentity_, AbsolutePath(SavePath_), Write_, false, length, newLength, spans});
     try {
         File_->Write(0, bytes.constData(), bytes.size());
         File_->FlushData();

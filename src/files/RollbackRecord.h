@@ -42,12 +42,15 @@ struct RecordedSpan {
 };
 
 // What a record tells: the save's identity, the path the write went
-// through (for messages), the save's length before and after the write and
-// the stretches (where a stretch lies past one of the lengths, zeros stand
-// for the bytes not there).
+// through (for messages), which write it was, whether a load began to put
+// its old bytes back, the save's length before and after the write and the
+// stretches (where a stretch lies past one of the lengths, zeros stand for
+// the bytes not there).
 struct RecordContents {
     FileIdentity Identity;
     QString Path;
+    RecordedWrite Write = RecordedWrite::Save;
+    bool PutBackBegun = false;
     qint64 Length = 0;
     qint64 NewLength = 0;
     std::vector<RecordedSpan> Spans;
@@ -60,9 +63,9 @@ struct RecordContents {
 // is damaged, and never read.
 inline constexpr qint64 kLongestRecordedPath = 3 * 32768; // UTF-8 of a Windows path
 inline constexpr qint64 kLongestRecordedFile = kLongestBackedUpFile;
-inline constexpr qint64 kLongestRecord = 16 + 16 + 8 + kLongestRecordedPath + 2 * 8 +
+inline constexpr qint64 kLongestRecord = 16 + 16 + 8 + kLongestRecordedPath + 3 * 8 +
                                          2 * kLongestRecordedFile +
-                                         16 * (kLongestRecordedFile / 64 + 1) + 20;
+                                         16 * (kLongestRecordedFile / 64 + 1) + 20 + 1;
 
 QByteArray EncodeRecord(const RecordContents& record);
 // The record in bytes (the start of a record file; bytes after the record's
@@ -95,7 +98,8 @@ public:
     // that reason alone, when another editor holds the lock past the wait;
     // or when the record file still told of a write that was cut off and
     // putting that back changed the save.
-    explicit RollbackRecord(const BinaryFile& save);
+    // what: the write the record is to tell of.
+    RollbackRecord(const BinaryFile& save, RecordedWrite what);
     RollbackRecord(const RollbackRecord&) = delete;
     RollbackRecord& operator=(const RollbackRecord&) = delete;
     ~RollbackRecord();
@@ -120,6 +124,7 @@ public:
 private:
     QString SavePath_;
     FileIdentity SaveIdentity_;
+    RecordedWrite Write_;
     std::unique_ptr<BinaryFile> File_;
     std::optional<QString> Notice_;
 };

@@ -19,11 +19,14 @@ QString SnapshotNotFoundMessage(const QString& name, const QStringList& folders,
 inline constexpr OperationWords kSaveWords{
     u"ファイルは保存前の状態のままです。編集内容は残っています。",
     u"ファイルを保存前の状態に戻せなかった可能性があります。編集内容は残っています。"
-    u"もう一度保存してください。"};
+    u"もう一度保存してください。",
+    RecordedWrite::Save};
 inline constexpr OperationWords kRestoreWords{u"ファイルは戻す前の状態のままです。",
                                               u"ファイルを戻す前の状態に戻せなかった可能性がありま"
-                                              u"す。次に読み込むときに戻す前の状態に戻します。"};
+                                              u"す。次に読み込むときに戻す前の状態に戻します。",
+                                              RecordedWrite::Restore};
 inline constexpr OperationWords kScenarioChangeWords{
     u"シナリオは変更していません。セーブファイルは元のままです。",
     u"セーブファイルを元に戻せなかった可能性があります（一部だけ書き換わっていることがあります）。"
-    u"シナリオ変更をやり直してください。"};
+    u"シナリオ変更をやり直してください。",
+    RecordedWrite::ScenarioChange};

@@ -39,7 +39,7 @@ using namespace SaveLayout;
 
 namespace {
 
-const QString kRolledBack = kRolledBackNotice.toString();
+const QString kRolledBack = RolledBackNotice(RecordedWrite::Save);
 
 #ifdef Q_OS_WIN
 std::wstring Native(const QString& path) {
@@ -849,6 +849,8 @@ TEST_F(RecordIdentityTest, TheDataFolderFollowsEachChangeOfTheEnvironment) {
 TEST_F(RecordIdentityTest, TheDecoderAcceptsOnlyRecordsOfSpansInsideTheSave) {
     const RecordContents record{FileIdentity{7, 9},
                                 QStringLiteral("/saves/Save01.fts"),
+                                RecordedWrite::Restore,
+                                true,
                                 26829,
                                 26829,
                                 {{10, "ab", "cd"}, {26827, "ef", "gh"}}};
@@ -857,6 +859,8 @@ TEST_F(RecordIdentityTest, TheDecoderAcceptsOnlyRecordsOfSpansInsideTheSave) {
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->Identity, record.Identity);
     EXPECT_EQ(decoded->Path, record.Path);
+    EXPECT_EQ(decoded->Write, RecordedWrite::Restore);
+    EXPECT_TRUE(decoded->PutBackBegun);
     EXPECT_EQ(decoded->Spans.size(), 2u);
     EXPECT_EQ(EncodeRecord(*decoded), bytes);
     // Cut anywhere, it is no record.
@@ -867,6 +871,10 @@ TEST_F(RecordIdentityTest, TheDecoderAcceptsOnlyRecordsOfSpansInsideTheSave) {
     RecordContents past = record;
     past.Spans[1].Offset = 26828;
     EXPECT_FALSE(DecodeRecord(EncodeRecord(past)).has_value());
+    // A put-back mark that is neither set nor clear.
+    QByteArray badMark = bytes;
+    badMark[badMark.size() - 1] = '\2';
+    EXPECT_FALSE(DecodeRecord(badMark).has_value());
 }
 
 } // namespace

@@ -26,7 +26,7 @@ using namespace SaveLayout;
 
 namespace {
 
-const QString kRolledBack = kRolledBackNotice.toString();
+const QString kRolledBack = RolledBackNotice(RecordedWrite::Save);
 
 class RollbackRecordTest : public RecordFolderTest {
 protected:
@@ -167,10 +167,10 @@ TEST_F(RollbackRecordTest, ARecordOfAnotherHeaderIsSetAsideWhateverItsChecksum) 
         const QString path = *PendingRollbackRecord(file.Path);
         QByteArray record = ReadFile(path);
         record.replace(0, 16, header);
-        record.chop(4);
+        record.chop(5); // the checksum and the put-back mark
         QByteArray crc(4, '\0');
         WriteU32Le(reinterpret_cast<std::uint8_t*>(crc.data()), Crc32(record));
-        record += crc;
+        record += crc + '\0';
         ASSERT_TRUE(WriteFile(path, record));
         const bool ours = QByteArrayView(header) == "VORMEL-ROLLBACK4";
         EXPECT_EQ(DecodeRecord(record).has_value(), ours) << header;
@@ -391,8 +391,9 @@ TEST_F(RollbackRecordTest, ALoadThatCannotPutTheBytesBackKeepsTheRecordForTheNex
             ReadSave(LoadedSave);
             ADD_FAILURE() << OpName(op) << ": no error";
         } catch (const SaveFileError& e) {
-            EXPECT_EQ(e.Message, RecordNotPutBackMessage(InjectedFailureMessage(file.Path, op),
-                                                         RecordPath(file.Path)))
+            EXPECT_EQ(e.Message,
+                      RecordNotPutBackMessage(InjectedFailureMessage(file.Path, op),
+                                              RecordPath(file.Path), RecordedWrite::Save))
                 << OpName(op);
         }
         Seams().FileFault = nullptr;
@@ -400,8 +401,37 @@ TEST_F(RollbackRecordTest, ALoadThatCannotPutTheBytesBackKeepsTheRecordForTheNex
         EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value()) << OpName(op);
     }
     // The failed flush had put the old bytes back in the system's cache: the
-    // load flushes them and clears the record, and has nothing to tell.
-    EXPECT_EQ(Load(file), QString());
+    // load flushes them, clears the record, and tells what the failed one
+    // promised to do.
+    EXPECT_EQ(Load(file), kRolledBack);
     EXPECT_EQ(file.Read(), original);
     EXPECT_EQ(Records(), QStringList());
+}
+
+TEST_F(RollbackRecordTest, ALoadKilledWhilePuttingBytesBackIsToldByTheNext) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs fork()";
+#else
+    // A load puts a torn save's old bytes back: it marks its record, writes
+    // them, flushes the save and clears the record. Killed after any of its
+    // writes (after the last of the save's, a record is left whose every
+    // stretch holds its old bytes), the next load finishes the work and
+    // still says that the save was put back.
+    const QByteArray original = PatternImage();
+    const auto tear = [&](const TempSave& file) { TearWrite(file, original, 300, 6, 'z', 2); };
+    const int writes = [&] {
+        const TempSave file(original);
+        tear(file);
+        return WritesOf([&] { Load(file); }) - 1; // the last one clears the record
+    }();
+    ASSERT_GE(writes, 2); // the mark, the save's stretch
+    for (int n = 0; n <= writes; ++n) {
+        const TempSave file(original);
+        tear(file);
+        ASSERT_TRUE(EndsAfterWrite(n, [&] { Load(file); })) << n;
+        EXPECT_EQ(Load(file), kRolledBack) << n;
+        EXPECT_EQ(file.Read(), original) << n;
+        EXPECT_EQ(Records(), QStringList()) << n;
+    }
+#endif
 }

@@ -246,7 +246,7 @@ TEST_F(WriteFaultTest, WhenPuttingBackFailsTooEveryByteIsOldOrNewAndTheMessageSa
                 EXPECT_NE(now, original) << where;
                 EXPECT_EQ(e.Message, WriteFailedMessage(WriteFailure::Untouched,
                                                         EarlierWriteChangedSaveMessage(
-                                                            kRolledBackNotice.toString()),
+                                                            RolledBackNotice(op.Words.Write)),
                                                         op.Words))
                     << where;
                 EXPECT_EQ(save.Read(), original) << where;
@@ -419,7 +419,7 @@ TEST_F(WriteFaultTest, AWriteCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
                 EXPECT_EQ(save.Read(), n < writes ? original : done) << where;
                 // Told only where bytes were put back.
                 EXPECT_EQ(LoadedSave.Known.LoadNotice,
-                          torn ? kRolledBackNotice.toString() : QString())
+                          torn ? RolledBackNotice(op.Words.Write) : QString())
                     << where;
                 EXPECT_EQ(PendingRollbackRecord(save.Path), std::nullopt) << where;
                 if (n < writes) {
