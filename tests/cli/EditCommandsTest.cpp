@@ -25,6 +25,8 @@
 
 #ifndef Q_OS_WIN
 #include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -707,6 +709,47 @@ ProgramRun RunExecutable(const QStringList& args,
     return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
             QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST(EditCommandsExecutable, AFileSizeLimitIsReportedWithItsReason) {
+    // Under a file-size limit (ulimit -f) that the report, the backup and
+    // the rollback record each pass, the system stops the write with
+    // SIGXFSZ: the command ignores it and says EFBIG, with status 2; the
+    // backup cut off leaves no temporary file, and the save is untouched.
+    const OwnBackupFolder backups;
+    const QByteArray original = EditImage();
+    const TempSave save(original, QStringLiteral("Save01.fts"));
+    const QString report = save.Dir.filePath(QStringLiteral("report.json"));
+    constexpr rlim_t kLimit = 64;
+    const auto limited = [&](bool toFile) {
+        return [&, toFile](QProcess& p) {
+            if (toFile) {
+                p.setStandardOutputFile(report);
+            }
+            p.setChildProcessModifier([] {
+                const rlimit limit{kLimit, kLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        };
+    };
+    for (const bool dump : {true, false}) {
+        SCOPED_TRACE(dump ? "dump" : "set");
+        const ProgramRun run =
+            dump ? RunExecutable({"dump", save.Path}, limited(true))
+                 : RunExecutable({"set", save.Path, "ItemCounts[0]=3"}, limited(false));
+        EXPECT_FALSE(run.Crashed);
+        EXPECT_EQ(run.Status, 2);
+        // The report's failure is told in the system's words, the write's in
+        // the editor's.
+        const QString reason =
+            dump ? QString::fromLocal8Bit(std::strerror(EFBIG)) : SystemErrorReason(EFBIG);
+        EXPECT_TRUE(run.Err.contains(reason)) << run.Err.toStdString();
+        EXPECT_EQ(save.Read(), original);
+    }
+    const QString backupFolder = backups.filePath(QStringLiteral("vormel-editor/backups"));
+    for (const QString& name : FolderEntries(backupFolder)) {
+        EXPECT_FALSE(name.endsWith(QLatin1String(".tmp"))) << name.toStdString();
+    }
 }
 
 TEST(EditCommandsExecutable, StatusesOptionsAndAClosedReader) {
