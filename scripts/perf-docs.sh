@@ -36,7 +36,12 @@
 # marked, not an error.
 set -euo pipefail
 
-invoked="scripts/perf-docs.sh${*:+ $*}"
+# The command as given, an argument with a space in single quotes.
+invoked=scripts/perf-docs.sh
+for arg in "$@"; do
+    [[ $arg == *[[:space:]]* ]] && arg="'$arg'"
+    invoked+=" $arg"
+done
 args=("$@")
 cores=""
 repetitions=15
@@ -303,6 +308,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 start=$(date -u '+%Y-%m-%d %H:%M')
+# The tree measured: the commit, and whether anything outside docs/ differs from it.
+commit=$(git rev-parse --short HEAD)
+[ -z "$(git status --porcelain -- . ':!docs')" ] || commit+=" with changes"
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 
 build=build/bench
@@ -446,7 +454,7 @@ scripts/syscalls.sh >"$work/syscalls.txt" 2>&1 || syscalls_status=$?
 end=$(date -u '+%H:%M')
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 results=$build/perf-docs-results.json
-PD_COMMAND=$invoked PD_START=$start PD_END=$end PD_LOAD_START=$load_start PD_LOAD_END=$load_end \
+PD_COMMAND=$invoked PD_COMMIT=$commit PD_START=$start PD_END=$end PD_LOAD_START=$load_start PD_LOAD_END=$load_end \
     PD_NOTE=$note PD_COUNTS="$repetitions $set_repetitions $runs $startup_runs" \
     python3 - "$work" "$results" "$syscalls_status" <<'EOF'
 import json, os, platform, re, subprocess, sys
@@ -495,7 +503,7 @@ cpus = sorted(os.sched_getaffinity(0))
 run = {
     "command": os.environ["PD_COMMAND"],
     "start": os.environ["PD_START"], "end": os.environ["PD_END"],
-    "commit": sh("git rev-parse --short HEAD") + (" with changes" if sh("git status --porcelain") else ""),
+    "commit": os.environ["PD_COMMIT"],
     "nproc": os.cpu_count(),
     "cpu": sh("lscpu | sed -n 's/^Model name: *//p' | head -n 1"),
     "memory": f"{os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') / 2**30:.0f} GiB",
