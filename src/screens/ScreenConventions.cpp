@@ -262,6 +262,18 @@ QString BundledFontFile() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/ipag.ttf");
 }
 
+QStringList AddBundledFont() {
+    // Read here and added from memory: given the file's name, the font
+    // database opens it through the system's 8-bit code page on Windows, and
+    // finds nothing in a folder whose name that code page cannot spell.
+    QFile file(BundledFontFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QFontDatabase::applicationFontFamilies(
+        QFontDatabase::addApplicationFontFromData(file.readAll()));
+}
+
 void InstallApplicationLook() {
     QStringList installed = QFontDatabase::families();
     if (const auto family = InstalledFamily(kFormFont, installed)) {
@@ -269,10 +281,7 @@ void InstallApplicationLook() {
     } else {
         // The font that ships beside the program, for a system that has
         // none of the stand-ins (a Windows without its Japanese fonts).
-        if (QFile::exists(BundledFontFile())) {
-            installed << QFontDatabase::applicationFontFamilies(
-                QFontDatabase::addApplicationFont(BundledFontFile()));
-        }
+        installed << AddBundledFont();
         QStringList standIns;
         for (const FontNames& font : kFontStandIns) {
             if (const auto family = InstalledFamily(font, installed)) {
