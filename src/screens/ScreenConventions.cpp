@@ -3,6 +3,7 @@
 #include "save/LoadedSave.h"
 #include "save/SaveError.h"
 #include "save/TestSeams.h"
+#include "screens/AccessibleNames.h"
 #include "screens/FixedFrame.h"
 #include "screens/Form5.h"
 #include "screens/ScreenTexts.h"
@@ -284,6 +285,7 @@ void InstallApplicationLook() {
     // passed down to its controls afterwards.
     QApplication::setFont(FormFont(kFormFontSize));
     QApplication::setWindowIcon(ApplicationIcon());
+    InstallAccessibleNames();
 }
 
 QPalette ClassicPalette() {
@@ -339,6 +341,7 @@ void PrepareForm(QDialog* form) {
     // The desktop the forms were made for marks the focused control at all
     // times; Qt draws the mark only after a focus change by key.
     form->setAttribute(Qt::WA_KeyboardFocusChange);
+    NameControls(form);
 }
 
 void ShowInBox(QLineEdit* box, const QString& text) {
