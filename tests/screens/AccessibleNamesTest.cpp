@@ -2,7 +2,6 @@
 // reaches has a name, the caption beside it or words for what it does, and
 // never the value it shows; a value label is labelled by its caption.
 #include "ScreenTestSupport.h"
-#include "save/LoadedSave.h"
 #include "screens/Form1.h"
 #include "screens/Form2.h"
 #include "screens/Form3.h"
@@ -12,6 +11,7 @@
 #include "screens/Form7.h"
 #include "screens/Form8.h"
 #include "screens/Form9.h"
+#include "screens/LoadedSave.h"
 #include "screens/RestoreDialog.h"
 
 #include <QAbstractItemView>
@@ -147,8 +147,8 @@ class AccessibleNames : public ::testing::TestWithParam<FormCase> {
 protected:
     void SetUp() override {
         ScreenTest::Reset();
-        LoadedSave = SaveData{};
-        LoadedSave.ScenarioCode = 1;
+        LoadedSave.Data = SaveData{};
+        LoadedSave.Data.ScenarioCode = 1;
         Form = GetParam().Make();
     }
 
