@@ -26,8 +26,10 @@ QString SpokenCaption(QString caption) {
 // A combo box as a screen reader meets it: named by its accessibleName or
 // the caption that labels it, with the text it shows as its value, and its
 // list and text field as its children. Qt's own names a combo box by its
-// text on Linux and macOS, whatever name it was given.
-class NamedComboBox : public QAccessibleWidget {
+// text on Linux and macOS, whatever name it was given. The text a combo box
+// without a text field shows is its read-only text (AT-SPI has no other
+// place for it), so that a reader can say which entry is chosen.
+class NamedComboBox : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit NamedComboBox(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
 
@@ -36,6 +38,31 @@ public:
             return Box()->isEditable() ? Box()->lineEdit()->text() : Box()->currentText();
         }
         return QAccessibleWidget::text(t);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface && !Box()->isEditable()) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(int start, int end) const override {
+        return Box()->currentText().mid(start, end - start);
+    }
+    int characterCount() const override { return int(Box()->currentText().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    int selectionCount() const override { return 0; }
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
     }
 
     int childCount() const override { return Box()->isEditable() ? 2 : 1; }

@@ -16,6 +16,7 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QComboBox>
 #include <QDir>
 #include <functional>
 #include <memory>
@@ -211,5 +212,18 @@ TEST_P(AccessibleNames, ControlsAreLabelledByTheirCaptions) {
 
 INSTANTIATE_TEST_SUITE_P(AllForms, AccessibleNames, ::testing::ValuesIn(kForms),
                          [](const auto& info) { return std::string(info.param.Form); });
+
+// The drive list has no text field: the entry it shows is read as its text.
+TEST(AccessibleComboBox, ReadsTheChosenEntryOfAListWithoutTextField) {
+    Form1 chooser;
+    auto* drives = ScreenTest::Get<QComboBox>(&chooser, "Drive1");
+    ASSERT_NE(drives, nullptr);
+    ASSERT_FALSE(drives->currentText().isEmpty());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(drives);
+    ASSERT_NE(accessible->textInterface(), nullptr);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    EXPECT_EQ(text->text(0, text->characterCount()), drives->currentText());
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("ドライブ"));
+}
 
 } // namespace
