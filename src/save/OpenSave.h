@@ -69,6 +69,11 @@ struct FollowResult {
 // raises: a file that cannot be read changes nothing.
 FollowResult FollowFile(OpenSave& save);
 
+// The fields (one span each, in file order) that the user changed and that
+// the file named by SavePath now holds a third value in, as FollowFile finds
+// them; none when the file cannot be read whole.
+std::vector<ByteSpan> FieldsChangedByBoth(const OpenSave& save);
+
 // Whether save.Data holds edits that the file has not: a field a save writes
 // differs from what the editor last knew of the file. Never when nothing is
 // loaded.

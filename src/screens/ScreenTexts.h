@@ -4,6 +4,9 @@
 // against these.
 #pragma once
 
+#include "bytes/ByteSpan.h"
+#include "format/SaveData.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -27,6 +30,11 @@ inline constexpr QStringView kChangedFileScenarioQuestion =
     u"このセーブファイルは読み込んだ後に書き換えられています（ゲームがセーブした可能性があります）"
     u"。"
     u"今のファイルにシナリオ変更を書き込みますか？";
+// The lines that follow kChangedFileQuestion when the game changed fields
+// that the user changed too (one span each, in file order): each field named
+// as its editor shows it, for example 「登録ＭＳＮｏ 12 のＭＳ・Ａ．Ｐ」; a save
+// writes the user's values there. Empty for none.
+QString BothChangedLines(const SaveData& data, const std::vector<ByteSpan>& spans);
 inline constexpr QStringView kWriteAnswer = u"書き込む";
 inline constexpr QStringView kStopAnswer = u"やめる";
 
