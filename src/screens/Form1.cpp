@@ -416,9 +416,7 @@ bool Form1::ShowDirectory(const QString& path) {
     }
     Listing listing = ListFolder(path);
     QStringList& subdirs = listing.Folders;
-    std::sort(subdirs.begin(), subdirs.end(), [](const QString& a, const QString& b) {
-        return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
-    });
+    SortFolderNames(subdirs);
 
     ui->Dir1->clear();
     auto addItem = [this](const QIcon& icon, int depth, const QString& name, const QString& dir) {
@@ -441,10 +439,7 @@ bool Form1::ShowDirectory(const QString& path) {
     DirPath_ = path;
     // File1 follows Dir1.
     QStringList& saves = listing.Saves;
-    std::sort(saves.begin(), saves.end(), [](const QString& a, const QString& b) {
-        const int folded = a.compare(b, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a < b;
-    });
+    SortFolderNames(saves);
     ui->File1->clear();
     for (const QString& name : saves) {
         // A name that is no text shows its stray bytes as U+FFFD; the item
