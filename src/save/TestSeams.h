@@ -34,6 +34,9 @@ struct TestSeams {
     QString BackupFolder;
     QString RecordFolder;
     QString SnapshotFolder;
+    // The file of the saves loaded last: empty means "recent-saves" in the
+    // editor's data folder.
+    QString RecentSavesFile;
     // The clock that names backups; unset: the system's clock.
     std::function<QDateTime()> BackupClock;
 
