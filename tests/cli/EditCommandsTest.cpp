@@ -12,8 +12,8 @@
 #include "SeamsGuard.h"
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/UnitTypeCatalogue.h"
-#include "save/BinaryFile.h"
-#include "save/SaveError.h"
+#include "files/BinaryFile.h"
+#include "files/SaveError.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -26,6 +26,13 @@
 #ifndef Q_OS_WIN
 #include <csignal>
 #include <unistd.h>
+
+namespace {
+
+// The save these tests have open, as the editor would have it.
+OpenSave LoadedSave;
+
+} // namespace
 #endif
 
 using namespace Fixture;
@@ -663,9 +670,9 @@ TEST(EditCommandsKill, AKillAtEveryWriteOfASetLeavesTheSaveOldOrNew) {
         file.Write(original);
         ASSERT_TRUE(EndsAfterWrite(n, set));
         // The next load, the editor's or another set's, finds old or new.
-        LoadedSave = SaveData{};
-        LoadedSave.SavePath = file.Path;
-        ReadSave();
+        LoadedSave.Data = SaveData{};
+        LoadedSave.Data.SavePath = file.Path;
+        ReadSave(LoadedSave);
         const QByteArray now = file.Read();
         EXPECT_TRUE(now == original || now == done);
     }

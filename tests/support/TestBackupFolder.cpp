@@ -1,9 +1,9 @@
 // Every test program keeps the backups and rollback records of its saves,
-// and the list of the saves it loaded, in a temporary folder of its own, never in the user's data
-// folder.
-#include "save/Backup.h"
-#include "save/RollbackRecord.h"
-#include "save/TestSeams.h"
+// and the list of the saves it loaded, in a temporary folder of its own,
+// never in the user's data folder.
+#include "files/Backup.h"
+#include "files/RollbackRecord.h"
+#include "files/TestSeams.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
