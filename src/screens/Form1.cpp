@@ -15,6 +15,7 @@
 #include "screens/ScreenTexts.h"
 #include "screens/UnsavedEdits.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -394,6 +395,11 @@ void Form1::FillRecentSaves() {
         ui->Drive1->setItemData(index, saves[i], kRecentSaveRole);
         ui->Drive1->setItemData(index, ShownPath(saves[i]), Qt::ToolTipRole);
     }
+    // The list that drops down is as wide as its longest entry, not cut to
+    // the width of the closed list.
+    QAbstractItemView* view = ui->Drive1->view();
+    view->setMinimumWidth(view->sizeHintForColumn(0) + 2 * view->frameWidth() +
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 bool Form1::OpenDirectory(const QString& path) {
