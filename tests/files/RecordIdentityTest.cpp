@@ -460,6 +460,11 @@ public:
         EXPECT_EQ(::pipe(Stopped), 0);
         EXPECT_EQ(::pipe(Go), 0);
         Child = ::fork();
+        // Each side keeps only its own ends: when the other side is gone, a
+        // read returns at once instead of waiting for a write end it holds
+        // itself.
+        CloseEnds(Child == 0 ? std::initializer_list<int*>{&Stopped[0], &Go[1]}
+                             : std::initializer_list<int*>{&Stopped[1], &Go[0]});
         if (Child == 0) {
             int saveWrites = 0;
             Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
@@ -494,13 +499,18 @@ public:
         return ::waitpid(Child, &status, 0) == Child && WIFEXITED(status) &&
                WEXITSTATUS(status) == 0;
     }
-    ~SlowEditor() {
-        for (int fd : {Stopped[0], Stopped[1], Go[0], Go[1]}) {
-            ::close(fd);
+    ~SlowEditor() { CloseEnds({&Stopped[0], &Stopped[1], &Go[0], &Go[1]}); }
+
+private:
+    static void CloseEnds(std::initializer_list<int*> ends) {
+        for (int* fd : ends) {
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
         }
     }
 
-private:
     int Stopped[2] = {-1, -1};
     int Go[2] = {-1, -1};
     pid_t Child = -1;
