@@ -5,6 +5,7 @@
 #include "format/SaveFields.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -105,6 +106,26 @@ QString BackupListHeading(const QString& fileName) {
 
 QString BackupSizeText(qint64 size) {
     return QStringLiteral("%1 バイト").arg(size);
+}
+
+QString UnsavedEditsQuestion(const QString& savePath) {
+    return QStringLiteral("%1\n%2").arg(kUnsavedEditsQuestion, ShownPath(savePath));
+}
+
+QString RecentSaveEntry(int number, const QString& path) {
+    const QFileInfo file(path);
+    QString folder = ShownPath(file.path());
+#ifndef Q_OS_WIN
+    const QString home = QDir::homePath();
+    if (file.path().startsWith(home + QLatin1Char('/'))) {
+        folder = QStringLiteral("~") + ShownPath(file.path().mid(home.size()));
+    }
+#endif
+    return QStringLiteral("%1 %2 (%3)").arg(number).arg(FileNames::Shown(file.fileName()), folder);
+}
+
+QString BackupTimeText(const QString& when, int number) {
+    return number > 0 ? QStringLiteral("%1 (%2)").arg(when).arg(number) : when;
 }
 
 QString DifferingFieldsText(qint64 count) {

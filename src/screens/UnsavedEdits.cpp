@@ -37,7 +37,7 @@ bool MayLeaveEdits(QWidget* parent, Leaving leaving) {
         (program ? kQuitWithoutSavingAnswer : kGoBackWithoutSavingAnswer).toString(),
         kCancelAnswer.toString(),
     };
-    switch (Ask(parent, kUnsavedEditsQuestion.toString(), answers)) {
+    switch (Ask(parent, UnsavedEditsQuestion(LoadedSave.Data.SavePath), answers)) {
     case 0:
         return SaveEdits(parent);
     case 1:
