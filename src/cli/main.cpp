@@ -12,6 +12,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <csignal>
@@ -149,11 +150,35 @@ std::vector<FileName> FileNamesOf(const QStringList& arguments) {
     return files;
 }
 
-int UsageError(TextOutput& err, const QString& message) {
-    err << "vormel-save: " << message << "\n"
-        << "Try 'vormel-save --help'.\n";
-    err.Flush();
+// The message of a command line that is wrong, with where to read how it
+// goes.
+int UsageError(TextOutput& out, TextOutput& err, const QString& message) {
+    Say(out, err, message + QStringLiteral("\n使い方は vormel-save --help で表示されます。"));
     return SaveReport::kFailed;
+}
+
+const QString kCommandList =
+    QStringLiteral("dump, check, diff, set, apply, backups, restore のどれかです");
+
+// The parser's error in the program's words: an unknown option, or an option
+// without its value or with one it does not take.
+QString ParserError(const QCommandLineParser& parser) {
+    if (!parser.unknownOptionNames().isEmpty()) {
+        return QStringLiteral("「%1」というオプションはありません"
+                              "（「-」で始まる名前のファイルは ./ を付けて指定してください）")
+            .arg(parser.unknownOptionNames().join(QStringLiteral("」「")));
+    }
+    static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    static const QRegularExpression unexpected(
+        QStringLiteral("^Unexpected value after '(.*)'\\.$"));
+    const QString text = parser.errorText();
+    if (const QRegularExpressionMatch m = missing.match(text); m.hasMatch()) {
+        return QStringLiteral("%1 の後に値がありません").arg(m.captured(1));
+    }
+    if (const QRegularExpressionMatch m = unexpected.match(text); m.hasMatch()) {
+        return QStringLiteral("%1 は値を取りません").arg(m.captured(1));
+    }
+    return text;
 }
 
 // What a command line asks for: the command with its files, and the table of
@@ -193,11 +218,12 @@ int RunEdit(const QString& command, const QStringList& args, const EditCommands:
         rest = {args.last()};
     }
     if (fileArguments.isEmpty() || rest.isEmpty()) {
-        return UsageError(
-            err, command == QLatin1String("set")
-                     ? QStringLiteral("set takes one file or more, then one assignment or more "
-                                      "(Ms[5].Ap=9999)")
-                     : QStringLiteral("apply takes one file or more, then the edits' JSON file"));
+        return UsageError(out, err,
+                          command == QLatin1String("set")
+                              ? QStringLiteral("set にはファイルを一つ以上、続けて代入を一つ以上"
+                                               "指定してください（例: Ms[5].Ap=9999）")
+                              : QStringLiteral("apply にはファイルを一つ以上、続けて編集内容の "
+                                               "JSON ファイルを指定してください"));
     }
     const std::vector<FileName> files = FileNamesOf(fileArguments);
     IgnoreBrokenPipe();
@@ -213,8 +239,14 @@ std::optional<int> ParseOptions(int& argc, char** argv, const QStringList& argum
                                 Request& request, TextOutput& out, TextOutput& err) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+    // "-x.fts" is one unknown option, not five; the help has no Qt options to
+    // add (no --help-all), so both options are the program's own.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Displays this help."));
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("Displays the version."));
+    parser.addOptions({helpOption, versionOption});
     const QCommandLineOption tableOption(
         QStringLiteral("table"),
         QStringLiteral("dump only this table: ms, battleship, platoon or fleet."),
@@ -242,12 +274,16 @@ std::optional<int> ParseOptions(int& argc, char** argv, const QStringList& argum
         QStringLiteral("FILE..."));
 
     if (!parser.parse(arguments)) {
-        return UsageError(err, parser.errorText());
+        return UsageError(out, err, ParserError(parser));
+    }
+    if (const QStringList tables = parser.values(tableOption); tables.size() > 1) {
+        return UsageError(out, err,
+                          QStringLiteral("--table は一度だけ指定できます（%1 が指定されています）")
+                              .arg(tables.join(QStringLiteral("、"))));
     }
     // Help and version go through out like every report, so that a failed
     // write of them shows too.
-    // --help-all is the parser's own; this program has no Qt options to add.
-    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(helpOption)) {
         // The usage line names the program as the application has it.
         std::optional<QCoreApplication> application;
         if (QCoreApplication::instance() == nullptr) {
@@ -283,8 +319,7 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
 
     const QStringList& args = request.Args;
     if (args.isEmpty()) {
-        return UsageError(err, QStringLiteral("no command given (dump, check, diff, set, apply, "
-                                              "backups or restore)"));
+        return UsageError(out, err, QStringLiteral("コマンドがありません（%1）").arg(kCommandList));
     }
     const QString command = args.first();
     const bool edits = command == QLatin1String("set") || command == QLatin1String("apply");
@@ -293,42 +328,48 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
                                   QStringLiteral("apply"),  QStringLiteral("backups"),
                                   QStringLiteral("restore")};
     if (!commands.contains(command)) {
-        return UsageError(err, QStringLiteral("unknown command '%1'").arg(command));
+        return UsageError(
+            out, err,
+            QStringLiteral("コマンド「%1」はありません（%2）").arg(command, kCommandList));
     }
     const EditCommands::Options& options = request.Edit;
     if (options.DryRun && !edits && command != QLatin1String("restore")) {
-        return UsageError(err,
-                          QStringLiteral("--dry-run is an option of set, apply and restore only"));
+        return UsageError(out, err,
+                          QStringLiteral("--dry-run は set, apply, restore だけのオプションです"));
     }
     if (options.Clamp && !edits) {
-        return UsageError(err, QStringLiteral("--clamp is an option of set and apply only"));
+        return UsageError(out, err, QStringLiteral("--clamp は set, apply だけのオプションです"));
     }
     if (options.OnlyEditable && command != QLatin1String("apply")) {
-        return UsageError(err, QStringLiteral("--only-editable is an option of apply only"));
+        return UsageError(out, err,
+                          QStringLiteral("--only-editable は apply だけのオプションです"));
     }
     if (edits) {
         return RunEdit(command, args.mid(1), options, out, err);
     }
     const std::vector<FileName> files = FileNamesOf(args.mid(1));
     if (command == QLatin1String("restore") && (files.empty() || files.size() > 2)) {
-        return UsageError(err, QStringLiteral("restore takes a save file and at most one backup"));
+        return UsageError(out, err,
+                          QStringLiteral("restore にはセーブファイルを一つと、"
+                                         "バックアップを一つまで指定してください"));
     }
     if (command == QLatin1String("diff") && files.size() != 2) {
-        return UsageError(err, QStringLiteral("diff takes 2 files, not %1").arg(files.size()));
+        return UsageError(out, err,
+                          QStringLiteral("diff にはファイルを二つ指定してください（%1 個あります）")
+                              .arg(files.size()));
     }
     if (files.empty()) {
-        return UsageError(err, QStringLiteral("%1 takes one file or more").arg(command));
+        return UsageError(out, err,
+                          QStringLiteral("%1 にはファイルを一つ以上指定してください").arg(command));
     }
     if (request.Table && command != QLatin1String("dump")) {
-        return UsageError(err, QStringLiteral("--table is an option of dump only"));
+        return UsageError(out, err, QStringLiteral("--table は dump だけのオプションです"));
     }
 
     if (command == QLatin1String("dump")) {
         const QString table = request.Table.value_or(QString());
         if (request.Table && !SaveReport::TableNames().contains(table)) {
-            return UsageError(err,
-                              QStringLiteral("unknown table '%1' (one of: %2)")
-                                  .arg(table, SaveReport::TableNames().join(QStringLiteral(", "))));
+            return UsageError(out, err, SaveReport::UnknownTableMessage(table));
         }
         return SaveReport::Dump(files, table, out, err);
     }
@@ -356,8 +397,8 @@ int RunToStandardOutput(int& argc, char** argv) {
     TextOutput out(TextOutput::kStandardOutput);
     const int status = Run(argc, argv, CommandLineArguments(argc, argv), out, err);
     if (!out.Flush() && !out.ReaderClosed()) {
-        err << "vormel-save: the output could not be written completely: " << out.ErrorText()
-            << '\n';
+        Say(out, err,
+            QStringLiteral("出力を最後まで書き込めませんでした。\n理由：%1").arg(out.ErrorText()));
         return SaveReport::kFailed;
     }
     return status;
@@ -386,7 +427,8 @@ int main(int argc, char* argv[]) {
         return RunToStandardOutput(argc, argv);
     } catch (const std::exception& error) {
         TextOutput err(TextOutput::kStandardError);
-        err << "vormel-save: unexpected error: " << error.what() << '\n';
+        Say(err, err,
+            QStringLiteral("予期しないエラーです: %1").arg(QString::fromUtf8(error.what())));
         return SaveReport::kFailed;
     }
 }

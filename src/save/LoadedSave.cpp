@@ -127,7 +127,7 @@ bool HasUnsavedEdits() {
     return mine != LoadedFile.Layout; // only the fields a save writes can differ
 }
 
-std::optional<QString> WriteSave(const ConfirmChangedFile& confirm) {
+std::optional<QString> WriteSave(const ConfirmChangedFile& confirm, const OperationWords& words) {
     // The user's changes: the fields where LoadedSave differs from what the
     // editor last knew of the file (every field, where it knows nothing).
     // None: no file is opened.
@@ -147,7 +147,7 @@ std::optional<QString> WriteSave(const ConfirmChangedFile& confirm) {
                           image.data() + span.Begin);
             }
         },
-        confirm, kSaveWords);
+        confirm, words);
     if (result.Declined) {
         return std::nullopt;
     }

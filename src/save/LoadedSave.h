@@ -40,7 +40,10 @@ void ReadSave(PendingRecord pending = PendingRecord::Recover);
 // (InPlaceResult::Messages). Raises
 // SaveFileError when it cannot save; the file is then as it was before, as
 // far as the file system lets it be put back.
-std::optional<QString> WriteSave(const ConfirmChangedFile& confirm = {});
+// words end its messages of a failed write (the editor's, or another
+// program's: vormel-save keeps no edits to save again).
+std::optional<QString> WriteSave(const ConfirmChangedFile& confirm = {},
+                                 const OperationWords& words = kSaveWords);
 
 // Whether LoadedSave holds edits that the file has not: a field a save
 // writes differs from what the editor last knew of the file. Never when

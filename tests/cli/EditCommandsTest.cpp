@@ -115,6 +115,14 @@ void SetInDump(QJsonObject& dump, const QString& table, int index, const QString
     dump[table] = records;
 }
 
+void RemoveFromDump(QJsonObject& dump, const QString& table, int index, const QString& key) {
+    QJsonArray records = dump[table].toArray();
+    QJsonObject record = records[index].toObject();
+    record.remove(key);
+    records[index] = record;
+    dump[table] = records;
+}
+
 QJsonValue InDump(const QJsonObject& dump, const QString& table, int index, const QString& key) {
     return dump[table].toArray()[index].toObject()[key];
 }
@@ -412,8 +420,7 @@ TEST(EditCommandsSet, ASaveTheGameRewroteBetweenLoadAndWriteIsLeftAlone) {
     };
     const Result result = RunSet({file.Path}, {"Ms[5].Ap=7"});
     EXPECT_EQ(result.Status, 2);
-    EXPECT_EQ(result.Err,
-              QStringLiteral("vormel-save: %1\n").arg(ChangedSinceLoadMessage(file.Path)));
+    EXPECT_EQ(result.Err, Said(ChangedSinceLoadMessage(file.Path)));
     EXPECT_EQ(result.Out, QString());
     EXPECT_EQ(file.Read(), gameSaved);
 }
@@ -553,10 +560,15 @@ TEST(EditCommandsApply, UndecodableNamesKeepTheirBytesAndNameBytesSetsThemExactl
     WriteS16Le(expected, MsField(0, kMsAp), 1);
     EXPECT_EQ(file.Read(), expected);
 
-    // NameBytes with Name unchanged: the bytes exactly, in both views of a
-    // shared record; with Name changed, the name wins.
+    // NameBytes alone: the bytes exactly, in both views of a shared record
+    // (the document's other view left out); with a Name that is not their
+    // text, the name wins.
+    RemoveFromDump(document, QStringLiteral("Platoon"), 4, QStringLiteral("Name"));
     SetInDump(document, QStringLiteral("Platoon"), 4, QStringLiteral("NameBytes"),
               QStringLiteral("82") + QStringLiteral("41").repeated(17));
+    RemoveFromDump(document, QStringLiteral("Fleet"), 5, QStringLiteral("Name"));
+    RemoveFromDump(document, QStringLiteral("Platoon"), 65, QStringLiteral("Name"));
+    RemoveFromDump(document, QStringLiteral("Platoon"), 65, QStringLiteral("NameBytes"));
     SetInDump(document, QStringLiteral("Fleet"), 5, QStringLiteral("NameBytes"),
               QStringLiteral("ff").repeated(18));
     SetInDump(document, QStringLiteral("Fleet"), 16, QStringLiteral("Name"), QStringLiteral("New"));
@@ -714,14 +726,12 @@ TEST(EditCommandsExecutable, StatusesOptionsAndAClosedReader) {
         QString Err; // a part of it
     };
     const std::vector<Case> cases = {
-        {{"set", a.Path}, 2, "set takes one file or more, then one assignment"},
-        {{"set", "Ms[1].Ap=1"}, 2, "set takes one file or more"},
-        {{"apply", a.Path}, 2, "apply takes one file or more, then the edits' JSON file"},
-        {{"set", a.Path, "Ms[1].Ap=1", "--only-editable"},
-         2,
-         "--only-editable is an option of apply"},
-        {{"dump", a.Path, "--dry-run"}, 2, "--dry-run is an option of set, apply and restore only"},
-        {{"restore", a.Path, "--clamp"}, 2, "--clamp is an option of set and apply only"},
+        {{"set", a.Path}, 2, "set にはファイルを一つ以上、続けて代入を一つ以上"},
+        {{"set", "Ms[1].Ap=1"}, 2, "set にはファイルを一つ以上"},
+        {{"apply", a.Path}, 2, "apply にはファイルを一つ以上、続けて編集内容の JSON ファイル"},
+        {{"set", a.Path, "Ms[1].Ap=1", "--only-editable"}, 2, "--only-editable は apply だけの"},
+        {{"dump", a.Path, "--dry-run"}, 2, "--dry-run は set, apply, restore だけのオプションです"},
+        {{"restore", a.Path, "--clamp"}, 2, "--clamp は set, apply だけのオプションです"},
         {{"set", a.Path, "Ms[1].Ap=10001"}, 3, "Ms[1].Ap: 10001 は 0〜10000 の範囲外です"},
         {{"set", a.Path, "Ms[1].Ap=10001", "--clamp", "--dry-run"}, 0, ""},
     };
@@ -764,7 +774,7 @@ TEST(EditCommandsExecutable, StatusesOptionsAndAClosedReader) {
                       [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); });
     EXPECT_EQ(full.Status, 2);
     EXPECT_TRUE(full.Err.startsWith(
-        QStringLiteral("vormel-save: the output could not be written completely: ")))
+        QStringLiteral("vormel-save: 出力を最後まで書き込めませんでした。\nvormel-save: 理由：")))
         << full.Err.toStdString();
     WriteS16Le(expected, ItemCountField(0), 4);
     EXPECT_EQ(b.Read(), expected);
