@@ -204,7 +204,7 @@ Checked NameValue(Change change, const QString& text) {
     }
     if (const QStringList pairs = StoredAsAnother(text); !pairs.isEmpty()) {
         change.Notice =
-            QStringLiteral("%1: %2 として書き込みます（コード ページ 932 では同じ文字です。"
+            QStringLiteral("%1: %2として書き込みます（コード ページ 932 では同じ文字です。"
                            "Windows でも同じになります）")
                 .arg(change.Place, pairs.join(QStringLiteral("、")));
     }
@@ -359,7 +359,7 @@ Checked ChangeTo(const EditableField& field, int index, const QJsonValue& value,
         text = number == static_cast<double>(value.toInteger()) ? QString::number(value.toInteger())
                : std::abs(number) < 1e6
                    ? QString::number(number, 'f', 6)
-                   : QString::number(number, 'g', QLocale::FloatingPointShortest);
+                   : QString::number(number, 'e', QLocale::FloatingPointShortest);
     } else {
         return QStringLiteral("%1: %2が必要です")
             .arg(change.Place,
