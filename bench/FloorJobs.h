@@ -4,11 +4,12 @@
 #pragma once
 
 #include "FileFloor.h"
+#include "bytes/ByteOrder.h"
 #include "catalogues/ScenarioCatalogue.h"
 #include "catalogues/StatusWords.h"
-#include "save/ByteOrder.h"
-#include "save/LoadedSave.h"
-#include "save/SaveLayout.h"
+#include "format/SaveImage.h"
+#include "format/SaveLayout.h"
+#include "save/OpenSave.h"
 #include "scenario/ScenarioSnapshot.h"
 
 #include <QByteArray>

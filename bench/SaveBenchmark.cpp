@@ -16,11 +16,12 @@
 #include "FloorJobs.h"
 #include "SaveFixture.h"
 #include "catalogues/ScenarioCatalogue.h"
-#include "save/Backup.h"
-#include "save/LoadedSave.h"
-#include "save/RollbackRecord.h"
-#include "save/SaveError.h"
-#include "save/SaveLayout.h"
+#include "files/Backup.h"
+#include "files/RollbackRecord.h"
+#include "files/SaveError.h"
+#include "format/SaveImage.h"
+#include "format/SaveLayout.h"
+#include "save/OpenSave.h"
 #include "scenario/ScenarioChange.h"
 
 #include <QDir>
@@ -32,6 +33,13 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// The save the benchmarks have open, as the editor would have it.
+OpenSave LoadedSave;
+
+} // namespace
 
 namespace {
 
@@ -62,10 +70,9 @@ public:
         // The editor's data folder in the fixture's, found as the editor finds
         // it on every load and save: from XDG_DATA_HOME.
         qputenv("XDG_DATA_HOME", QFile::encodeName(Dir.path()));
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
-        LoadedSave.SavePath = Dir.filePath(QStringLiteral("Save01.fts"));
-        ReadSave();
+        LoadedSave = OpenSave{};
+        LoadedSave.Data.SavePath = Dir.filePath(QStringLiteral("Save01.fts"));
+        ReadSave(LoadedSave);
     }
     ~DemoFolder() {
         if (DataHome) {
@@ -119,12 +126,12 @@ private:
 void BM_ReadSave(benchmark::State& state) {
     const DemoFolder demo;
     if (state.range(0) == 1) {
-        RenamePlatoon(0, QStringLiteral("前衛"));
-        WriteSave();
-        ReadSave();
+        RenamePlatoon(LoadedSave.Data, 0, QStringLiteral("前衛"));
+        WriteSave(LoadedSave);
+        ReadSave(LoadedSave);
     }
     for (auto _ : state) {
-        ReadSave();
+        ReadSave(LoadedSave);
     }
 }
 
@@ -134,7 +141,7 @@ void BM_ParseSaveImage(benchmark::State& state) {
     const DemoFolder demo;
     const QByteArray image = demo.Layout();
     for (auto _ : state) {
-        ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), LoadedSave);
+        ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), LoadedSave.Data);
         benchmark::ClobberMemory();
     }
 }
@@ -142,7 +149,7 @@ void BM_ParseSaveImage(benchmark::State& state) {
 void BM_WriteSaveNoChange(benchmark::State& state) {
     const DemoFolder demo;
     for (auto _ : state) {
-        WriteSave();
+        WriteSave(LoadedSave);
     }
 }
 
@@ -151,13 +158,13 @@ void BM_WriteSaveNoChange(benchmark::State& state) {
 void BM_WriteSaveOneName(benchmark::State& state) {
     const DemoFolder demo;
     const QString names[] = {QStringLiteral("レッド小隊"), QStringLiteral("ブルー小隊")};
-    RenamePlatoon(0, names[0]);
-    WriteSave();
+    RenamePlatoon(LoadedSave.Data, 0, names[0]);
+    WriteSave(LoadedSave);
     int turn = 1;
     for (auto _ : state) {
-        RenamePlatoon(0, names[turn]);
+        RenamePlatoon(LoadedSave.Data, 0, names[turn]);
         turn ^= 1;
-        WriteSave();
+        WriteSave(LoadedSave);
     }
 }
 
@@ -165,16 +172,16 @@ void BM_WriteSaveOneName(benchmark::State& state) {
 // save starts from what the one before it wrote.
 void BM_WriteSaveEveryField(benchmark::State& state) {
     const DemoFolder demo;
-    SaveData other = LoadedSave;
-    Fixture::EditEveryField();
-    WriteSave();
+    SaveData other = LoadedSave.Data;
+    Fixture::EditEveryField(LoadedSave.Data);
+    WriteSave(LoadedSave);
     for (auto _ : state) {
-        // What the editor knows of the file (LoadedFile) stays: only the
+        // What the editor knows of the file (LoadedSave.Known) stays: only the
         // fields swap.
         state.PauseTiming();
-        std::swap(LoadedSave, other);
+        std::swap(LoadedSave.Data, other);
         state.ResumeTiming();
-        WriteSave();
+        WriteSave(LoadedSave);
     }
 }
 
@@ -185,11 +192,11 @@ void BM_WriteSaveOneNameFirstAfterLoad(benchmark::State& state) {
     int turn = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ReadSave();
-        RenamePlatoon(0, names[turn]);
+        ReadSave(LoadedSave);
+        RenamePlatoon(LoadedSave.Data, 0, names[turn]);
         turn ^= 1;
         state.ResumeTiming();
-        WriteSave();
+        WriteSave(LoadedSave);
     }
 }
 
@@ -201,10 +208,10 @@ void BM_ChangeScenario(benchmark::State& state) {
     const bool start = state.range(0) != 0;
     const ScenarioEntry* entries[] = {ScenarioByCode(start ? 1 : 2),
                                       ScenarioByCode(start ? 40 : 3)};
-    ChangeScenario(*entries[1], demo.Folder());
+    ChangeScenario(LoadedSave, *entries[1], demo.Folder());
     int turn = 0;
     for (auto _ : state) {
-        ChangeScenario(*entries[turn], demo.Folder());
+        ChangeScenario(LoadedSave, *entries[turn], demo.Folder());
         turn ^= 1;
     }
     state.SetLabel(start ? "with a start position" : "without a start position");
@@ -216,8 +223,8 @@ void BM_ChangeScenario(benchmark::State& state) {
 void BM_WriteSaveNoChangeFirstAfterLoad(benchmark::State& state) {
     const DemoFolder demo(state.range(0));
     for (auto _ : state) {
-        LoadedFile.BackupMade = false;
-        WriteSave();
+        LoadedSave.Known.BackupMade = false;
+        WriteSave(LoadedSave);
     }
 }
 
@@ -284,7 +291,7 @@ void FloorSave(benchmark::State& state, const DemoFolder& demo,
     for (int k = 0; k < 2; ++k) {
         layouts[k] = demo.Layout();
         edits[k]();
-        PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(layouts[k].data()));
+        PutEditableFields(LoadedSave.Data, reinterpret_cast<std::uint8_t*>(layouts[k].data()));
     }
     const QByteArray path = demo.SavePath();
     const QByteArray record = undoable ? demo.RecordFile() : QByteArray();
@@ -296,9 +303,9 @@ void FloorSave(benchmark::State& state, const DemoFolder& demo,
 // changed values and the loaded ones.
 void FloorEveryField(benchmark::State& state, bool undoable) {
     const DemoFolder demo;
-    const SaveData loaded = LoadedSave;
-    const std::function<void()> edits[2] = {[] { Fixture::EditEveryField(); },
-                                            [&] { LoadedSave = loaded; }};
+    const SaveData loaded = LoadedSave.Data;
+    const std::function<void()> edits[2] = {[] { Fixture::EditEveryField(LoadedSave.Data); },
+                                            [&] { LoadedSave.Data = loaded; }};
     FloorSave(state, demo, edits, undoable);
 }
 void BM_FloorWriteEveryField(benchmark::State& state) {
@@ -312,8 +319,9 @@ void BM_FloorUndoableWriteEveryField(benchmark::State& state) {
 // same two names.
 void FloorOneName(benchmark::State& state, bool undoable) {
     const DemoFolder demo;
-    const std::function<void()> edits[2] = {[] { RenamePlatoon(0, QStringLiteral("レッド小隊")); },
-                                            [] { RenamePlatoon(0, QStringLiteral("ブルー小隊")); }};
+    const std::function<void()> edits[2] = {
+        [] { RenamePlatoon(LoadedSave.Data, 0, QStringLiteral("レッド小隊")); },
+        [] { RenamePlatoon(LoadedSave.Data, 0, QStringLiteral("ブルー小隊")); }};
     FloorSave(state, demo, edits, undoable);
 }
 void BM_FloorWriteOneName(benchmark::State& state) {

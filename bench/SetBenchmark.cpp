@@ -12,17 +12,24 @@
 #include "DemoSave.h"
 #include "FloorJobs.h"
 #include "cli/EditCommands.h"
-#include "save/Backup.h"
-#include "save/LoadedSave.h"
-#include "save/RollbackRecord.h"
-#include "save/SaveLayout.h"
-#include "save/TestSeams.h"
+#include "files/Backup.h"
+#include "files/RollbackRecord.h"
+#include "files/TestSeams.h"
+#include "format/SaveLayout.h"
+#include "save/OpenSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <vector>
+
+namespace {
+
+// The save the benchmarks have open, as the editor would have it.
+OpenSave LoadedSave;
+
+} // namespace
 
 namespace {
 
@@ -88,15 +95,15 @@ void BM_EditorSaves(benchmark::State& state) {
     for (auto _ : state) {
         const auto exp = static_cast<std::int16_t>(ExpOf(turn++));
         for (const QString& path : saves.Paths) {
-            LoadedSave = SaveData{};
-            LoadedSave.SavePath = path;
-            ReadSave();
+            LoadedSave.Data = SaveData{};
+            LoadedSave.Data.SavePath = path;
+            ReadSave(LoadedSave);
             for (int i = 0; i < kMsCount; ++i) {
-                if (LoadedSave.Ms.UnitType[i] != 255) {
-                    LoadedSave.Ms.Exp[i] = exp;
+                if (LoadedSave.Data.Ms.UnitType[i] != 255) {
+                    LoadedSave.Data.Ms.Exp[i] = exp;
                 }
             }
-            WriteSave();
+            WriteSave(LoadedSave);
         }
     }
     state.counters["saves"] = kSaves;

@@ -25,11 +25,12 @@
 #include "MeasureMarkers.h"
 #include "SaveFixture.h"
 #include "catalogues/ScenarioCatalogue.h"
-#include "save/Backup.h"
-#include "save/LoadedSave.h"
-#include "save/RollbackRecord.h"
-#include "save/SaveError.h"
-#include "save/TestSeams.h"
+#include "files/Backup.h"
+#include "files/RollbackRecord.h"
+#include "files/SaveError.h"
+#include "files/TestSeams.h"
+#include "format/SaveImage.h"
+#include "save/OpenSave.h"
 #include "scenario/ScenarioChange.h"
 
 #include <QDir>
@@ -37,6 +38,13 @@
 #include <QString>
 #include <cstdio>
 #include <vector>
+
+namespace {
+
+// The save the benchmarks have open, as the editor would have it.
+OpenSave LoadedSave;
+
+} // namespace
 
 namespace {
 
@@ -61,7 +69,7 @@ QByteArray Layout(const QString& path) {
 
 // The floors of the operations.
 int RunFloor(const QString& operation, const QDir& folder) {
-    const QByteArray save = QFile::encodeName(LoadedSave.SavePath);
+    const QByteArray save = QFile::encodeName(LoadedSave.Data.SavePath);
     if (operation == QStringLiteral("floor-load")) {
         std::vector<unsigned char> image(SaveLayout::kMinFileSize);
         return Measure([&] {
@@ -71,14 +79,14 @@ int RunFloor(const QString& operation, const QDir& folder) {
         });
     }
     if (operation == QStringLiteral("floor-save-none")) {
-        const QByteArray image = Layout(LoadedSave.SavePath);
+        const QByteArray image = Layout(LoadedSave.Data.SavePath);
         return MeasureFloor(FloorJobs::SaveJob(save, image));
     }
     if (operation == QStringLiteral("floor-save-all")) {
-        QByteArray image = Layout(LoadedSave.SavePath);
-        ReadSave();
-        Fixture::EditEveryField();
-        PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(image.data()));
+        QByteArray image = Layout(LoadedSave.Data.SavePath);
+        ReadSave(LoadedSave);
+        Fixture::EditEveryField(LoadedSave.Data);
+        PutEditableFields(LoadedSave.Data, reinterpret_cast<std::uint8_t*>(image.data()));
         return MeasureFloor(FloorJobs::SaveJob(save, image));
     }
     if (operation == QStringLiteral("floor-scenario")) {
@@ -105,7 +113,7 @@ int main(int argc, char* argv[]) {
     const QDir folder(QString::fromLocal8Bit(argv[2]));
     Seams().BackupFolder = folder.filePath(QStringLiteral("backups"));
     Seams().RecordFolder = folder.filePath(QStringLiteral("records"));
-    LoadedSave.SavePath = folder.filePath(QStringLiteral("Save01.fts"));
+    LoadedSave.Data.SavePath = folder.filePath(QStringLiteral("Save01.fts"));
     const QString newName = QStringLiteral("レッド小隊");
 
     try {
@@ -113,30 +121,32 @@ int main(int argc, char* argv[]) {
             return RunFloor(operation, folder);
         }
         if (operation == QStringLiteral("load")) {
-            return Measure([] { ReadSave(); });
+            return Measure([] { ReadSave(LoadedSave); });
         }
-        ReadSave();
+        ReadSave(LoadedSave);
         if (operation == QStringLiteral("save-none")) {
-            return Measure([] { WriteSave(); });
+            return Measure([] { WriteSave(LoadedSave); });
         }
         if (operation == QStringLiteral("save-name")) {
-            RenamePlatoon(0, newName);
-            return Measure([] { WriteSave(); });
+            RenamePlatoon(LoadedSave.Data, 0, newName);
+            return Measure([] { WriteSave(LoadedSave); });
         }
         if (operation == QStringLiteral("save-name-again")) {
-            RenameFleet(15, QStringLiteral("予備艦隊")); // an earlier save, with the backup
-            WriteSave();
-            RenamePlatoon(0, newName);
-            return Measure([] { WriteSave(); });
+            RenameFleet(LoadedSave.Data, 15,
+                        QStringLiteral("予備艦隊")); // an earlier save, with the backup
+            WriteSave(LoadedSave);
+            RenamePlatoon(LoadedSave.Data, 0, newName);
+            return Measure([] { WriteSave(LoadedSave); });
         }
         if (operation == QStringLiteral("save-all")) {
-            RenameFleet(15, QStringLiteral("予備艦隊")); // an earlier save, with the backup
-            WriteSave();
-            Fixture::EditEveryField();
-            return Measure([] { WriteSave(); });
+            RenameFleet(LoadedSave.Data, 15,
+                        QStringLiteral("予備艦隊")); // an earlier save, with the backup
+            WriteSave(LoadedSave);
+            Fixture::EditEveryField(LoadedSave.Data);
+            return Measure([] { WriteSave(LoadedSave); });
         }
         if (operation == QStringLiteral("scenario")) {
-            return Measure([&] { ChangeScenario(*ScenarioByCode(1), folder); });
+            return Measure([&] { ChangeScenario(LoadedSave, *ScenarioByCode(1), folder); });
         }
     } catch (const SaveFileError& e) {
         std::fprintf(stderr, "%s\n", e.what());

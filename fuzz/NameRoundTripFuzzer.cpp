@@ -9,9 +9,9 @@
 // The input is read as a text twice: as UTF-8 and as UTF-16 (pairs of bytes,
 // low byte first).
 #include "FuzzCheck.h"
-#include "save/LoadedSave.h"
-#include "save/SaveLayout.h"
-#include "save/ShiftJis.h"
+#include "format/SaveImage.h"
+#include "format/SaveLayout.h"
+#include "format/ShiftJis.h"
 
 #include <QByteArray>
 #include <QString>

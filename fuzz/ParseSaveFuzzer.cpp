@@ -8,9 +8,9 @@
 // inputs, which ReadSave refuses, are repeated to fill 26829 bytes, so that
 // small inputs still reach every field.
 #include "FuzzCheck.h"
-#include "save/LoadedSave.h"
-#include "save/SaveFields.h"
-#include "save/SaveLayout.h"
+#include "format/SaveFields.h"
+#include "format/SaveImage.h"
+#include "format/SaveLayout.h"
 
 #include <algorithm>
 #include <cstddef>

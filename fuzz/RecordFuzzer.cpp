@@ -5,7 +5,7 @@
 // new bytes as old, and a record of this version encodes back to the bytes
 // it was read from (its path aside, where that is no UTF-8).
 #include "FuzzCheck.h"
-#include "save/RollbackRecord.h"
+#include "files/RollbackRecord.h"
 
 #include <algorithm>
 

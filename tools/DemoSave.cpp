@@ -1,12 +1,12 @@
 #include "DemoSave.h"
 
+#include "bytes/ByteOrder.h"
 #include "catalogues/ScenarioCatalogue.h"
 #include "catalogues/StatusWords.h"
 #include "catalogues/UnitTypeCatalogue.h"
-#include "save/ByteOrder.h"
-#include "save/LoadedSave.h"
-#include "save/SaveLayout.h"
-#include "save/ShiftJis.h"
+#include "format/SaveImage.h"
+#include "format/SaveLayout.h"
+#include "format/ShiftJis.h"
 #include "scenario/ScenarioSnapshot.h"
 
 #include <QStringView>

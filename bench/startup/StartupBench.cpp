@@ -12,10 +12,10 @@
 //   --phases      prints on stderr the time since start at the end of each
 //                 step
 #include "DemoSave.h"
-#include "save/TestSeams.h"
 #include "screens/Form1.h"
 #include "screens/Form2.h"
 #include "screens/ScreenConventions.h"
+#include "screens/ScreenSeams.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
     Screens::InstallApplicationLook();
     Phase("application look installed");
     // A message box would wait for a user; the benchmark reports and stops.
-    Seams().Message = [](const QString& message) { Fail(message); };
-    Seams().EndProgram = [] { Fail(QStringLiteral("the program was ended")); };
+    ScreenSeams().Message = [](const QString& message) { Fail(message); };
+    ScreenSeams().EndProgram = [] { Fail(QStringLiteral("the program was ended")); };
 
     std::optional<QTemporaryDir> temporary;
     QString folder = folderArgument;

@@ -1,7 +1,7 @@
 // The editor starts on the file chooser; it ends through "終了" there or
 // through the unexpected-error form. The command line may name a save to
 // load at once, or a folder to open the chooser in.
-#include "save/FileNames.h"
+#include "files/FileNames.h"
 #include "scenario/ScenarioSnapshot.h"
 #include "screens/Form1.h"
 #include "screens/ScreenConventions.h"

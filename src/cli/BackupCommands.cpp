@@ -1,9 +1,9 @@
 #include "cli/BackupCommands.h"
 
 #include "cli/SaveReport.h"
-#include "save/Backup.h"
+#include "files/Backup.h"
+#include "files/SaveError.h"
 #include "save/BackupRestore.h"
-#include "save/SaveError.h"
 
 namespace BackupCommands {
 

@@ -1,13 +1,16 @@
 #include "cli/Console.h"
 
-#include "save/TestSeams.h"
-
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
 #endif
 
 namespace Console {
+
+std::function<bool(int fd, QStringView text)>& OutputSeam() {
+    static std::function<bool(int fd, QStringView text)> seam;
+    return seam;
+}
 
 #ifdef Q_OS_WIN
 
@@ -20,7 +23,7 @@ HANDLE HandleOf(int fd) {
 } // namespace
 
 bool IsConsole(int fd) {
-    if (Seams().ConsoleOutput) {
+    if (OutputSeam()) {
         return true;
     }
     DWORD mode = 0;
@@ -29,7 +32,7 @@ bool IsConsole(int fd) {
 }
 
 bool Write(int fd, QStringView text) {
-    if (const auto& sink = Seams().ConsoleOutput) {
+    if (const auto& sink = OutputSeam()) {
         return sink(fd, text);
     }
     const HANDLE handle = HandleOf(fd);
@@ -53,11 +56,11 @@ bool Write(int fd, QStringView text) {
 #else
 
 bool IsConsole(int) {
-    return static_cast<bool>(Seams().ConsoleOutput);
+    return static_cast<bool>(OutputSeam());
 }
 
 bool Write(int fd, QStringView text) {
-    const auto& sink = Seams().ConsoleOutput;
+    const auto& sink = OutputSeam();
     return sink && sink(fd, text);
 }
 

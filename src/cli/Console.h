@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QStringView>
+#include <functional>
 
 namespace Console {
 
@@ -13,5 +14,9 @@ bool IsConsole(int fd);
 
 // Writes the text to the console that fd is. Whether all of it was written.
 bool Write(int fd, QStringView text);
+
+// For tests: every stream counts as a console, and what goes to one comes
+// here instead. Unset in the program.
+std::function<bool(int fd, QStringView text)>& OutputSeam();
 
 } // namespace Console

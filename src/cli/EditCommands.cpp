@@ -2,9 +2,10 @@
 
 #include "cli/FieldEdits.h"
 #include "cli/SaveReport.h"
-#include "save/LoadedSave.h"
-#include "save/SaveError.h"
-#include "save/SaveFields.h"
+#include "files/SaveError.h"
+#include "format/SaveFields.h"
+#include "format/SaveImage.h"
+#include "save/OpenSave.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -44,29 +45,28 @@ SaveData Parsed(const QByteArray& image) {
     return data;
 }
 
-// Loads the file into LoadedSave, makes the planned changes, and writes
+// Loads the file, makes the planned changes, and writes
 // them as 「データセーブ」 does (or, dry, prints what would change).
 int EditOne(const FileName& name, const QString& prefix, const Options& options,
             const Planner& plan, TextOutput& out, TextOutput& err) {
     const QString path = EditorPath(name);
-    LoadedSave = SaveData{};
-    LoadedFile = KnownFile{};
-    LoadedSave.SavePath = path;
+    OpenSave save;
+    save.Data.SavePath = path;
     try {
         // A dry run writes nothing: a cut-off write of the editor is left
         // for its next load, as check leaves it.
-        ReadSave(options.DryRun ? PendingRecord::Leave : PendingRecord::Recover);
+        ReadSave(save, options.DryRun ? PendingRecord::Leave : PendingRecord::Recover);
     } catch (const SaveFileError& error) {
         Say(out, err, error.Message);
         return SaveReport::kFailed;
     }
-    if (!LoadedFile.LoadNotice.isEmpty()) {
-        Say(out, err, name.Shown + QStringLiteral(": ") + LoadedFile.LoadNotice);
+    if (!save.Known.LoadNotice.isEmpty()) {
+        Say(out, err, name.Shown + QStringLiteral(": ") + save.Known.LoadNotice);
     }
 
-    FilePlan planned = plan(LoadedSave);
+    FilePlan planned = plan(save.Data);
     if (planned.Refusals.isEmpty()) {
-        planned.Refusals = FieldEdits::MakeChanges(planned.Changes);
+        planned.Refusals = FieldEdits::MakeChanges(save.Data, planned.Changes);
     }
     if (!planned.Refusals.isEmpty()) {
         for (const QString& refusal : planned.Refusals) {
@@ -85,11 +85,11 @@ int EditOne(const FileName& name, const QString& prefix, const Options& options,
     }
 
     // The file as the save would leave it: its fields put over what was read.
-    QByteArray after = LoadedFile.Layout;
-    PutEditableFields(LoadedSave, reinterpret_cast<std::uint8_t*>(after.data()));
+    QByteArray after = save.Known.Layout;
+    PutEditableFields(save.Data, reinterpret_cast<std::uint8_t*>(after.data()));
     if (options.DryRun) {
         for (const QString& line :
-             SaveReport::FieldDiffLines(Parsed(LoadedFile.Layout), Parsed(after))) {
+             SaveReport::FieldDiffLines(Parsed(save.Known.Layout), Parsed(after))) {
             out << prefix << line << '\n';
         }
         return SaveReport::kNothingFound;
@@ -97,7 +97,7 @@ int EditOne(const FileName& name, const QString& prefix, const Options& options,
     const std::vector<ByteSpan>& spans = EditableFieldSpans();
     const auto changed = std::count_if(spans.begin(), spans.end(), [&](const ByteSpan& span) {
         return !std::equal(after.constData() + span.Begin, after.constData() + span.End,
-                           LoadedFile.Layout.constData() + span.Begin);
+                           save.Known.Layout.constData() + span.Begin);
     });
     if (changed == 0) {
         out << prefix << "nothing to change\n";
@@ -108,6 +108,7 @@ int EditOne(const FileName& name, const QString& prefix, const Options& options,
         // The game saved between the load and the write: nothing is written,
         // and the next run starts from the game's file.
         const std::optional<QString> warning = WriteSave(
+            save,
             [&changedSinceLoad] {
                 changedSinceLoad = true;
                 return false;
@@ -136,7 +137,6 @@ int EditFiles(const std::vector<FileName>& files, const Options& options, const 
         const QString prefix = files.size() > 1 ? name.Shown + QStringLiteral(": ") : QString();
         status = Worse(status, EditOne(name, prefix, options, plan, out, err));
     }
-    LoadedSave = SaveData{};
     out.Flush();
     return status;
 }

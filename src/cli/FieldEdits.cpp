@@ -2,9 +2,10 @@
 
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/UnitTypeCatalogue.h"
+#include "format/SaveImage.h"
+#include "format/ShiftJis.h"
 #include "input/NumericInput.h"
-#include "save/LoadedSave.h"
-#include "save/ShiftJis.h"
+#include "save/OpenSave.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -234,20 +235,20 @@ QString NotSettable(const QString& place) {
 // A name of one view of a record: renamed through the editor's own rename,
 // which fits the text and gives the other view of a shared record the same
 // name; or given its bytes exactly, in both views.
-std::optional<QString> PutName(const Change& change, int i) {
+std::optional<QString> PutName(SaveData& data, const Change& change, int i) {
     const SaveField& field = *change.Field->Field;
     if (change.NameBytes) {
         const Name18 name = Name18::FromBytes(change.NameBytes->data());
-        field.NameAt(LoadedSave, i) = name;
+        field.NameAt(data, i) = name;
         if (const std::optional<int> k = SharedRecord(field.Table, i)) {
-            LoadedSave.Platoon.Name[static_cast<std::size_t>(kFirstSharedPlatoon + *k)] = name;
-            LoadedSave.Fleet.Name[static_cast<std::size_t>(*k)] = name;
+            data.Platoon.Name[static_cast<std::size_t>(kFirstSharedPlatoon + *k)] = name;
+            data.Fleet.Name[static_cast<std::size_t>(*k)] = name;
         }
         return std::nullopt;
     }
     const std::vector<char32_t> bad = field.Table == SaveTable::Platoon
-                                          ? RenamePlatoon(i, change.Name)
-                                          : RenameFleet(i, change.Name);
+                                          ? RenamePlatoon(data, i, change.Name)
+                                          : RenameFleet(data, i, change.Name);
     if (!bad.empty()) {
         return UnencodableMessage(PlaceOf(field, i), bad);
     }
@@ -368,13 +369,13 @@ Checked ChangeTo(const EditableField& field, int index, const QJsonValue& value,
     return ValueOf(std::move(change), text, clamp);
 }
 
-QStringList MakeChanges(const std::vector<Change>& changes) {
+QStringList MakeChanges(SaveData& data, const std::vector<Change>& changes) {
     QStringList refusals;
     // The name each view last gave to a shared record, by the fleet's index.
     std::map<int, std::pair<SaveTable, Name18>> sharedNames;
     for (const Change& change : changes) {
         const SaveField& field = *change.Field->Field;
-        if (!change.EveryRecord && !HoldsRecord(field.Table, LoadedSave, change.Index) &&
+        if (!change.EveryRecord && !HoldsRecord(field.Table, data, change.Index) &&
             (field.Table == SaveTable::Ms || field.Table == SaveTable::Battleship)) {
             refusals << QStringLiteral(
                             "%1: 空きの%2には書き込めません（エディターも書き込みません）")
@@ -385,14 +386,14 @@ QStringList MakeChanges(const std::vector<Change>& changes) {
         }
         for (int i = change.EveryRecord ? 0 : change.Index;
              i < (change.EveryRecord ? field.Count : change.Index + 1); ++i) {
-            if (change.EveryRecord && !HoldsRecord(field.Table, LoadedSave, i)) {
+            if (change.EveryRecord && !HoldsRecord(field.Table, data, i)) {
                 continue; // an empty slot, as the editors pass it over
             }
             if (!field.IsName()) {
-                field.Set(LoadedSave, i, change.Number);
+                field.Set(data, i, change.Number);
                 continue;
             }
-            if (const std::optional<QString> refused = PutName(change, i)) {
+            if (const std::optional<QString> refused = PutName(data, change, i)) {
                 refusals << *refused;
                 continue;
             }
@@ -400,7 +401,7 @@ QStringList MakeChanges(const std::vector<Change>& changes) {
             if (!k) {
                 continue;
             }
-            const Name18& now = field.GetName(LoadedSave, i);
+            const Name18& now = field.GetName(data, i);
             const auto [entry, first] = sharedNames.try_emplace(*k, field.Table, now);
             if (!first && entry->second.first != field.Table && !(entry->second.second == now)) {
                 refusals << SharedNamesDifferMessage(*k);

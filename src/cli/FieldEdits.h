@@ -5,7 +5,7 @@
 #pragma once
 
 #include "catalogues/EditableFields.h"
-#include "save/SaveLayout.h"
+#include "format/SaveLayout.h"
 
 #include <QJsonValue>
 #include <QString>
@@ -56,12 +56,12 @@ Checked ChangeTo(const EditableField& field, int index, const QJsonValue& value,
 // "Ms[5].Ap", "ItemCounts[2]".
 QString PlaceOf(const SaveField& field, int index);
 
-// Makes the changes to LoadedSave, in order (a later change of a field wins).
+// Makes the changes to data, in order (a later change of a field wins).
 // The messages of the changes that the file refuses: an empty MS or
 // battleship slot named by its index (its editor stores nothing there), and
 // two different names for one record that platoons 60..69 and fleets 0..9
-// share. LoadedSave is not to be written when there is one.
-QStringList MakeChanges(const std::vector<Change>& changes);
+// share. data is not to be written when there is one.
+QStringList MakeChanges(SaveData& data, const std::vector<Change>& changes);
 
 // The record that platoon view record i shares with fleet view record k,
 // as the fleet's index k; none for a record that only one view has.

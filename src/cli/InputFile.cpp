@@ -1,7 +1,7 @@
 #include "cli/InputFile.h"
 
-#include "save/FileNames.h"
-#include "save/SaveError.h"
+#include "files/FileNames.h"
+#include "files/SaveError.h"
 
 #include <cerrno>
 

@@ -3,7 +3,7 @@
 // opened for reading without ever blocking, and regular files only.
 #pragma once
 
-#include "save/SystemFile.h"
+#include "files/SystemFile.h"
 
 #include <QByteArray>
 #include <QString>

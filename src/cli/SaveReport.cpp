@@ -4,11 +4,11 @@
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/StatusWords.h"
 #include "catalogues/UnitTypeCatalogue.h"
-#include "save/BinaryFile.h"
-#include "save/RollbackRecord.h"
-#include "save/SaveComparison.h"
-#include "save/SaveError.h"
-#include "save/SaveFields.h"
+#include "files/BinaryFile.h"
+#include "files/RollbackRecord.h"
+#include "files/SaveError.h"
+#include "format/SaveComparison.h"
+#include "format/SaveFields.h"
 
 #include <QJsonValue>
 #include <algorithm>

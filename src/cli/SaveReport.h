@@ -6,7 +6,9 @@
 
 #include "cli/InputFile.h"
 #include "cli/TextOutput.h"
-#include "save/LoadedSave.h"
+#include "format/SaveImage.h"
+#include "save/OpenSave.h"
+#include "save/SaveMessages.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "cli/TextOutput.h"
 
 #include "cli/Console.h"
-#include "save/SaveError.h"
+#include "files/SaveError.h"
 
 #include <QList>
 

@@ -1,9 +1,11 @@
 #include "save/BackupRestore.h"
 
-#include "save/Backup.h"
-#include "save/InPlaceWrite.h"
-#include "save/SaveError.h"
-#include "save/SaveLayout.h"
+#include "files/Backup.h"
+#include "files/InPlaceWrite.h"
+#include "files/SaveError.h"
+#include "format/SaveImage.h"
+#include "format/SaveLayout.h"
+#include "save/SaveMessages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,7 +76,7 @@ RestoreResult RestoreFromBackup(const QString& savePath, const QString& backupPa
     // restore could not be undone, so it is not made.
     InPlaceOptions options;
     options.NewLength = bytes.size();
-    options.Known = nullptr;
+    options.LeastSize = static_cast<qint64>(kMinFileSize);
     options.BackupRequired = true;
     options.KeepBackup = backupPath;
     const InPlaceResult result = WriteInPlace(

@@ -4,9 +4,9 @@
 // that a restore can itself be undone.
 #pragma once
 
-#include "save/BinaryFile.h"
-#include "save/LoadedSave.h"
-#include "save/SaveComparison.h"
+#include "files/BinaryFile.h"
+#include "format/SaveComparison.h"
+#include "format/SaveData.h"
 
 #include <QString>
 #include <optional>

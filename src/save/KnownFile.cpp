@@ -1,10 +1,8 @@
 #include "save/KnownFile.h"
 
-#include "save/SaveLayout.h"
+#include "format/SaveLayout.h"
 
 #include <algorithm>
-
-KnownFile LoadedFile;
 
 namespace {
 
@@ -45,4 +43,23 @@ void KnowWritten(KnownFile& known, const QByteArray& image, qint64 length,
     }
     std::copy_n(image.constData(), kHeaderSpan.End, to);
     known.Length = length;
+}
+
+bool KnownFile::ChangedSince(const QByteArray& bytes, qint64 length,
+                             const std::vector<ByteSpan>& owned) const {
+    return ChangedSinceKnown(*this, bytes, length, owned);
+}
+
+bool KnownFile::BackedUp(const FileIdentity& file) const {
+    return BackupMade && Identity == file;
+}
+
+void KnownFile::NoteBackup() {
+    BackupMade = true;
+}
+
+void KnownFile::Written(const QByteArray& image, qint64 length, const std::vector<ByteSpan>& owned,
+                        const FileIdentity& file) {
+    KnowWritten(*this, image, length, owned);
+    Identity = file;
 }

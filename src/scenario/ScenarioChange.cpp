@@ -1,13 +1,14 @@
 #include "scenario/ScenarioChange.h"
 
+#include "bytes/ByteOrder.h"
 #include "catalogues/StatusWords.h"
-#include "save/BinaryFile.h"
-#include "save/ByteOrder.h"
-#include "save/InPlaceWrite.h"
-#include "save/LoadedSave.h"
-#include "save/SaveError.h"
-#include "save/SaveFields.h"
-#include "save/SaveLayout.h"
+#include "files/BinaryFile.h"
+#include "files/InPlaceWrite.h"
+#include "files/SaveError.h"
+#include "format/SaveFields.h"
+#include "format/SaveLayout.h"
+#include "save/OpenSave.h"
+#include "save/SaveMessages.h"
 #include "scenario/ScenarioSnapshot.h"
 
 #include <QStringList>
@@ -51,10 +52,10 @@ SnapshotRegions ReadSnapshot(const QString& path) {
 
 // Puts the start position into every fleet and platoon record of the image,
 // field by field as the field table places them: fleets not yet acted,
-// platoons aboard their home ship as LoadedSave holds it. Empty slots are
+// platoons aboard their home ship as data holds it. Empty slots are
 // placed as well (an empty platoon slot, home ship 255, is then aboard
 // nothing).
-void PlaceAtStart(std::uint8_t* image, StartPosition start) {
+void PlaceAtStart(const SaveData& data, std::uint8_t* image, StartPosition start) {
     for (const SaveField& field : SaveFields()) {
         for (int i = 0; i < field.Count && Places(field.ByScenario); ++i) {
             int value = 0;
@@ -69,7 +70,7 @@ void PlaceAtStart(std::uint8_t* image, StartPosition start) {
                 value = kFleetStatusNotActed;
                 break;
             case ScenarioWrite::HomeShip:
-                value = LoadedSave.Platoon.HomeShip[static_cast<std::size_t>(i)];
+                value = data.Platoon.HomeShip[static_cast<std::size_t>(i)];
                 break;
             case ScenarioWrite::Never:
             case ScenarioWrite::Always:
@@ -105,12 +106,12 @@ const std::vector<ByteSpan>& ChangedFieldSpans(bool placed) {
     return placed ? withPlaces : unplaced;
 }
 
-// Brings LoadedSave in step with the bytes the change wrote into the image,
+// Brings data in step with the bytes the change wrote into the image,
 // as the save parser reads them: every field with a byte in the written
 // spans (MS record 0's PlatoonNo lies in region A; the shared records'
 // platoon Status is the fleet's). Every other field, edits not yet saved
 // included, stays as it is.
-void FollowChange(const std::uint8_t* image, const std::vector<ByteSpan>& written) {
+void FollowChange(SaveData& data, const std::uint8_t* image, const std::vector<ByteSpan>& written) {
     const auto endsBefore = [](const ByteSpan& w, qint64 offset) { return w.End <= offset; };
     for (const SaveField& field : SaveFields()) {
         // written is sorted and its spans do not overlap, and a field's
@@ -124,7 +125,7 @@ void FollowChange(const std::uint8_t* image, const std::vector<ByteSpan>& writte
                 ++w;
             }
             if (w != written.end() && w->Begin < span.End) {
-                ReadFieldRecord(field, i, image, LoadedSave);
+                ReadFieldRecord(field, i, image, data);
             }
         }
     }
@@ -132,9 +133,10 @@ void FollowChange(const std::uint8_t* image, const std::vector<ByteSpan>& writte
 
 } // namespace
 
-std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder,
+std::optional<QString> ChangeScenario(OpenSave& save, const ScenarioEntry& entry,
+                                      const QDir& snapshotFolder,
                                       const ConfirmChangedFile& confirm) {
-    const QString savePath = LoadedSave.SavePath;
+    const QString savePath = save.Data.SavePath;
     const QString snapshotName = entry.SnapshotFile.toString();
     const QString snapshotPath = SnapshotFileIn(snapshotFolder.path(), snapshotName)
                                      .value_or(snapshotFolder.filePath(snapshotName));
@@ -160,14 +162,15 @@ std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& sn
         image[kScenarioCode] = entry.Code;
         image[kTurnsElapsed] = 0;
         if (entry.Start) {
-            PlaceAtStart(image, *entry.Start);
+            PlaceAtStart(save.Data, image, *entry.Start);
             image[kTurnsElapsed] = 1;
         }
     };
-    const InPlaceResult result =
-        WriteInPlace(savePath, spans, build, confirm, kScenarioChangeWords);
+    const InPlaceResult result = WriteInPlace(savePath, spans, build, confirm, kScenarioChangeWords,
+                                              KnownSaveOptions(save.Known));
     if (!result.Declined) {
-        FollowChange(reinterpret_cast<const std::uint8_t*>(result.Image.constData()), spans);
+        FollowChange(save.Data, reinterpret_cast<const std::uint8_t*>(result.Image.constData()),
+                     spans);
     }
     return result.Messages();
 }

@@ -3,20 +3,20 @@
 #pragma once
 
 #include "catalogues/ScenarioCatalogue.h"
-#include "save/LoadedSave.h"
+#include "save/OpenSave.h"
 
 #include <QDir>
 #include <QString>
 #include <optional>
 
-// Switches the save file named by LoadedSave.SavePath to the scenario of the
+// Switches the save file named by save.Data.SavePath to the scenario of the
 // entry, in place and at once: the entry's snapshot file (its bare name, in
 // snapshotFolder) gives both scenario regions, the code and a turn count of 0
 // go into the header, and for the scenarios with a start position every
 // fleet and platoon is placed there (fleets not yet acted, platoons aboard
 // their home ship) with a turn count of 1.
 //
-// Both files are checked before anything is written. Afterwards LoadedSave
+// Both files are checked before anything is written. Afterwards save.Data
 // holds what the change wrote (header, MS record 0's platoon byte, and the
 // placed positions, states and boarding bytes); every other member, unsaved
 // edits included, is kept.
@@ -34,13 +34,14 @@
 // Raises SaveFileError with a message naming the file and the reason when a
 // file is missing or short, or when reading or writing fails; a write that
 // fails part-way is undone as far as the file system allows, the message says
-// whether the file is as it was, and LoadedSave is unchanged.
-std::optional<QString> ChangeScenario(const ScenarioEntry& entry, const QDir& snapshotFolder,
+// whether the file is as it was, and save is unchanged.
+std::optional<QString> ChangeScenario(OpenSave& save, const ScenarioEntry& entry,
+                                      const QDir& snapshotFolder,
                                       const ConfirmChangedFile& confirm = {});
 
 // Builds the scenario snapshot file at snapshotPath from the two regions of
 // the save file at sourceSavePath. The snapshot is replaced as a whole: a
 // failure leaves an existing snapshot as it was and creates no file. Nothing
-// is written to the source, and LoadedSave is neither read nor changed.
+// is written to the source, and no save in memory is read or changed.
 // Raises SaveFileError with a message naming the file and the reason.
 void CaptureSnapshot(const QString& sourceSavePath, const QString& snapshotPath);

@@ -1,10 +1,10 @@
 #include "scenario/ScenarioSnapshot.h"
 
-#include "save/BinaryFile.h"
-#include "save/DataFolder.h"
-#include "save/SaveError.h"
-#include "save/SaveLayout.h"
-#include "save/TestSeams.h"
+#include "files/BinaryFile.h"
+#include "files/DataFolder.h"
+#include "files/SaveError.h"
+#include "format/SaveLayout.h"
+#include "save/SaveMessages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,9 +45,14 @@ QByteArray SnapshotFromRegions(const QByteArray& regionA, const QByteArray& regi
     return snapshot;
 }
 
+QString& SnapshotFolderSeam() {
+    static QString folder;
+    return folder;
+}
+
 QString EditorSnapshotFolder() {
-    if (!Seams().SnapshotFolder.isEmpty()) {
-        return Seams().SnapshotFolder;
+    if (!SnapshotFolderSeam().isEmpty()) {
+        return SnapshotFolderSeam();
     }
     return EditorDataFolder(QStringLiteral("snapshots"));
 }

@@ -37,6 +37,8 @@ QStringList SnapshotFolders(const QString& savePath);
 // The editor's own snapshot folder: "snapshots" in the editor's data folder
 // (EditorDataFolder), or the test seam's; empty where the user has none.
 QString EditorSnapshotFolder();
+// Where tests put the snapshot files instead (empty: the editor's folder).
+QString& SnapshotFolderSeam();
 
 // The snapshot file of that name in the folder: the regular file (or link
 // to one) of exactly that name, else the first by name of those whose name

@@ -3,9 +3,9 @@
 #include "catalogues/ScenarioCatalogue.h"
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/UnitTypeCatalogue.h"
+#include "format/SaveFields.h"
+#include "format/SaveLayout.h"
 #include "save/BackupRestore.h"
-#include "save/SaveFields.h"
-#include "save/SaveLayout.h"
 
 #include <array>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "screens/ChangedFileQuestion.h"
 
-#include "save/TestSeams.h"
+#include "screens/ScreenSeams.h"
 #include "screens/ScreenTexts.h"
 
 #include <QApplication>
@@ -11,7 +11,7 @@
 namespace Screens {
 
 int Ask(QWidget* parent, const QString& question, const QStringList& answers) {
-    if (const auto& ask = Seams().Question) {
+    if (const auto& ask = ScreenSeams().Question) {
         return ask(question, answers);
     }
     QMessageBox box(QMessageBox::Question, kMessageTitle.toString(), question,

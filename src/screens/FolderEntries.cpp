@@ -4,7 +4,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #else
-#include "save/FileNames.h"
+#include "files/FileNames.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,13 +1,13 @@
 #include "screens/Form1.h"
 #include "ui_Form1.h"
 
-#include "save/FileNames.h"
-#include "save/LoadedSave.h"
-#include "save/SaveError.h"
+#include "files/FileNames.h"
+#include "files/SaveError.h"
 #include "screens/ChooserPath.h"
 #include "screens/Drives.h"
 #include "screens/FolderEntries.h"
 #include "screens/Form2.h"
+#include "screens/LoadedSave.h"
 #include "screens/RestoreDialog.h"
 #include "screens/ScreenConventions.h"
 #include "screens/ScreenTexts.h"
@@ -329,7 +329,7 @@ void Form1::reject() {
 }
 
 bool Form1::SessionMayEnd(const std::function<bool()>& mayAsk) {
-    if (!HasUnsavedEdits() || !mayAsk()) {
+    if (!HasUnsavedEdits(LoadedSave) || !mayAsk()) {
         return true;
     }
     // Over whichever screen is open.
@@ -479,7 +479,7 @@ void Form1::ShowChosenFile(const QString& fileName) {
 // is still visible; the chooser then hides. A file that cannot be read is
 // reported and the chooser stays.
 void Form1::LoadClicked() {
-    LoadedSave.SavePath = ChosenPath_;
+    LoadedSave.Data.SavePath = ChosenPath_;
     auto menu = std::make_unique<Form2>();
     connect(menu.get(), &Form2::BackToChooser, this, &Form1::MenuLeft);
     if (const auto failure = Screens::FileWorkFailure(Screens::kLoadWork, [&] { menu->Load(); })) {

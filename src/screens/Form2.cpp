@@ -11,7 +11,7 @@
 #include "catalogues/ScenarioCatalogue.h"
 #include "catalogues/StatusWords.h"
 #include "input/NumericInput.h"
-#include "save/LoadedSave.h"
+#include "screens/LoadedSave.h"
 #include "screens/ScreenConventions.h"
 #include "screens/SnapshotCapture.h"
 #include "screens/UnsavedEdits.h"
@@ -53,26 +53,27 @@ Form2::~Form2() = default;
 
 void Form2::Load() {
     Screens::CentreOnScreen(this);
-    ReadSave();
-    if (!LoadedFile.LoadNotice.isEmpty()) {
-        Screens::ShowInformation(this, LoadedFile.LoadNotice); // before the menu shows
+    ReadSave(LoadedSave);
+    if (!LoadedSave.Known.LoadNotice.isEmpty()) {
+        Screens::ShowInformation(this, LoadedSave.Known.LoadNotice); // before the menu shows
     }
     RefreshScenarioSummary();
-    ui->Label4->setText(Input::NumberText(LoadedSave.Year));
-    ui->Label5->setText(Input::NumberText(LoadedSave.Month));
-    ui->Label6->setText(Input::NumberText(LoadedSave.Day));
-    ui->Label8->setText(Input::NumberText(LoadedSave.Score));
+    ui->Label4->setText(Input::NumberText(LoadedSave.Data.Year));
+    ui->Label5->setText(Input::NumberText(LoadedSave.Data.Month));
+    ui->Label6->setText(Input::NumberText(LoadedSave.Data.Day));
+    ui->Label8->setText(Input::NumberText(LoadedSave.Data.Score));
 }
 
 void Form2::RefreshScenarioSummary() {
-    ui->Label2->setText(Input::NumberText(LoadedSave.ScenarioCode));
-    if (const ScenarioEntry* scenario = ScenarioByCode(LoadedSave.ScenarioCode)) {
+    ui->Label2->setText(Input::NumberText(LoadedSave.Data.ScenarioCode));
+    if (const ScenarioEntry* scenario = ScenarioByCode(LoadedSave.Data.ScenarioCode)) {
         ui->Label7->setText(scenario->Title.toString());
     } else {
         Screens::ShowUnexpectedError(this);
     }
-    ui->Label3->setText(LoadedSave.TurnsElapsed == 0 ? kOrganisingWord.toString()
-                                                     : Input::NumberText(LoadedSave.TurnsElapsed));
+    ui->Label3->setText(LoadedSave.Data.TurnsElapsed == 0
+                            ? kOrganisingWord.toString()
+                            : Input::NumberText(LoadedSave.Data.TurnsElapsed));
 }
 
 void Form2::OpenEditor(QDialog& editor) {

@@ -2,7 +2,7 @@
 #include "ui_Form3.h"
 
 #include "input/NumericInput.h"
-#include "save/LoadedSave.h"
+#include "screens/LoadedSave.h"
 #include "screens/ScreenConventions.h"
 
 #include <QPushButton>
@@ -27,7 +27,7 @@ void Form3::Form_Load() {
 
 void Form3::ShowItemCounts() {
     for (std::size_t i = 0; i < CountBoxes.size(); ++i) {
-        Screens::ShowInBox(CountBoxes[i], Input::NumberText(LoadedSave.ItemCounts[i]));
+        Screens::ShowInBox(CountBoxes[i], Input::NumberText(LoadedSave.Data.ItemCounts[i]));
     }
 }
 
@@ -44,7 +44,7 @@ void Form3::ApplyClicked() {
         if (!value) {
             break;
         }
-        LoadedSave.ItemCounts[i] = Input::ClampItemCount(*value);
+        LoadedSave.Data.ItemCounts[i] = Input::ClampItemCount(*value);
     }
     ShowItemCounts();
 }

@@ -5,7 +5,7 @@
 #include "catalogues/StatusWords.h"
 #include "catalogues/UnitTypeCatalogue.h"
 #include "input/NumericInput.h"
-#include "save/LoadedSave.h"
+#include "screens/LoadedSave.h"
 #include "screens/RecordEditors.h"
 #include "screens/ScreenConventions.h"
 
@@ -33,7 +33,7 @@ Form4::~Form4() = default;
 
 void Form4::Form_Load() {
     Screens::CentreOnScreen(this);
-    LoadedSave.RecordCursor = 0;
+    LoadedSave.Data.RecordCursor = 0;
     // The list index of a name is its catalogue position. Filling the list
     // leaves the text field as designed until a record's type is shown.
     const QString designedText = ui->Combo1->currentText();
@@ -50,16 +50,16 @@ void Form4::Form_Load() {
 // Shows the record at RecordCursor. An empty slot (UnitType 255) hides the
 // type list and the two value boxes; its numbers are still shown.
 void Form4::ShowMsRecord() {
-    const int n = LoadedSave.RecordCursor;
-    const bool occupied = HoldsRecord(SaveTable::Ms, LoadedSave, n);
+    const int n = LoadedSave.Data.RecordCursor;
+    const bool occupied = HoldsRecord(SaveTable::Ms, LoadedSave.Data, n);
     ui->Combo1->setVisible(occupied);
     ui->Text1->setVisible(occupied);
     ui->Text2->setVisible(occupied);
-    ui->Label1->setText(LoadedSave.Ms.PlatoonNo[n] == kEmptySlot
+    ui->Label1->setText(LoadedSave.Data.Ms.PlatoonNo[n] == kEmptySlot
                             ? kNoPlatoonWord.toString()
-                            : Input::NumberText(LoadedSave.Ms.PlatoonNo[n]));
-    ui->Label2->setText(Input::NumberText(LoadedSave.Ms.RegNo[n]));
-    Screens::ShowApExp(ui->Text1, ui->Text2, LoadedSave.Ms.Ap[n], LoadedSave.Ms.Exp[n]);
+                            : Input::NumberText(LoadedSave.Data.Ms.PlatoonNo[n]));
+    ui->Label2->setText(Input::NumberText(LoadedSave.Data.Ms.RegNo[n]));
+    Screens::ShowApExp(ui->Text1, ui->Text2, LoadedSave.Data.Ms.Ap[n], LoadedSave.Data.Ms.Exp[n]);
     ShowUnitType();
 }
 
@@ -67,7 +67,7 @@ void Form4::ShowMsRecord() {
 // leaves it as it is; a code the catalogue does not know brings up Form5 and
 // leaves it as it is too.
 void Form4::ShowUnitType() {
-    const std::uint8_t code = LoadedSave.Ms.UnitType[LoadedSave.RecordCursor];
+    const std::uint8_t code = LoadedSave.Data.Ms.UnitType[LoadedSave.Data.RecordCursor];
     if (const UnitTypeEntry* entry = UnitTypeByCode(code)) {
         ui->Combo1->setCurrentIndex(entry->Position);
     } else if (code != kEmptySlot) {
@@ -79,18 +79,18 @@ void Form4::ShowUnitType() {
 // whose text is no number ends the pass there, keeping what was stored
 // before it; the boxes then show the stored values.
 void Form4::ApplyClicked() {
-    const int n = LoadedSave.RecordCursor;
-    if (!HoldsRecord(SaveTable::Ms, LoadedSave, n)) {
+    const int n = LoadedSave.Data.RecordCursor;
+    if (!HoldsRecord(SaveTable::Ms, LoadedSave.Data, n)) {
         return;
     }
     // A picked entry stores its own code, so an alias code read from the file
     // becomes the entry's code.
     if (const UnitTypeEntry* entry = UnitTypeByName(ui->Combo1->currentText())) {
-        LoadedSave.Ms.UnitType[n] = entry->Code;
+        LoadedSave.Data.Ms.UnitType[n] = entry->Code;
     }
-    Screens::StoreApExp(ui->Text1, ui->Text2, LoadedSave.Ms.Ap[n], LoadedSave.Ms.Exp[n]);
+    Screens::StoreApExp(ui->Text1, ui->Text2, LoadedSave.Data.Ms.Ap[n], LoadedSave.Data.Ms.Exp[n]);
     ShowUnitType();
-    Screens::ShowApExp(ui->Text1, ui->Text2, LoadedSave.Ms.Ap[n], LoadedSave.Ms.Exp[n]);
+    Screens::ShowApExp(ui->Text1, ui->Text2, LoadedSave.Data.Ms.Ap[n], LoadedSave.Data.Ms.Exp[n]);
 }
 
 void Form4::BackClicked() {

@@ -5,7 +5,7 @@
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/StatusWords.h"
 #include "input/NumericInput.h"
-#include "save/LoadedSave.h"
+#include "screens/LoadedSave.h"
 #include "screens/RecordEditors.h"
 #include "screens/ScreenConventions.h"
 
@@ -16,7 +16,7 @@ namespace {
 constexpr int kLastRecord = SaveLayout::kBattleshipCount - 1;
 
 bool ShownIsEmptySlot() {
-    return !HoldsRecord(SaveTable::Battleship, LoadedSave, LoadedSave.RecordCursor);
+    return !HoldsRecord(SaveTable::Battleship, LoadedSave.Data, LoadedSave.Data.RecordCursor);
 }
 
 } // namespace
@@ -37,7 +37,7 @@ Form6::~Form6() = default;
 
 void Form6::Form_Load() {
     Screens::CentreOnScreen(this);
-    LoadedSave.RecordCursor = 0;
+    LoadedSave.Data.RecordCursor = 0;
     // The list position of a name is its code. Filling the list leaves the
     // text field empty until a record's type is shown.
     const QString designedText = ui->Combo1->currentText();
@@ -61,17 +61,17 @@ void Form6::SetEditControlsVisible(bool visible) {
 }
 
 void Form6::ShowBattleship() {
-    const int n = LoadedSave.RecordCursor;
-    ui->Label2->setText(Input::NumberText(LoadedSave.Battleship.RegNo[n]));
-    Screens::ShowApExp(ui->Text1, ui->Text2, LoadedSave.Battleship.Ap[n],
-                       LoadedSave.Battleship.Exp[n]);
+    const int n = LoadedSave.Data.RecordCursor;
+    ui->Label2->setText(Input::NumberText(LoadedSave.Data.Battleship.RegNo[n]));
+    Screens::ShowApExp(ui->Text1, ui->Text2, LoadedSave.Data.Battleship.Ap[n],
+                       LoadedSave.Data.Battleship.Exp[n]);
     ShowShipType();
 }
 
 // The type list shows the name of the record's ship type. An empty slot
 // leaves it as it is; a code without a ship type brings up Form5.
 void Form6::ShowShipType() {
-    const std::uint8_t code = LoadedSave.Battleship.ShipType[LoadedSave.RecordCursor];
+    const std::uint8_t code = LoadedSave.Data.Battleship.ShipType[LoadedSave.Data.RecordCursor];
     if (ShipTypeByCode(code)) {
         ui->Combo1->setCurrentIndex(code);
     } else if (code != kEmptySlot) {
@@ -90,15 +90,15 @@ void Form6::ApplyClicked() {
     if (ShownIsEmptySlot()) {
         return;
     }
-    const int n = LoadedSave.RecordCursor;
+    const int n = LoadedSave.Data.RecordCursor;
     if (const auto code = ShipTypeByName(ui->Combo1->currentText())) {
-        LoadedSave.Battleship.ShipType[n] = *code;
+        LoadedSave.Data.Battleship.ShipType[n] = *code;
     }
-    Screens::StoreApExp(ui->Text1, ui->Text2, LoadedSave.Battleship.Ap[n],
-                        LoadedSave.Battleship.Exp[n]);
+    Screens::StoreApExp(ui->Text1, ui->Text2, LoadedSave.Data.Battleship.Ap[n],
+                        LoadedSave.Data.Battleship.Exp[n]);
     ShowShipType();
-    Screens::ShowApExp(ui->Text1, ui->Text2, LoadedSave.Battleship.Ap[n],
-                       LoadedSave.Battleship.Exp[n]);
+    Screens::ShowApExp(ui->Text1, ui->Text2, LoadedSave.Data.Battleship.Ap[n],
+                       LoadedSave.Data.Battleship.Exp[n]);
 }
 
 // The arrows show every record, empty slots included, with the edit controls

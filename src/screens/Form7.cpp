@@ -4,8 +4,9 @@
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/StatusWords.h"
 #include "catalogues/UnitTypeCatalogue.h"
+#include "format/SaveImage.h"
 #include "input/NumericInput.h"
-#include "save/LoadedSave.h"
+#include "screens/LoadedSave.h"
 #include "screens/RecordEditors.h"
 #include "screens/ScreenConventions.h"
 #include "screens/ScreenTexts.h"
@@ -38,7 +39,7 @@ Form7::~Form7() = default;
 
 void Form7::Form_Load() {
     Screens::CentreOnScreen(this);
-    LoadedSave.RecordCursor = 0;
+    LoadedSave.Data.RecordCursor = 0;
     ShowPlatoon();
 }
 
@@ -49,11 +50,12 @@ void Form7::BackClicked() {
 
 // "名称変更": the text box becomes the name of the platoon on screen.
 void Form7::RenameClicked() {
-    const int p = LoadedSave.RecordCursor;
-    if (Screens::NameUnchanged(LoadedSave.Platoon.Name[p], ui->Text1->text())) {
+    const int p = LoadedSave.Data.RecordCursor;
+    if (Screens::NameUnchanged(LoadedSave.Data.Platoon.Name[p], ui->Text1->text())) {
         return; // the stored bytes stay, also those that do not read as text
     }
-    if (const auto refused = RenamePlatoon(p, ui->Text1->text()); !refused.empty()) {
+    if (const auto refused = RenamePlatoon(LoadedSave.Data, p, ui->Text1->text());
+        !refused.empty()) {
         Screens::ShowErrorMessage(this, Screens::UnusableNameCharactersMessage(refused));
     }
 }
@@ -68,12 +70,12 @@ void Form7::PreviousClicked() {
 void Form7::NextClicked() {
     Screens::StepToNextRecord(
         kLastPlatoon, [this] { ShowPlatoon(); },
-        [](int p) { return LoadedSave.Platoon.HomeShip[p] == kEmptySlot; });
+        [](int p) { return LoadedSave.Data.Platoon.HomeShip[p] == kEmptySlot; });
 }
 
 void Form7::ShowPlatoon() {
-    const int p = LoadedSave.RecordCursor;
-    const PlatoonTable& platoon = LoadedSave.Platoon;
+    const int p = LoadedSave.Data.RecordCursor;
+    const PlatoonTable& platoon = LoadedSave.Data.Platoon;
     Screens::ShowInBox(ui->Text1, Screens::ShownName(platoon.Name[p].Text()));
     Label1[3]->setText(Input::NumberText(platoon.X[p]));
     Label1[4]->setText(Input::NumberText(platoon.Y[p]));
@@ -84,7 +86,8 @@ void Form7::ShowPlatoon() {
     ShowMember(Label1[14], platoon.Ms1[p]);
     ShowMember(Label1[15], platoon.Ms2[p]);
     ShowMember(Label1[16], platoon.Ms3[p]);
-    Label1[17]->setText(PlatoonStatusWord(LoadedSave.TurnsElapsed, platoon.Status[p]).toString());
+    Label1[17]->setText(
+        PlatoonStatusWord(LoadedSave.Data.TurnsElapsed, platoon.Status[p]).toString());
 }
 
 // The type of the platoon's battleship. A home ship that is no battleship
@@ -95,7 +98,7 @@ void Form7::ShowHomeShip(std::uint8_t homeShip) {
         Label1[10]->setText(kEmptySlotDashes.toString());
         return;
     }
-    if (const auto name = ShipTypeByCode(LoadedSave.Battleship.ShipType[homeShip])) {
+    if (const auto name = ShipTypeByCode(LoadedSave.Data.Battleship.ShipType[homeShip])) {
         Label1[10]->setText(name->toString());
     } else {
         Screens::ShowUnexpectedError(this);
@@ -110,7 +113,7 @@ void Form7::ShowMember(QLabel* label, std::uint8_t ms) {
         label->setText(kEmptySlotDashes.toString());
         return;
     }
-    if (const UnitTypeEntry* entry = UnitTypeByCode(LoadedSave.Ms.UnitType[ms])) {
+    if (const UnitTypeEntry* entry = UnitTypeByCode(LoadedSave.Data.Ms.UnitType[ms])) {
         label->setText(entry->Name.toString());
     } else {
         Screens::ShowUnexpectedError(this);

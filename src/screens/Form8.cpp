@@ -2,8 +2,9 @@
 #include "ui_Form8.h"
 
 #include "catalogues/StatusWords.h"
+#include "format/SaveImage.h"
 #include "input/NumericInput.h"
-#include "save/LoadedSave.h"
+#include "screens/LoadedSave.h"
 #include "screens/RecordEditors.h"
 #include "screens/ScreenConventions.h"
 #include "screens/ScreenTexts.h"
@@ -37,7 +38,7 @@ Form8::~Form8() = default;
 
 void Form8::Form_Load() {
     Screens::CentreOnScreen(this);
-    LoadedSave.RecordCursor = 0;
+    LoadedSave.Data.RecordCursor = 0;
     ShowFleet();
 }
 
@@ -48,11 +49,11 @@ void Form8::BackClicked() {
 
 // "名称変更": the text box becomes the name of the fleet on screen.
 void Form8::RenameClicked() {
-    const int f = LoadedSave.RecordCursor;
-    if (Screens::NameUnchanged(LoadedSave.Fleet.Name[f], ui->Text1->text())) {
+    const int f = LoadedSave.Data.RecordCursor;
+    if (Screens::NameUnchanged(LoadedSave.Data.Fleet.Name[f], ui->Text1->text())) {
         return; // the stored bytes stay, also those that do not read as text
     }
-    if (const auto refused = RenameFleet(f, ui->Text1->text()); !refused.empty()) {
+    if (const auto refused = RenameFleet(LoadedSave.Data, f, ui->Text1->text()); !refused.empty()) {
         Screens::ShowErrorMessage(this, Screens::UnusableNameCharactersMessage(refused));
     }
 }
@@ -67,12 +68,12 @@ void Form8::PreviousClicked() {
 void Form8::NextClicked() {
     Screens::StepToNextRecord(
         kLastFleet, [this] { ShowFleet(); },
-        [](int f) { return LoadedSave.Fleet.ShipNo[f] == kNoFleet; });
+        [](int f) { return LoadedSave.Data.Fleet.ShipNo[f] == kNoFleet; });
 }
 
 void Form8::ShowFleet() {
-    const int f = LoadedSave.RecordCursor;
-    const FleetTable& fleet = LoadedSave.Fleet;
+    const int f = LoadedSave.Data.RecordCursor;
+    const FleetTable& fleet = LoadedSave.Data.Fleet;
     Label1[6]->setText(Input::NumberText(fleet.ShipNo[f]));
     Screens::ShowInBox(ui->Text1, Screens::ShownName(fleet.Name[f].Text()));
     Label1[3]->setText(Input::NumberText(fleet.X[f]));
@@ -93,5 +94,5 @@ void Form8::ShowPlatoonName(QLabel* label, std::uint8_t platoon) {
         label->setText(kEmptySlotDashes.toString());
         return;
     }
-    label->setText(Screens::ShownName(LoadedSave.Platoon.Name[platoon].Text()));
+    label->setText(Screens::ShownName(LoadedSave.Data.Platoon.Name[platoon].Text()));
 }

@@ -2,11 +2,11 @@
 #include "ui_Form9.h"
 
 #include "catalogues/ScenarioCatalogue.h"
-#include "save/LoadedSave.h"
-#include "save/SaveError.h"
+#include "files/SaveError.h"
 #include "scenario/ScenarioChange.h"
 #include "scenario/ScenarioSnapshot.h"
 #include "screens/ChangedFileQuestion.h"
+#include "screens/LoadedSave.h"
 #include "screens/ScreenConventions.h"
 #include "screens/ScreenTexts.h"
 
@@ -32,7 +32,7 @@ Form9::~Form9() = default;
 void Form9::Form_Load() {
     Screens::CentreOnScreen(this);
     ui->Combo1->addItems(ScenarioTitles());
-    if (const ScenarioEntry* current = ScenarioByCode(LoadedSave.ScenarioCode)) {
+    if (const ScenarioEntry* current = ScenarioByCode(LoadedSave.Data.ScenarioCode)) {
         ui->Combo1->setCurrentIndex(current->Position);
     } else {
         ui->Combo1->setCurrentIndex(-1);
@@ -62,7 +62,7 @@ void Form9::ApplyClicked() {
         return;
     }
     const QString snapshot = entry->SnapshotFile.toString();
-    const QStringList folders = SnapshotFolders(LoadedSave.SavePath);
+    const QStringList folders = SnapshotFolders(LoadedSave.Data.SavePath);
     const std::optional<QString> folder = FindSnapshotFolder(snapshot, folders);
     if (!folder) {
         Screens::ShowErrorMessage(this, MissingSnapshotMessage(snapshot, folders));
@@ -72,7 +72,7 @@ void Form9::ApplyClicked() {
     {
         const Screens::HourglassCursor hourglass(this);
         if (const auto failure = Screens::FileWorkFailure(Screens::kScenarioChangeWork, [&] {
-                message = ChangeScenario(*entry, QDir(*folder), [this] {
+                message = ChangeScenario(LoadedSave, *entry, QDir(*folder), [this] {
                     return Screens::ConfirmWriteIntoChangedFile(
                         this, Screens::kChangedFileScenarioQuestion);
                 });

@@ -1,7 +1,7 @@
 #include "screens/RecordEditors.h"
 
 #include "input/NumericInput.h"
-#include "save/LoadedSave.h"
+#include "screens/LoadedSave.h"
 #include "screens/ScreenConventions.h"
 
 #include <QLineEdit>
@@ -9,19 +9,19 @@
 namespace Screens {
 
 void StepToPreviousRecord(const std::function<void()>& show) {
-    if (LoadedSave.RecordCursor > 0) {
-        --LoadedSave.RecordCursor;
+    if (LoadedSave.Data.RecordCursor > 0) {
+        --LoadedSave.Data.RecordCursor;
     }
     show();
 }
 
 void StepToNextRecord(int last, const std::function<void()>& show,
                       const std::function<bool(int)>& endsRange) {
-    if (LoadedSave.RecordCursor < last) {
-        ++LoadedSave.RecordCursor;
+    if (LoadedSave.Data.RecordCursor < last) {
+        ++LoadedSave.Data.RecordCursor;
     }
-    if (endsRange && endsRange(LoadedSave.RecordCursor)) {
-        --LoadedSave.RecordCursor;
+    if (endsRange && endsRange(LoadedSave.Data.RecordCursor)) {
+        --LoadedSave.Data.RecordCursor;
     }
     show();
 }

@@ -1,8 +1,8 @@
 #include "screens/RestoreDialog.h"
 #include "ui_RestoreDialog.h"
 
+#include "files/SaveError.h"
 #include "save/BackupRestore.h"
-#include "save/SaveError.h"
 #include "screens/BackupDifferences.h"
 #include "screens/ChangedFileQuestion.h"
 #include "screens/ScreenConventions.h"

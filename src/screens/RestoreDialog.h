@@ -4,7 +4,7 @@
 // more), 「キャンセル」 changes nothing.
 #pragma once
 
-#include "save/Backup.h"
+#include "files/Backup.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "screens/ScreenConventions.h"
 
-#include "save/LoadedSave.h"
-#include "save/SaveError.h"
-#include "save/TestSeams.h"
+#include "files/SaveError.h"
+#include "save/OpenSave.h"
 #include "screens/FixedFrame.h"
 #include "screens/Form5.h"
+#include "screens/ScreenSeams.h"
 #include "screens/ScreenTexts.h"
 
 #include <QAbstractButton>
@@ -30,6 +30,11 @@
 #include <cstring>
 #include <exception>
 #include <new>
+
+ScreenTestSeams& ScreenSeams() {
+    static ScreenTestSeams seams;
+    return seams;
+}
 
 namespace Screens {
 
@@ -210,7 +215,7 @@ protected:
 };
 
 void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& message) {
-    if (const auto& sink = Seams().Message) {
+    if (const auto& sink = ScreenSeams().Message) {
         sink(message);
         return;
     }
@@ -387,7 +392,7 @@ void EndProgramDefault() {
 }
 
 void EndProgram() {
-    if (const auto& end = Seams().EndProgram) {
+    if (const auto& end = ScreenSeams().EndProgram) {
         end();
     } else {
         EndProgramDefault();

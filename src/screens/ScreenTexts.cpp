@@ -1,7 +1,7 @@
 #include "screens/ScreenTexts.h"
 
-#include "save/FileNames.h"
-#include "save/SaveError.h"
+#include "files/FileNames.h"
+#include "files/SaveError.h"
 
 #include <QDir>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "screens/SnapshotCapture.h"
 
-#include "save/SaveError.h"
+#include "files/SaveError.h"
 #include "scenario/ScenarioChange.h"
 #include "screens/ScreenConventions.h"
 #include "screens/ScreenTexts.h"

@@ -1,7 +1,7 @@
 #include "screens/UnsavedEdits.h"
 
-#include "save/LoadedSave.h"
 #include "screens/ChangedFileQuestion.h"
+#include "screens/LoadedSave.h"
 #include "screens/ScreenConventions.h"
 #include "screens/ScreenTexts.h"
 
@@ -12,17 +12,18 @@ namespace Screens {
 bool SaveEdits(QWidget* parent) {
     std::optional<QString> warning; // a backup that could not be made
     const std::optional<QString> failure = FileWorkFailure(kSaveWork, [&] {
-        warning = WriteSave(
-            [parent] { return ConfirmWriteIntoChangedFile(parent, kChangedFileQuestion); });
+        warning = WriteSave(LoadedSave, [parent] {
+            return ConfirmWriteIntoChangedFile(parent, kChangedFileQuestion);
+        });
     });
     if (const std::optional<QString>& message = failure ? failure : warning) {
         ShowErrorMessage(parent, *message);
     }
-    return !failure && !HasUnsavedEdits();
+    return !failure && !HasUnsavedEdits(LoadedSave);
 }
 
 bool MayLeaveEdits(QWidget* parent, Leaving leaving) {
-    if (!HasUnsavedEdits()) {
+    if (!HasUnsavedEdits(LoadedSave)) {
         return true;
     }
     const bool program = leaving == Leaving::Program;

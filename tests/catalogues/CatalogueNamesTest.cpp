@@ -1,7 +1,7 @@
 #include "catalogues/ScenarioCatalogue.h"
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/UnitTypeCatalogue.h"
-#include "save/ShiftJis.h"
+#include "format/ShiftJis.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -6,11 +6,11 @@
 #include "QtPrinting.h"
 #include "SaveFixture.h"
 #include "SeamsGuard.h"
-#include "save/Backup.h"
-#include "save/BinaryFile.h"
-#include "save/ByteOrder.h"
-#include "save/Messages.h"
-#include "save/RollbackRecord.h"
+#include "bytes/ByteOrder.h"
+#include "files/Backup.h"
+#include "files/BinaryFile.h"
+#include "files/Messages.h"
+#include "files/RollbackRecord.h"
 
 #include <QDateTime>
 #include <QDir>

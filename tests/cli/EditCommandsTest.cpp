@@ -12,9 +12,9 @@
 #include "SeamsGuard.h"
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/UnitTypeCatalogue.h"
-#include "save/BinaryFile.h"
-#include "save/SaveError.h"
-#include "save/ShiftJis.h"
+#include "files/BinaryFile.h"
+#include "files/SaveError.h"
+#include "format/ShiftJis.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -30,6 +30,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The save these tests have open, as the editor would have it.
+OpenSave LoadedSave;
+
+} // namespace
 #endif
 
 using namespace Fixture;
@@ -931,9 +938,9 @@ TEST(EditCommandsKill, AKillAtEveryWriteOfASetLeavesTheSaveOldOrNew) {
         file.Write(original);
         ASSERT_TRUE(EndsAfterWrite(n, set));
         // The next load, the editor's or another set's, finds old or new.
-        LoadedSave = SaveData{};
-        LoadedSave.SavePath = file.Path;
-        ReadSave();
+        LoadedSave.Data = SaveData{};
+        LoadedSave.Data.SavePath = file.Path;
+        ReadSave(LoadedSave);
         const QByteArray now = file.Read();
         EXPECT_TRUE(now == original || now == done);
     }

@@ -11,8 +11,8 @@
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/StatusWords.h"
 #include "catalogues/UnitTypeCatalogue.h"
-#include "save/RollbackRecord.h"
-#include "save/SaveError.h"
+#include "files/RollbackRecord.h"
+#include "files/SaveError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,6 +32,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The save these tests have open, as the editor would have it.
+OpenSave LoadedSave;
+
+} // namespace
 #endif
 
 using namespace Fixture;
@@ -113,11 +120,10 @@ Result RunExecutable(const QStringList& args, const std::function<void(QProcess&
 
 // The message that the editor gives when it cannot read the file.
 QString EditorMessage(const QString& path) {
-    LoadedSave = SaveData{};
-    LoadedFile = KnownFile{};
-    LoadedSave.SavePath = path;
+    LoadedSave = OpenSave{};
+    LoadedSave.Data.SavePath = path;
     try {
-        ReadSave();
+        ReadSave(LoadedSave);
     } catch (const SaveFileError& error) {
         return error.Message;
     }
@@ -1097,8 +1103,8 @@ TEST(SaveReportConsole, ADumpReachesTheConsoleAsText) {
 
     QString console[3];
     bool accepts = true;
-    const SeamsGuard seamsAsFound;
-    Seams().ConsoleOutput = [&](int fd, QStringView text) {
+    const SeamGuard<std::function<bool(int, QStringView)>> consoleAsFound{Console::OutputSeam()};
+    Console::OutputSeam() = [&](int fd, QStringView text) {
         console[fd].append(text);
         return accepts;
     };

@@ -1,15 +1,22 @@
-#include "save/LoadedSave.h"
 #include "NameFitCases.h"
 #include "SaveFixture.h"
 #include "SeamsGuard.h"
-#include "save/BinaryFile.h"
-#include "save/SaveError.h"
+#include "files/BinaryFile.h"
+#include "files/SaveError.h"
+#include "save/OpenSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
+
+namespace {
+
+// The save these tests have open, as the editor would have it.
+OpenSave LoadedSave;
+
+} // namespace
 
 using namespace Fixture;
 
@@ -19,10 +26,7 @@ class LoadedSaveTest : public ::testing::Test {
 protected:
     SeamsGuard SeamsAsFound; // the fault seam goes back unset after each test
 
-    void SetUp() override {
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
-    }
+    void SetUp() override { LoadedSave = OpenSave{}; }
 };
 
 QString NameAt(const QByteArray& image, std::size_t offset) {
@@ -107,14 +111,14 @@ TEST_F(LoadedSaveTest, ReadsEveryFieldAtItsOffset) {
     PutName(image, 9255, QStringLiteral("ブルー小隊"));
     PutName(image, 13363, QStringLiteral("Last Fleet"));
     const TempSave file(image);
-    LoadImage(file);
+    LoadImage(LoadedSave, file);
 
     for (const Row& row : rows) {
-        EXPECT_EQ(row.Read(LoadedSave), row.Value) << "offset " << row.Offset;
+        EXPECT_EQ(row.Read(LoadedSave.Data), row.Value) << "offset " << row.Offset;
     }
-    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text(), QStringLiteral("ブルー小隊             "));
-    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text().size(), 18);
-    EXPECT_EQ(LoadedSave.Fleet.Name[19].Text(), QStringLiteral("Last Fleet        "));
+    EXPECT_EQ(LoadedSave.Data.Platoon.Name[0].Text(), QStringLiteral("ブルー小隊             "));
+    EXPECT_EQ(LoadedSave.Data.Platoon.Name[0].Text().size(), 18);
+    EXPECT_EQ(LoadedSave.Data.Fleet.Name[19].Text(), QStringLiteral("Last Fleet        "));
 }
 
 TEST_F(LoadedSaveTest, SharedPlatoonAndFleetRecordsFillBothViews) {
@@ -130,9 +134,9 @@ TEST_F(LoadedSaveTest, SharedPlatoonAndFleetRecordsFillBothViews) {
     WriteS16Le(image, 12529, 257);
     PutName(image, 12531, QStringLiteral("第三遊撃艦隊"));
     const TempSave file(image);
-    LoadImage(file);
+    LoadImage(LoadedSave, file);
 
-    const SaveData& s = LoadedSave;
+    const SaveData& s = LoadedSave.Data;
     EXPECT_EQ(s.Fleet.ShipNo[3], 0x0105);
     EXPECT_EQ(s.Platoon.PlatoonNo[63], 5);
     EXPECT_EQ(s.Fleet.X[3], 120);
@@ -151,8 +155,8 @@ TEST_F(LoadedSaveTest, SharedPlatoonAndFleetRecordsFillBothViews) {
 
 TEST_F(LoadedSaveTest, AllFfBytesReadAs255AndMinusOne) {
     const TempSave file(BlankImage(SaveLayout::kMinFileSize, '\xFF'));
-    LoadImage(file);
-    const SaveData& s = LoadedSave;
+    LoadImage(LoadedSave, file);
+    const SaveData& s = LoadedSave.Data;
     EXPECT_EQ(s.ScenarioCode, 255);
     EXPECT_EQ(s.Score, -1);
     EXPECT_EQ(s.ItemCounts[2], -1);
@@ -168,41 +172,41 @@ TEST_F(LoadedSaveTest, SaveWritesExactlyTheEditableFields) {
     for (const qsizetype size : {qsizetype(SaveLayout::kMinFileSize), qsizetype(30000)}) {
         const QByteArray original = PatternImage(size);
         const TempSave file(original);
-        LoadImage(file);
+        LoadImage(LoadedSave, file);
 
         // Edit every field a save writes...
         for (int i = 0; i < 5; ++i) {
-            LoadedSave.ItemCounts[i] = static_cast<std::int16_t>(100 + i);
+            LoadedSave.Data.ItemCounts[i] = static_cast<std::int16_t>(100 + i);
         }
         for (int i = 0; i < 20; ++i) {
-            LoadedSave.Battleship.RegNo[i] = static_cast<std::uint8_t>(i);
-            LoadedSave.Battleship.ShipType[i] = 3;
-            LoadedSave.Battleship.Ap[i] = 500;
-            LoadedSave.Battleship.Exp[i] = -7;
+            LoadedSave.Data.Battleship.RegNo[i] = static_cast<std::uint8_t>(i);
+            LoadedSave.Data.Battleship.ShipType[i] = 3;
+            LoadedSave.Data.Battleship.Ap[i] = 500;
+            LoadedSave.Data.Battleship.Exp[i] = -7;
         }
         for (int i = 0; i < 210; ++i) {
-            LoadedSave.Ms.PlatoonNo[i] = 1;
-            LoadedSave.Ms.RegNo[i] = 2;
-            LoadedSave.Ms.UnitType[i] = 6;
-            LoadedSave.Ms.Ap[i] = 0x1234;
-            LoadedSave.Ms.Exp[i] = 0x0567;
+            LoadedSave.Data.Ms.PlatoonNo[i] = 1;
+            LoadedSave.Data.Ms.RegNo[i] = 2;
+            LoadedSave.Data.Ms.UnitType[i] = 6;
+            LoadedSave.Data.Ms.Ap[i] = 0x1234;
+            LoadedSave.Data.Ms.Exp[i] = 0x0567;
         }
         for (int i = 0; i < 70; ++i) {
-            RenamePlatoon(i, QStringLiteral("P%1").arg(i));
+            RenamePlatoon(LoadedSave.Data, i, QStringLiteral("P%1").arg(i));
         }
         for (int k = 10; k < 20; ++k) {
-            RenameFleet(k, QStringLiteral("F%1").arg(k));
+            RenameFleet(LoadedSave.Data, k, QStringLiteral("F%1").arg(k));
         }
         // ...and fields it must not write.
-        LoadedSave.ScenarioCode = 1;
-        LoadedSave.TurnsElapsed = 0;
-        LoadedSave.Score = 0;
-        LoadedSave.Platoon.X[0] = 1;
-        LoadedSave.Platoon.HomeShip[0] = 1;
-        LoadedSave.Platoon.Status[0] = 1;
-        LoadedSave.Fleet.ShipNo[15] = 1;
-        LoadedSave.Fleet.Status[15] = 1;
-        WriteSave();
+        LoadedSave.Data.ScenarioCode = 1;
+        LoadedSave.Data.TurnsElapsed = 0;
+        LoadedSave.Data.Score = 0;
+        LoadedSave.Data.Platoon.X[0] = 1;
+        LoadedSave.Data.Platoon.HomeShip[0] = 1;
+        LoadedSave.Data.Platoon.Status[0] = 1;
+        LoadedSave.Data.Fleet.ShipNo[15] = 1;
+        LoadedSave.Data.Fleet.Status[15] = 1;
+        WriteSave(LoadedSave);
 
         QByteArray expected = original;
         for (int i = 0; i < 5; ++i) {
@@ -236,7 +240,7 @@ TEST_F(LoadedSaveTest, SaveWritesExactlyTheEditableFields) {
 TEST_F(LoadedSaveTest, SaveWithoutEditsWritesNothingAndTwiceGivesTheSameFile) {
     const QByteArray original = PatternImage();
     const TempSave file(original);
-    LoadImage(file);
+    LoadImage(LoadedSave, file);
     int writes = 0;
     int calls = 0; // of any kind, on any file
     Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
@@ -244,16 +248,16 @@ TEST_F(LoadedSaveTest, SaveWithoutEditsWritesNothingAndTwiceGivesTheSameFile) {
         ++calls;
         return false;
     };
-    WriteSave();
+    WriteSave(LoadedSave);
     EXPECT_EQ(calls, 0) << "nothing edited: no file is opened";
     EXPECT_EQ(file.Read(), original);
 
-    RenameFleet(15, QStringLiteral("改名艦隊"));
-    WriteSave();
+    RenameFleet(LoadedSave.Data, 15, QStringLiteral("改名艦隊"));
+    WriteSave(LoadedSave);
     EXPECT_EQ(writes, 1); // one name: one run of bytes
     const QByteArray once = file.Read();
     calls = 0;
-    WriteSave();
+    WriteSave(LoadedSave);
     EXPECT_EQ(calls, 0) << "nothing new since the save: no file is opened";
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(file.Read(), once);
@@ -264,20 +268,20 @@ TEST_F(LoadedSaveTest, FleetNamesAreWrittenAfterPlatoonNames) {
     QByteArray image = PatternImage();
     PutName(image, 12355 + 52 * 3 + 20, QStringLiteral("旗艦"));
     const TempSave file(image);
-    LoadImage(file);
+    LoadImage(LoadedSave, file);
     // A platoon view changed on its own (as an older screen would): the
     // fleet view of the same record is written last and wins.
-    LoadedSave.Platoon.Name[63].SetText(FitText(QStringLiteral("無視"), 18));
-    WriteSave();
+    LoadedSave.Data.Platoon.Name[63].SetText(FitText(QStringLiteral("無視"), 18));
+    WriteSave(LoadedSave);
     EXPECT_EQ(NameAt(file.Read(), 9235 + 52 * 63 + 20).trimmed(), QStringLiteral("旗艦"));
 
     // A rename through either view renames the record.
-    ASSERT_TRUE(RenamePlatoon(63, QStringLiteral("新小隊")).empty());
-    EXPECT_EQ(LoadedSave.Fleet.Name[3].Text().trimmed(), QStringLiteral("新小隊"));
-    WriteSave();
+    ASSERT_TRUE(RenamePlatoon(LoadedSave.Data, 63, QStringLiteral("新小隊")).empty());
+    EXPECT_EQ(LoadedSave.Data.Fleet.Name[3].Text().trimmed(), QStringLiteral("新小隊"));
+    WriteSave(LoadedSave);
     EXPECT_EQ(NameAt(file.Read(), 12355 + 52 * 3 + 20).trimmed(), QStringLiteral("新小隊"));
-    ASSERT_TRUE(RenameFleet(3, QStringLiteral("再改名")).empty());
-    EXPECT_EQ(LoadedSave.Platoon.Name[63].Text().trimmed(), QStringLiteral("再改名"));
+    ASSERT_TRUE(RenameFleet(LoadedSave.Data, 3, QStringLiteral("再改名")).empty());
+    EXPECT_EQ(LoadedSave.Data.Platoon.Name[63].Text().trimmed(), QStringLiteral("再改名"));
 }
 
 TEST(Name18, EncodesNamesToTheirEighteenBytes) {
@@ -378,7 +382,7 @@ TEST(Name18, UnchangedNamesKeepTheirBytesWhateverTheyAre) {
 // a refused one neither.
 TEST_F(LoadedSaveTest, RenameFitsTextAndRefusesEveryCharacterWithoutACodePage932Form) {
     const TempSave file(PatternImage());
-    using Rename = std::vector<char32_t> (*)(int, const QString&);
+    using Rename = std::vector<char32_t> (*)(SaveData&, int, const QString&);
     const struct {
         const char* What;
         Rename Apply;
@@ -388,17 +392,19 @@ TEST_F(LoadedSaveTest, RenameFitsTextAndRefusesEveryCharacterWithoutACodePage932
         SCOPED_TRACE(rename.What);
         for (const NameFit::Fitted& c : NameFit::kFitted) {
             SCOPED_TRACE(c.Typed);
-            LoadImage(file);
-            EXPECT_TRUE(rename.Apply(rename.Index, QString::fromUtf8(c.Typed)).empty());
-            EXPECT_EQ(LoadedSave.Platoon.Name[63].Text(), QString::fromUtf8(c.Held));
-            EXPECT_EQ(LoadedSave.Fleet.Name[3].Text(), QString::fromUtf8(c.Held));
+            LoadImage(LoadedSave, file);
+            EXPECT_TRUE(
+                rename.Apply(LoadedSave.Data, rename.Index, QString::fromUtf8(c.Typed)).empty());
+            EXPECT_EQ(LoadedSave.Data.Platoon.Name[63].Text(), QString::fromUtf8(c.Held));
+            EXPECT_EQ(LoadedSave.Data.Fleet.Name[3].Text(), QString::fromUtf8(c.Held));
         }
         for (const NameFit::Refused& c : NameFit::kRefused) {
             SCOPED_TRACE(c.Typed);
-            LoadImage(file);
-            const SaveData before = LoadedSave;
-            EXPECT_EQ(rename.Apply(rename.Index, QString::fromUtf8(c.Typed)), c.Characters);
-            EXPECT_TRUE(LoadedSave == before);
+            LoadImage(LoadedSave, file);
+            const SaveData before = LoadedSave.Data;
+            EXPECT_EQ(rename.Apply(LoadedSave.Data, rename.Index, QString::fromUtf8(c.Typed)),
+                      c.Characters);
+            EXPECT_TRUE(LoadedSave.Data == before);
         }
     }
 }
@@ -420,10 +426,10 @@ TEST_F(LoadedSaveTest, ALongPathIsKeptWhole) {
     WriteU8(image, 0, 9);
     ASSERT_TRUE(WriteFile(path, image));
     ASSERT_GT(path.size(), 40);
-    LoadedSave.SavePath = path;
-    ReadSave();
-    EXPECT_EQ(LoadedSave.ScenarioCode, 9);
-    EXPECT_EQ(LoadedSave.SavePath, path);
+    LoadedSave.Data.SavePath = path;
+    ReadSave(LoadedSave);
+    EXPECT_EQ(LoadedSave.Data.ScenarioCode, 9);
+    EXPECT_EQ(LoadedSave.Data.SavePath, path);
 }
 
 TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
@@ -433,14 +439,14 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
     // A load of good with an edit, a backup made and a notice, its path then
     // set to the one to load: a failed load leaves all of it as it was.
     const auto loadedAndEdited = [&](const QString& path) {
-        LoadImage(good);
-        EXPECT_TRUE(RenamePlatoon(3, QStringLiteral("改名小隊")).empty());
-        LoadedSave.ItemCounts[0] = 77;
-        LoadedFile.BackupMade = true;
-        LoadedFile.LoadNotice = QStringLiteral("notice");
-        LoadedSave.RecordCursor = 5;
-        LoadedSave.SavePath = path;
-        return LoadedSave;
+        LoadImage(LoadedSave, good);
+        EXPECT_TRUE(RenamePlatoon(LoadedSave.Data, 3, QStringLiteral("改名小隊")).empty());
+        LoadedSave.Data.ItemCounts[0] = 77;
+        LoadedSave.Known.BackupMade = true;
+        LoadedSave.Known.LoadNotice = QStringLiteral("notice");
+        LoadedSave.Data.RecordCursor = 5;
+        LoadedSave.Data.SavePath = path;
+        return LoadedSave.Data;
     };
     const QString cases[] = {
         good.FolderPath() + QStringLiteral("/missing.fts"),
@@ -449,19 +455,19 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
     };
     for (const QString& path : cases) {
         const SaveData before = loadedAndEdited(path);
-        const KnownFile known = LoadedFile;
+        const KnownFile known = LoadedSave.Known;
         try {
-            ReadSave();
+            ReadSave(LoadedSave);
             ADD_FAILURE() << "no error for " << path.toStdString();
         } catch (const SaveFileError& e) {
             EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(path))) << e.what();
         }
-        EXPECT_TRUE(LoadedSave == before) << path.toStdString();
-        EXPECT_TRUE(LoadedFile == known) << path.toStdString();
+        EXPECT_TRUE(LoadedSave.Data == before) << path.toStdString();
+        EXPECT_TRUE(LoadedSave.Known == known) << path.toStdString();
     }
-    LoadedSave.SavePath = shortFile.Path;
+    LoadedSave.Data.SavePath = shortFile.Path;
     try {
-        ReadSave();
+        ReadSave(LoadedSave);
     } catch (const SaveFileError& e) {
         EXPECT_TRUE(e.Message.contains(QStringLiteral("26828"))) << e.what();
     }
@@ -469,26 +475,26 @@ TEST_F(LoadedSaveTest, LoadFailuresNameTheFileAndKeepTheLoadedSave) {
     // The file cut short between the check of its size and the read.
     for (const qint64 length : {qint64(0), qint64(SaveLayout::kMinFileSize - 1)}) {
         const SaveData before = loadedAndEdited(good.Path);
-        const KnownFile known = LoadedFile;
+        const KnownFile known = LoadedSave.Known;
         Seams().ShortRead = [&](const QString&) { return std::optional<qint64>(length); };
         try {
-            ReadSave();
+            ReadSave(LoadedSave);
             ADD_FAILURE() << "no error for a read cut to " << length;
         } catch (const SaveFileError& e) {
             EXPECT_EQ(e.Message, TooShortForSaveMessage(good.Path, length));
         }
         Seams().ShortRead = nullptr;
-        EXPECT_TRUE(LoadedSave == before) << length;
-        EXPECT_TRUE(LoadedFile == known) << length;
+        EXPECT_TRUE(LoadedSave.Data == before) << length;
+        EXPECT_TRUE(LoadedSave.Known == known) << length;
     }
 
     // The open or the read failing as the system would.
     for (const FileIo::Operation op : {FileIo::Operation::Open, FileIo::Operation::Read}) {
         const SaveData before = loadedAndEdited(good.Path);
         Seams().FileFault = [&](FileIo::Operation now, const QString&) { return now == op; };
-        EXPECT_THROW(ReadSave(), SaveFileError);
+        EXPECT_THROW(ReadSave(LoadedSave), SaveFileError);
         Seams().FileFault = nullptr;
-        EXPECT_TRUE(LoadedSave == before) << static_cast<int>(op);
+        EXPECT_TRUE(LoadedSave.Data == before) << static_cast<int>(op);
     }
 }
 
@@ -506,61 +512,61 @@ TEST_F(LoadedSaveTest, ALoadOverAnotherTakesEveryMemberFromItsFile) {
                    QByteArray::fromHex("80A0FDFE")); // no characters
     const TempSave a(first);
     const TempSave b(second, QStringLiteral("Save02.fts"));
-    LoadImage(b);
-    SaveData expected = LoadedSave;
+    LoadImage(LoadedSave, b);
+    SaveData expected = LoadedSave.Data;
 
-    LoadImage(a);
-    ASSERT_TRUE(RenamePlatoon(2, QStringLiteral("改名小隊")).empty());
-    LoadedFile.BackupMade = true;
-    LoadedFile.LoadNotice = QStringLiteral("notice");
-    LoadedSave.RecordCursor = 7;
-    const QString held = LoadedSave.Platoon.Name[0].Text(); // as a screen may keep it
-    LoadedSave.SavePath = b.Path;
-    ReadSave();
+    LoadImage(LoadedSave, a);
+    ASSERT_TRUE(RenamePlatoon(LoadedSave.Data, 2, QStringLiteral("改名小隊")).empty());
+    LoadedSave.Known.BackupMade = true;
+    LoadedSave.Known.LoadNotice = QStringLiteral("notice");
+    LoadedSave.Data.RecordCursor = 7;
+    const QString held = LoadedSave.Data.Platoon.Name[0].Text(); // as a screen may keep it
+    LoadedSave.Data.SavePath = b.Path;
+    ReadSave(LoadedSave);
 
     expected.RecordCursor = 7;
-    EXPECT_TRUE(LoadedSave == expected);
-    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text(), FitText(QStringLiteral("Alpha Team"), 18));
-    EXPECT_EQ(LoadedFile.Length, 26900);
-    EXPECT_FALSE(LoadedFile.BackupMade);
-    EXPECT_TRUE(LoadedFile.LoadNotice.isEmpty());
+    EXPECT_TRUE(LoadedSave.Data == expected);
+    EXPECT_EQ(LoadedSave.Data.Platoon.Name[0].Text(), FitText(QStringLiteral("Alpha Team"), 18));
+    EXPECT_EQ(LoadedSave.Known.Length, 26900);
+    EXPECT_FALSE(LoadedSave.Known.BackupMade);
+    EXPECT_TRUE(LoadedSave.Known.LoadNotice.isEmpty());
     EXPECT_EQ(held, FitText(QStringLiteral("第一小隊"), 18));
 }
 
 TEST_F(LoadedSaveTest, SaveRefusesAFileThatChangedUnderIt) {
     const QByteArray original = PatternImage();
     const TempSave file(original);
-    LoadImage(file);
-    LoadedSave.ItemCounts[0] = 1;
+    LoadImage(LoadedSave, file);
+    LoadedSave.Data.ItemCounts[0] = 1;
 
     const QByteArray shortImage = original.left(26000);
     file.Write(shortImage);
-    EXPECT_THROW(WriteSave(), SaveFileError);
+    EXPECT_THROW(WriteSave(LoadedSave), SaveFileError);
     EXPECT_EQ(file.Read(), shortImage);
 
     file.Write(original);
     QFile::setPermissions(file.Path, QFile::ReadOwner);
     if (!QFile(file.Path).open(QIODevice::ReadWrite)) { // root may write anyway
-        EXPECT_THROW(WriteSave(), SaveFileError);
+        EXPECT_THROW(WriteSave(LoadedSave), SaveFileError);
         EXPECT_EQ(file.Read(), original);
     }
     QFile::setPermissions(file.Path, QFile::ReadOwner | QFile::WriteOwner);
 
     QFile::remove(file.Path);
-    EXPECT_THROW(WriteSave(), SaveFileError);
+    EXPECT_THROW(WriteSave(LoadedSave), SaveFileError);
     EXPECT_FALSE(QFile::exists(file.Path)); // never created
-    EXPECT_EQ(LoadedSave.ItemCounts[0], 1);
+    EXPECT_EQ(LoadedSave.Data.ItemCounts[0], 1);
 }
 
 TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
     const QByteArray original = PatternImage();
     const TempSave file(original);
-    LoadImage(file);
-    LoadedSave.ItemCounts[0] = 1;
-    LoadedSave.Ms.Ap[5] = 2;
-    RenamePlatoon(3, QStringLiteral("新しい名前"));
-    LoadedSave.Battleship.Exp[19] = 3;
-    const EditorState edited;
+    LoadImage(LoadedSave, file);
+    LoadedSave.Data.ItemCounts[0] = 1;
+    LoadedSave.Data.Ms.Ap[5] = 2;
+    RenamePlatoon(LoadedSave.Data, 3, QStringLiteral("新しい名前"));
+    LoadedSave.Data.Battleship.Exp[19] = 3;
+    const EditorState edited{LoadedSave};
 
     // Fail each write of the save in turn, and the flush.
     for (int failAt = 1;; ++failAt) {
@@ -574,7 +580,7 @@ TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
             return false;
         };
         try {
-            WriteSave();
+            WriteSave(LoadedSave);
         } catch (const SaveFileError& e) {
             EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(file.Path)));
         }
@@ -582,7 +588,7 @@ TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
             break;
         }
         EXPECT_EQ(file.Read(), original) << "write " << failAt << " failed";
-        EXPECT_EQ(LoadedSave.Ms.Ap[5], 2);
+        EXPECT_EQ(LoadedSave.Data.Ms.Ap[5], 2);
         file.Write(original);
     }
     // The last round saved: put the file and the edits back as before it.
@@ -591,9 +597,9 @@ TEST_F(LoadedSaveTest, AFailedSavePutsBackWhatItHadWritten) {
     Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
         return op == FileIo::Operation::Flush && path == file.Path;
     };
-    EXPECT_THROW(WriteSave(), SaveFileError);
+    EXPECT_THROW(WriteSave(LoadedSave), SaveFileError);
     Seams().FileFault = nullptr;
-    WriteSave(); // the retry succeeds
+    WriteSave(LoadedSave); // the retry succeeds
     const QByteArray saved = file.Read();
     EXPECT_EQ(ReadS16Le(saved, 26819), 1);
     EXPECT_EQ(ReadS16Le(saved, 18385 + 16 * 5 + 6), 2);
@@ -607,7 +613,7 @@ struct AnsweredSave {
     bool Answer = true;
     int Asked = 0;
     std::optional<QString> operator()() {
-        return WriteSave([this] {
+        return WriteSave(LoadedSave, [this] {
             ++Asked;
             return Answer;
         });
@@ -644,8 +650,8 @@ TEST_F(LoadedSaveTest, ASaveWritesOnlyTheChangedFieldsAndAsksWhenTheFileChanged)
             const std::string where = std::string(c.What) + (answer ? ", write" : ", stop");
             const QByteArray original = PatternImage();
             const TempSave file(original);
-            LoadImage(file);
-            LoadedSave.ItemCounts[1] = 4321;
+            LoadImage(LoadedSave, file);
+            LoadedSave.Data.ItemCounts[1] = 4321;
             QByteArray changed = original;
             c.Change(changed);
             file.Write(changed);
@@ -658,7 +664,7 @@ TEST_F(LoadedSaveTest, ASaveWritesOnlyTheChangedFieldsAndAsksWhenTheFileChanged)
                 WriteS16Le(expected, ItemCountField(1), 4321);
             }
             EXPECT_EQ(file.Read(), expected) << where;
-            EXPECT_EQ(LoadedSave.ItemCounts[1], 4321) << where << ": the edit";
+            EXPECT_EQ(LoadedSave.Data.ItemCounts[1], 4321) << where << ": the edit";
 
             // After the save LoadedSave shows what the file holds; after
             // 「やめる」 it still holds the load's values, and the edit.
@@ -669,10 +675,10 @@ TEST_F(LoadedSaveTest, ASaveWritesOnlyTheChangedFieldsAndAsksWhenTheFileChanged)
             QByteArray old = original;
             ParseSaveImage(Bytes(old), loaded);
             const SaveData& shown = answer || !c.Asks ? fromFile : loaded;
-            EXPECT_EQ(LoadedSave.Ms.Ap[5], shown.Ms.Ap[5]) << where;
-            EXPECT_EQ(LoadedSave.Battleship.Exp[2], shown.Battleship.Exp[2]) << where;
-            EXPECT_EQ(LoadedSave.Fleet.Name[0].Text(), shown.Fleet.Name[0].Text()) << where;
-            EXPECT_EQ(LoadedSave.Platoon.Name[60].Text(), shown.Fleet.Name[0].Text()) << where;
+            EXPECT_EQ(LoadedSave.Data.Ms.Ap[5], shown.Ms.Ap[5]) << where;
+            EXPECT_EQ(LoadedSave.Data.Battleship.Exp[2], shown.Battleship.Exp[2]) << where;
+            EXPECT_EQ(LoadedSave.Data.Fleet.Name[0].Text(), shown.Fleet.Name[0].Text()) << where;
+            EXPECT_EQ(LoadedSave.Data.Platoon.Name[60].Text(), shown.Fleet.Name[0].Text()) << where;
 
             // The next save has nothing new to write: it asks nothing and
             // writes nothing (after 「やめる」 the same question comes again).
@@ -687,18 +693,18 @@ TEST_F(LoadedSaveTest, ASaveWritesOnlyTheChangedFieldsAndAsksWhenTheFileChanged)
 TEST_F(LoadedSaveTest, TwoEditorsOnOneSaveKeepEachOthersChanges) {
     const QByteArray original = PatternImage();
     const TempSave file(original);
-    LoadImage(file);
-    const EditorState second;
+    LoadImage(LoadedSave, file);
+    const EditorState second{LoadedSave};
 
-    EditEveryField(); // the first editor changes every field and saves
-    const QByteArray firstEdits = EditableImage(LoadedSave);
+    EditEveryField(LoadedSave.Data); // the first editor changes every field and saves
+    const QByteArray firstEdits = EditableImage(LoadedSave.Data);
     AnsweredSave first;
     first();
     EXPECT_EQ(first.Asked, 0);
     const QByteArray afterFirst = file.Read();
 
     second.PutBack(); // the second editor, loaded before that save
-    LoadedSave.ItemCounts[3] = 12;
+    LoadedSave.Data.ItemCounts[3] = 12;
     AnsweredSave later;
     later();
     EXPECT_EQ(later.Asked, 1);
@@ -707,7 +713,8 @@ TEST_F(LoadedSaveTest, TwoEditorsOnOneSaveKeepEachOthersChanges) {
     EXPECT_EQ(file.Read(), expected);
     QByteArray expectedEdits = firstEdits;
     WriteS16Le(expectedEdits, SaveLayout::ItemCountField(3), 12);
-    EXPECT_EQ(EditableImage(LoadedSave), expectedEdits) << "the second editor shows the first's";
+    EXPECT_EQ(EditableImage(LoadedSave.Data), expectedEdits)
+        << "the second editor shows the first's";
 }
 
 TEST_F(LoadedSaveTest, ChangesAtMost64BytesApartGoInOneWrite) {
@@ -720,32 +727,33 @@ TEST_F(LoadedSaveTest, ChangesAtMost64BytesApartGoInOneWrite) {
     const Case cases[] = {
         {"AP and EXP of one MS",
          [] {
-             LoadedSave.Ms.Ap[0] = 1;
-             LoadedSave.Ms.Exp[0] = 2;
+             LoadedSave.Data.Ms.Ap[0] = 1;
+             LoadedSave.Data.Ms.Exp[0] = 2;
          },
          1},
         {"AP of MS 0 and MS 4, 62 bytes between",
          [] {
-             LoadedSave.Ms.Ap[0] = 1;
-             LoadedSave.Ms.Ap[4] = 2;
+             LoadedSave.Data.Ms.Ap[0] = 1;
+             LoadedSave.Data.Ms.Ap[4] = 2;
          },
          1},
         {"AP of MS 0 and MS 5, 78 bytes between",
          [] {
-             LoadedSave.Ms.Ap[0] = 1;
-             LoadedSave.Ms.Ap[5] = 2;
+             LoadedSave.Data.Ms.Ap[0] = 1;
+             LoadedSave.Data.Ms.Ap[5] = 2;
          },
          2},
-        {"every field", &EditEveryField, 3}, // names, MS and battleships, item counts
+        {"every field", [] { EditEveryField(LoadedSave.Data); },
+         3}, // names, MS and battleships, item counts
     };
     for (const Case& c : cases) {
         const QByteArray original = PatternImage(27000);
         const TempSave file(original);
-        LoadImage(file);
+        LoadImage(LoadedSave, file);
         c.Edit();
         const QByteArray expected = [&] {
             QByteArray image = original;
-            PutEditableFields(LoadedSave, Bytes(image));
+            PutEditableFields(LoadedSave.Data, Bytes(image));
             return image;
         }();
         int writes = 0;
@@ -753,7 +761,7 @@ TEST_F(LoadedSaveTest, ChangesAtMost64BytesApartGoInOneWrite) {
             writes += op == FileIo::Operation::Write && path == file.Path;
             return false;
         };
-        WriteSave();
+        WriteSave(LoadedSave);
         Seams().FileFault = nullptr;
         EXPECT_EQ(writes, c.Writes) << c.What;
         EXPECT_EQ(file.Read(), expected) << c.What << ": a byte between changed";
@@ -763,47 +771,50 @@ TEST_F(LoadedSaveTest, ChangesAtMost64BytesApartGoInOneWrite) {
 // Unsaved means a field a save writes differs from what the editor last knew
 // of the file: an edit, until it is saved or put back by hand.
 TEST_F(LoadedSaveTest, UnsavedEditsAreTheFieldsASaveWouldWrite) {
-    EXPECT_FALSE(HasUnsavedEdits()) << "nothing loaded";
+    EXPECT_FALSE(HasUnsavedEdits(LoadedSave)) << "nothing loaded";
     const TempSave file(PatternImage());
     const struct {
         const char* What;
         std::function<void()> Edit;
         bool Unsaved;
     } cases[] = {
-        {"an item count", [] { LoadedSave.ItemCounts[4] ^= 1; }, true},
-        {"an MS's unit type", [] { LoadedSave.Ms.UnitType[209] ^= 1; }, true},
-        {"a battleship's AP", [] { LoadedSave.Battleship.Ap[0] ^= 1; }, true},
-        {"a platoon's name", [] { (void)RenamePlatoon(0, QStringLiteral("改名")); }, true},
-        {"the shared record's name", [] { (void)RenameFleet(9, QStringLiteral("改名")); }, true},
+        {"an item count", [] { LoadedSave.Data.ItemCounts[4] ^= 1; }, true},
+        {"an MS's unit type", [] { LoadedSave.Data.Ms.UnitType[209] ^= 1; }, true},
+        {"a battleship's AP", [] { LoadedSave.Data.Battleship.Ap[0] ^= 1; }, true},
+        {"a platoon's name",
+         [] { (void)RenamePlatoon(LoadedSave.Data, 0, QStringLiteral("改名")); }, true},
+        {"the shared record's name",
+         [] { (void)RenameFleet(LoadedSave.Data, 9, QStringLiteral("改名")); }, true},
         {"a name given its own text",
-         [] { (void)RenameFleet(12, LoadedSave.Fleet.Name[12].Text()); }, false},
-        {"a field a save never writes", [] { LoadedSave.Platoon.X[3] ^= 1; }, false},
-        {"the cursor", [] { LoadedSave.RecordCursor = 7; }, false},
+         [] { (void)RenameFleet(LoadedSave.Data, 12, LoadedSave.Data.Fleet.Name[12].Text()); },
+         false},
+        {"a field a save never writes", [] { LoadedSave.Data.Platoon.X[3] ^= 1; }, false},
+        {"the cursor", [] { LoadedSave.Data.RecordCursor = 7; }, false},
         {"an edit put back",
          [] {
-             const auto before = LoadedSave.Ms.Exp[5];
-             LoadedSave.Ms.Exp[5] = static_cast<std::int16_t>(before + 1);
-             LoadedSave.Ms.Exp[5] = before;
+             const auto before = LoadedSave.Data.Ms.Exp[5];
+             LoadedSave.Data.Ms.Exp[5] = static_cast<std::int16_t>(before + 1);
+             LoadedSave.Data.Ms.Exp[5] = before;
          },
          false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        LoadImage(file);
-        EXPECT_FALSE(HasUnsavedEdits());
+        LoadImage(LoadedSave, file);
+        EXPECT_FALSE(HasUnsavedEdits(LoadedSave));
         c.Edit();
-        EXPECT_EQ(HasUnsavedEdits(), c.Unsaved);
+        EXPECT_EQ(HasUnsavedEdits(LoadedSave), c.Unsaved);
     }
 
     // A save that fails leaves the edit unsaved; one that holds, none.
-    LoadImage(file);
-    LoadedSave.ItemCounts[0] = 77;
+    LoadImage(LoadedSave, file);
+    LoadedSave.Data.ItemCounts[0] = 77;
     Seams().FileFault = [](FileIo::Operation op, const QString&) {
         return op == FileIo::Operation::Write;
     };
-    EXPECT_THROW(WriteSave(), SaveFileError);
+    EXPECT_THROW(WriteSave(LoadedSave), SaveFileError);
     Seams().FileFault = nullptr;
-    EXPECT_TRUE(HasUnsavedEdits());
-    WriteSave();
-    EXPECT_FALSE(HasUnsavedEdits());
+    EXPECT_TRUE(HasUnsavedEdits(LoadedSave));
+    WriteSave(LoadedSave);
+    EXPECT_FALSE(HasUnsavedEdits(LoadedSave));
 }

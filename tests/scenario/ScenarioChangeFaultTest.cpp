@@ -11,11 +11,11 @@
 #include "ScenarioFixture.h"
 #include "SeamsGuard.h"
 #include "catalogues/ScenarioCatalogue.h"
-#include "save/Backup.h"
-#include "save/BinaryFile.h"
-#include "save/LoadedSave.h"
-#include "save/RollbackRecord.h"
-#include "save/SaveError.h"
+#include "files/Backup.h"
+#include "files/BinaryFile.h"
+#include "files/RollbackRecord.h"
+#include "files/SaveError.h"
+#include "save/OpenSave.h"
 #include "scenario/ScenarioSnapshot.h"
 
 #include <QDir>
@@ -26,6 +26,13 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The save these tests have open, as the editor would have it.
+OpenSave LoadedSave;
+
+} // namespace
 
 using namespace Fixture;
 using Op = FileIo::Operation;
@@ -46,10 +53,7 @@ class ScenarioChangeFaultTest : public ::testing::Test {
 protected:
     SeamsGuard SeamsAsFound; // the fault seam goes back unset after each test
 
-    void SetUp() override {
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
-    }
+    void SetUp() override { LoadedSave = OpenSave{}; }
 
     QTemporaryDir Snapshots;
     OwnBackupFolder Backups;
@@ -80,9 +84,9 @@ TEST_F(ScenarioChangeFaultTest, FilesThatChangedSinceTheLoadAreLeftAloneAndNamed
     for (const Case& c : cases) {
         const QByteArray original = PatternImage();
         const TempSave save(original);
-        LoadImage(save);
-        MakeUnsavedEdits();
-        const SaveData loaded = LoadedSave;
+        LoadImage(LoadedSave, save);
+        MakeUnsavedEdits(LoadedSave.Data);
+        const SaveData loaded = LoadedSave.Data;
         const QString snapshotPath = save.Dir.filePath(QStringLiteral("C02.BaK"));
         const QByteArray snapshot = SnapshotImage(2);
         EXPECT_TRUE(WriteFile(snapshotPath, snapshot));
@@ -99,7 +103,7 @@ TEST_F(ScenarioChangeFaultTest, FilesThatChangedSinceTheLoadAreLeftAloneAndNamed
         const QByteArray contents = save.Read();
 
         try {
-            ChangeScenario(Entry(2), QDir(save.FolderPath()));
+            ChangeScenario(LoadedSave, Entry(2), QDir(save.FolderPath()));
             ADD_FAILURE() << c.What << ": no error";
         } catch (const SaveFileError& e) {
             const QString named = c.NamesSnapshot ? snapshotPath : save.Path;
@@ -108,14 +112,14 @@ TEST_F(ScenarioChangeFaultTest, FilesThatChangedSinceTheLoadAreLeftAloneAndNamed
         }
         EXPECT_EQ(FolderEntries(save.FolderPath()), entries) << c.What;
         EXPECT_EQ(save.Read(), contents) << c.What;
-        EXPECT_TRUE(SameState(LoadedSave, loaded)) << c.What;
+        EXPECT_TRUE(SameState(LoadedSave.Data, loaded)) << c.What;
 
         restore();
         save.Write(original);
         EXPECT_EQ(ReadFile(snapshotPath), snapshot) << c.What;
-        ASSERT_NO_THROW(ChangeScenario(Entry(2), QDir(save.FolderPath())))
+        ASSERT_NO_THROW(ChangeScenario(LoadedSave, Entry(2), QDir(save.FolderPath())))
             << c.What << ": the retry failed";
-        EXPECT_EQ(LoadedSave.ScenarioCode, 2) << c.What;
+        EXPECT_EQ(LoadedSave.Data.ScenarioCode, 2) << c.What;
         EXPECT_EQ(save.Read().mid(13811, 4576), snapshot.left(4576)) << c.What;
     }
 }
@@ -180,10 +184,10 @@ TEST_F(ScenarioChangeFaultTest, AFileCutShortBeforeTheReadIsRefusedAndNothingIsW
     for (const Case& c : cases) {
         const QByteArray original = PatternImage();
         const TempSave save(original);
-        LoadImage(save);
-        LoadedFile.BackupMade = c.BackupMade;
-        MakeUnsavedEdits();
-        const SaveData loaded = LoadedSave;
+        LoadImage(LoadedSave, save);
+        LoadedSave.Known.BackupMade = c.BackupMade;
+        MakeUnsavedEdits(LoadedSave.Data);
+        const SaveData loaded = LoadedSave.Data;
         const QString snapshotPath = save.Dir.filePath(QStringLiteral("C01.BaK"));
         EXPECT_TRUE(WriteFile(snapshotPath, SnapshotImage(1)));
         const QStringList backups = FolderEntries(Backups.path());
@@ -192,7 +196,7 @@ TEST_F(ScenarioChangeFaultTest, AFileCutShortBeforeTheReadIsRefusedAndNothingIsW
             FaultPlan plan;
             plan.CutReadsOf(c.CutsSnapshot ? snapshotPath : save.Path, c.Length);
             try {
-                ChangeScenario(Entry(1), QDir(save.FolderPath()));
+                ChangeScenario(LoadedSave, Entry(1), QDir(save.FolderPath()));
                 ADD_FAILURE() << c.What << ": no error";
             } catch (const SaveFileError& e) {
                 message = e.Message;
@@ -206,7 +210,7 @@ TEST_F(ScenarioChangeFaultTest, AFileCutShortBeforeTheReadIsRefusedAndNothingIsW
             << c.What;
         EXPECT_EQ(save.Read(), original) << c.What;
         EXPECT_EQ(FolderEntries(Backups.path()), backups) << c.What;
-        EXPECT_TRUE(SameState(LoadedSave, loaded)) << c.What;
+        EXPECT_TRUE(SameState(LoadedSave.Data, loaded)) << c.What;
     }
 }
 

@@ -5,10 +5,10 @@
 #include "ScenarioFixture.h"
 #include "SeamsGuard.h"
 #include "catalogues/ScenarioCatalogue.h"
-#include "save/Backup.h"
-#include "save/BinaryFile.h"
-#include "save/LoadedSave.h"
-#include "save/SaveError.h"
+#include "files/Backup.h"
+#include "files/BinaryFile.h"
+#include "files/SaveError.h"
+#include "save/OpenSave.h"
 #include "scenario/ScenarioSnapshot.h"
 
 #include <QDir>
@@ -17,6 +17,13 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+
+namespace {
+
+// The save these tests have open, as the editor would have it.
+OpenSave LoadedSave;
+
+} // namespace
 
 using namespace Fixture;
 
@@ -40,10 +47,7 @@ class ScenarioChangeTest : public ::testing::Test {
 protected:
     SeamsGuard SeamsAsFound; // the fault seam goes back unset after each test
 
-    void SetUp() override {
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
-    }
+    void SetUp() override { LoadedSave = OpenSave{}; }
 
     QString SnapshotPath(const QString& name) const { return Snapshots.filePath(name); }
     QDir Folder() const { return QDir(Snapshots.path()); }
@@ -70,11 +74,11 @@ TEST_F(ScenarioChangeTest, CopiesTheEntrysSnapshotAndWritesCodeAndTurnCountZero)
     for (const Case& c : cases) {
         const QByteArray original = PatternImage();
         const TempSave save(original);
-        LoadImage(save);
+        LoadImage(LoadedSave, save);
         const QByteArray snapshot = SnapshotImage(c.Code, c.Length);
         EXPECT_TRUE(WriteFile(SnapshotPath(c.File), snapshot));
 
-        ChangeScenario(Entry(c.Code), Folder());
+        ChangeScenario(LoadedSave, Entry(c.Code), Folder());
 
         const QByteArray file = save.Read();
         // Only regions A and B and offsets 0 and 1 differ.
@@ -89,8 +93,8 @@ TEST_F(ScenarioChangeTest, CopiesTheEntrysSnapshotAndWritesCodeAndTurnCountZero)
         EXPECT_EQ(file[22066], snapshot[4575]);
         EXPECT_EQ(file[26705], snapshot[9214]);
         EXPECT_EQ(file[26706], original[26706]);
-        EXPECT_EQ(LoadedSave.ScenarioCode, c.Code);
-        EXPECT_EQ(LoadedSave.TurnsElapsed, 0);
+        EXPECT_EQ(LoadedSave.Data.ScenarioCode, c.Code);
+        EXPECT_EQ(LoadedSave.Data.TurnsElapsed, 0);
     }
 }
 
@@ -111,11 +115,11 @@ TEST_F(ScenarioChangeTest, ScenariosWithAStartPositionPlaceEveryFleetAndPlatoon)
         WriteU8(original, 9235 + 52 * 5 + 11, 255); // an empty platoon slot
         WriteS16Le(original, 12355 + 52 * 15, -1);  // an empty fleet slot
         const TempSave save(original);
-        LoadImage(save);
+        LoadImage(LoadedSave, save);
         const QByteArray snapshot = SnapshotImage(c.Code);
         EXPECT_TRUE(WriteFile(SnapshotPath(c.File), snapshot));
 
-        ChangeScenario(Entry(c.Code), Folder());
+        ChangeScenario(LoadedSave, Entry(c.Code), Folder());
 
         QByteArray expected = WithRegions(original, snapshot, c.Code, 1);
         for (int k = 0; k < 20; ++k) {
@@ -132,29 +136,29 @@ TEST_F(ScenarioChangeTest, ScenariosWithAStartPositionPlaceEveryFleetAndPlatoon)
         EXPECT_EQ(file, expected) << int(c.Code);
         EXPECT_EQ(ReadU8(file, 9235 + 52 * 5 + 10), 255);
         EXPECT_EQ(ReadU8(file, 1), 1);
-        EXPECT_EQ(LoadedSave.ScenarioCode, c.Code);
-        EXPECT_EQ(LoadedSave.TurnsElapsed, 1);
+        EXPECT_EQ(LoadedSave.Data.ScenarioCode, c.Code);
+        EXPECT_EQ(LoadedSave.Data.TurnsElapsed, 1);
     }
 }
 
 TEST_F(ScenarioChangeTest, FindsASnapshotWhoseNameDiffersInLetterCase) {
     const QByteArray original = PatternImage();
     const TempSave save(original);
-    LoadImage(save);
+    LoadImage(LoadedSave, save);
     const QByteArray snapshot = SnapshotImage(5);
     EXPECT_TRUE(WriteFile(SnapshotPath(QStringLiteral("c05.bak")), snapshot));
-    ChangeScenario(Entry(5), Folder());
+    ChangeScenario(LoadedSave, Entry(5), Folder());
     EXPECT_EQ(save.Read(), WithRegions(original, snapshot, 5, 0));
 }
 
 TEST_F(ScenarioChangeTest, ApplyingTwiceGivesTheSameFileAsOnce) {
     for (const std::uint8_t code : {std::uint8_t(1), std::uint8_t(2)}) {
         const TempSave save(PatternImage());
-        LoadImage(save);
+        LoadImage(LoadedSave, save);
         PutSnapshot(Folder(), code);
-        ChangeScenario(Entry(code), Folder());
+        ChangeScenario(LoadedSave, Entry(code), Folder());
         const QByteArray once = save.Read();
-        ChangeScenario(Entry(code), Folder());
+        ChangeScenario(LoadedSave, Entry(code), Folder());
         EXPECT_EQ(save.Read(), once) << int(code);
     }
 }
@@ -162,42 +166,42 @@ TEST_F(ScenarioChangeTest, ApplyingTwiceGivesTheSameFileAsOnce) {
 TEST_F(ScenarioChangeTest, LoadedSaveFollowsEveryFieldTheChangeWroteAndKeepsEdits) {
     for (const std::uint8_t code : {std::uint8_t(1), std::uint8_t(2)}) {
         const TempSave save(PatternImage());
-        LoadImage(save);
+        LoadImage(LoadedSave, save);
         PutSnapshot(Folder(), code);
-        ChangeScenario(Entry(code), Folder());
+        ChangeScenario(LoadedSave, Entry(code), Folder());
 
         // Every member matches the file as it now is.
         QByteArray file = save.Read();
         SaveData fresh;
         ParseSaveImage(Bytes(file), fresh);
-        EXPECT_EQ(LoadedSave.ScenarioCode, fresh.ScenarioCode);
-        EXPECT_EQ(LoadedSave.TurnsElapsed, fresh.TurnsElapsed);
-        EXPECT_EQ(LoadedSave.Ms.PlatoonNo, fresh.Ms.PlatoonNo);
-        EXPECT_EQ(LoadedSave.Platoon.X, fresh.Platoon.X);
-        EXPECT_EQ(LoadedSave.Platoon.Y, fresh.Platoon.Y);
-        EXPECT_EQ(LoadedSave.Platoon.BoardedShip, fresh.Platoon.BoardedShip);
-        EXPECT_EQ(LoadedSave.Platoon.Status, fresh.Platoon.Status);
-        EXPECT_EQ(LoadedSave.Fleet.X, fresh.Fleet.X);
-        EXPECT_EQ(LoadedSave.Fleet.Y, fresh.Fleet.Y);
-        EXPECT_EQ(LoadedSave.Fleet.Status, fresh.Fleet.Status);
+        EXPECT_EQ(LoadedSave.Data.ScenarioCode, fresh.ScenarioCode);
+        EXPECT_EQ(LoadedSave.Data.TurnsElapsed, fresh.TurnsElapsed);
+        EXPECT_EQ(LoadedSave.Data.Ms.PlatoonNo, fresh.Ms.PlatoonNo);
+        EXPECT_EQ(LoadedSave.Data.Platoon.X, fresh.Platoon.X);
+        EXPECT_EQ(LoadedSave.Data.Platoon.Y, fresh.Platoon.Y);
+        EXPECT_EQ(LoadedSave.Data.Platoon.BoardedShip, fresh.Platoon.BoardedShip);
+        EXPECT_EQ(LoadedSave.Data.Platoon.Status, fresh.Platoon.Status);
+        EXPECT_EQ(LoadedSave.Data.Fleet.X, fresh.Fleet.X);
+        EXPECT_EQ(LoadedSave.Data.Fleet.Y, fresh.Fleet.Y);
+        EXPECT_EQ(LoadedSave.Data.Fleet.Status, fresh.Fleet.Status);
 
         // So a save right after the change writes nothing stale.
-        WriteSave();
+        WriteSave(LoadedSave);
         EXPECT_EQ(save.Read(), file) << int(code);
     }
 
     // Unsaved edits survive the change and reach the file with the next save.
     const TempSave save(PatternImage());
-    LoadImage(save);
-    LoadedSave.Ms.Ap[0] = 1234;
-    LoadedSave.ItemCounts[2] = 77;
-    ASSERT_TRUE(RenameFleet(4, QStringLiteral("新艦隊")).empty());
-    ChangeScenario(Entry(1), Folder());
-    EXPECT_EQ(LoadedSave.Ms.Ap[0], 1234);
-    EXPECT_EQ(LoadedSave.ItemCounts[2], 77);
-    EXPECT_EQ(LoadedSave.Platoon.Name[64].Text().trimmed(), QStringLiteral("新艦隊"));
+    LoadImage(LoadedSave, save);
+    LoadedSave.Data.Ms.Ap[0] = 1234;
+    LoadedSave.Data.ItemCounts[2] = 77;
+    ASSERT_TRUE(RenameFleet(LoadedSave.Data, 4, QStringLiteral("新艦隊")).empty());
+    ChangeScenario(LoadedSave, Entry(1), Folder());
+    EXPECT_EQ(LoadedSave.Data.Ms.Ap[0], 1234);
+    EXPECT_EQ(LoadedSave.Data.ItemCounts[2], 77);
+    EXPECT_EQ(LoadedSave.Data.Platoon.Name[64].Text().trimmed(), QStringLiteral("新艦隊"));
     const QByteArray changed = save.Read();
-    WriteSave();
+    WriteSave(LoadedSave);
     QByteArray expected = changed;
     WriteS16Le(expected, 18385 + 6, 1234);
     WriteS16Le(expected, 26819 + 4, 77);
@@ -246,13 +250,13 @@ TEST_F(ScenarioChangeTest, AMissingOrShortFileChangesNothingAndCreatesNothing) {
         if (c.SnapshotIsFolder) {
             QDir(folder.path()).mkdir(QStringLiteral("C28.BaK"));
         }
-        LoadedSave.SavePath = savePath;
-        LoadedSave.ScenarioCode = 7;
-        LoadedSave.TurnsElapsed = 3;
+        LoadedSave.Data.SavePath = savePath;
+        LoadedSave.Data.ScenarioCode = 7;
+        LoadedSave.Data.TurnsElapsed = 3;
         const QStringList entries = FolderEntries(folder.path());
 
         try {
-            ChangeScenario(Entry(28), QDir(folder.path()));
+            ChangeScenario(LoadedSave, Entry(28), QDir(folder.path()));
             ADD_FAILURE() << c.What << ": no error";
         } catch (const SaveFileError& e) {
             EXPECT_EQ(e.Message,
@@ -267,8 +271,8 @@ TEST_F(ScenarioChangeTest, AMissingOrShortFileChangesNothingAndCreatesNothing) {
         if (c.SnapshotLength > 0) {
             EXPECT_EQ(ReadFile(snapshotPath), snapshot) << c.What;
         }
-        EXPECT_EQ(LoadedSave.ScenarioCode, 7) << c.What;
-        EXPECT_EQ(LoadedSave.TurnsElapsed, 3) << c.What;
+        EXPECT_EQ(LoadedSave.Data.ScenarioCode, 7) << c.What;
+        EXPECT_EQ(LoadedSave.Data.TurnsElapsed, 3) << c.What;
     }
 }
 
@@ -277,25 +281,25 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
     for (const std::uint8_t code : {std::uint8_t(1), std::uint8_t(2)}) {
         const QByteArray original = PatternImage();
         const TempSave save(original);
-        LoadImage(save);
-        const SaveData loaded = LoadedSave;
+        LoadImage(LoadedSave, save);
+        const SaveData loaded = LoadedSave.Data;
         PutSnapshot(Folder(), code);
         // What a change without a fault gives.
-        ChangeScenario(Entry(code), Folder());
+        ChangeScenario(LoadedSave, Entry(code), Folder());
         const QByteArray changed = save.Read();
         save.Write(original);
-        LoadedSave = loaded;
+        LoadedSave.Data = loaded;
 
         // Fail the nth operation of each kind, for every n that occurs.
         for (const Op op : {Op::Open, Op::Read, Op::Write, Op::Flush}) {
             for (int failAt = 1;; ++failAt) {
                 // The backup and the record have tests of their own.
-                const auto [failed, message, failedPath] =
-                    RunFailing(op, failAt, [&] { ChangeScenario(Entry(code), Folder()); });
+                const auto [failed, message, failedPath] = RunFailing(
+                    op, failAt, [&] { ChangeScenario(LoadedSave, Entry(code), Folder()); });
                 if (!failed) {
                     EXPECT_EQ(save.Read(), changed);
                     save.Write(original);
-                    LoadedSave = loaded;
+                    LoadedSave.Data = loaded;
                     break;
                 }
                 const auto where = QStringLiteral("code %1, operation %2, call %3")
@@ -308,11 +312,11 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
                                                       kScenarioChangeWords))
                     << where;
                 EXPECT_EQ(save.Read(), original) << where;
-                EXPECT_EQ(LoadedSave.ScenarioCode, loaded.ScenarioCode) << where;
-                EXPECT_EQ(LoadedSave.TurnsElapsed, loaded.TurnsElapsed) << where;
-                EXPECT_EQ(LoadedSave.Ms.PlatoonNo, loaded.Ms.PlatoonNo) << where;
-                EXPECT_EQ(LoadedSave.Platoon.X, loaded.Platoon.X) << where;
-                EXPECT_EQ(LoadedSave.Fleet.Status, loaded.Fleet.Status) << where;
+                EXPECT_EQ(LoadedSave.Data.ScenarioCode, loaded.ScenarioCode) << where;
+                EXPECT_EQ(LoadedSave.Data.TurnsElapsed, loaded.TurnsElapsed) << where;
+                EXPECT_EQ(LoadedSave.Data.Ms.PlatoonNo, loaded.Ms.PlatoonNo) << where;
+                EXPECT_EQ(LoadedSave.Data.Platoon.X, loaded.Platoon.X) << where;
+                EXPECT_EQ(LoadedSave.Data.Fleet.Status, loaded.Fleet.Status) << where;
                 save.Write(original);
             }
         }
@@ -322,7 +326,7 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
         {
             const FaultPlan everyWrite(Op::Write, 1, true);
             try {
-                ChangeScenario(Entry(code), Folder());
+                ChangeScenario(LoadedSave, Entry(code), Folder());
                 ADD_FAILURE() << "no error";
             } catch (const SaveFileError& e) {
                 EXPECT_EQ(e.Message,
@@ -334,9 +338,9 @@ TEST_F(ScenarioChangeTest, AFileErrorLeavesTheSaveAsItWasAndARetrySucceeds) {
 
         // The retry without a fault succeeds.
         EXPECT_EQ(save.Read(), original);
-        ChangeScenario(Entry(code), Folder());
+        ChangeScenario(LoadedSave, Entry(code), Folder());
         EXPECT_EQ(save.Read(), changed);
-        EXPECT_EQ(LoadedSave.ScenarioCode, code);
+        EXPECT_EQ(LoadedSave.Data.ScenarioCode, code);
     }
 }
 
@@ -345,8 +349,8 @@ TEST_F(ScenarioChangeTest, CaptureRecordsRegionBsFirstByteAtTheSharedOffset) {
     WriteU8(source, 18386, 0x11);
     WriteU8(source, 22066, 0x22);
     const TempSave save(source);
-    LoadedSave.SavePath = QStringLiteral("elsewhere");
-    LoadedSave.ScenarioCode = 9;
+    LoadedSave.Data.SavePath = QStringLiteral("elsewhere");
+    LoadedSave.Data.ScenarioCode = 9;
     const QString path = SnapshotPath(QStringLiteral("C42.BaK"));
 
     CaptureSnapshot(save.Path, path);
@@ -357,8 +361,8 @@ TEST_F(ScenarioChangeTest, CaptureRecordsRegionBsFirstByteAtTheSharedOffset) {
     EXPECT_EQ(ReadU8(snapshot, 4575), 0x22);
     EXPECT_EQ(snapshot.mid(4576), source.mid(22067, 4639));
     EXPECT_EQ(save.Read(), source);
-    EXPECT_EQ(LoadedSave.SavePath, QStringLiteral("elsewhere"));
-    EXPECT_EQ(LoadedSave.ScenarioCode, 9);
+    EXPECT_EQ(LoadedSave.Data.SavePath, QStringLiteral("elsewhere"));
+    EXPECT_EQ(LoadedSave.Data.ScenarioCode, 9);
 }
 
 TEST_F(ScenarioChangeTest, CaptureThenApplyRestoresBothRegionsExceptOffset18386) {
@@ -371,8 +375,8 @@ TEST_F(ScenarioChangeTest, CaptureThenApplyRestoresBothRegionsExceptOffset18386)
         played[i] = '\xEE';
     }
     save.Write(played);
-    LoadImage(save);
-    ChangeScenario(Entry(5), Folder());
+    LoadImage(LoadedSave, save);
+    ChangeScenario(LoadedSave, Entry(5), Folder());
 
     const QByteArray file = save.Read();
     QByteArray expected = original;
@@ -459,26 +463,26 @@ TEST_F(ScenarioChangeTest, BacksTheSaveUpBeforeItsFirstWriteSinceTheLoad) {
     const OwnBackupFolder backups;
     const QByteArray original = PatternImage();
     const TempSave save(original);
-    LoadImage(save);
+    LoadImage(LoadedSave, save);
     EXPECT_TRUE(WriteFile(SnapshotPath(QStringLiteral("C02.BaK")), SnapshotImage(2)));
     EXPECT_TRUE(WriteFile(SnapshotPath(QStringLiteral("C03.BaK")), SnapshotImage(3)));
 
-    EXPECT_EQ(ChangeScenario(Entry(2), Folder()), std::nullopt);
+    EXPECT_EQ(ChangeScenario(LoadedSave, Entry(2), Folder()), std::nullopt);
     const QStringList made = QDir(backups.path()).entryList(QDir::Files);
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(ReadFile(QDir(backups.path()).filePath(made[0])), original);
 
     // The second change and a save in the same run make no new backup.
-    ChangeScenario(Entry(3), Folder());
-    LoadedSave.ItemCounts[0] = 42;
-    WriteSave();
+    ChangeScenario(LoadedSave, Entry(3), Folder());
+    LoadedSave.Data.ItemCounts[0] = 42;
+    WriteSave(LoadedSave);
     EXPECT_EQ(QDir(backups.path()).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(ScenarioChangeTest, WritesEachRegionInOneGoHoweverScatteredItsChanges) {
     const QByteArray original = PatternImage();
     const TempSave save(original);
-    LoadImage(save);
+    LoadImage(LoadedSave, save);
     // A snapshot that differs from the save at every other byte.
     QByteArray snapshot(9215, '\0');
     for (qsizetype k = 0; k < snapshot.size(); ++k) {
@@ -487,7 +491,7 @@ TEST_F(ScenarioChangeTest, WritesEachRegionInOneGoHoweverScatteredItsChanges) {
     }
     EXPECT_TRUE(WriteFile(SnapshotPath(QStringLiteral("C02.BaK")), snapshot));
     const FaultPlan writes(FileIo::Operation::Write, 0); // counts the writes, fails none
-    ChangeScenario(Entry(2), Folder());
+    ChangeScenario(LoadedSave, Entry(2), Folder());
     EXPECT_LE(std::count(writes.Paths.begin(), writes.Paths.end(), save.Path),
               3); // region A, region B, the header
     EXPECT_EQ(save.Read(), WithRegions(original, snapshot, 2, 0));

@@ -1,8 +1,9 @@
 #include "scenario/ScenarioSnapshot.h"
+#include "save/SaveMessages.h"
 
 #include "QtPrinting.h"
 #include "SaveFixture.h"
-#include "save/DataFolder.h"
+#include "files/DataFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

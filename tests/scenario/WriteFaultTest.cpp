@@ -11,11 +11,11 @@
 #include "SaveFixture.h"
 #include "ScenarioFixture.h"
 #include "SeamsGuard.h"
-#include "save/LoadedSave.h"
-#include "save/Messages.h"
-#include "save/RollbackRecord.h"
-#include "save/SaveError.h"
-#include "save/SystemFile.h"
+#include "files/Messages.h"
+#include "files/RollbackRecord.h"
+#include "files/SaveError.h"
+#include "files/SystemFile.h"
+#include "save/OpenSave.h"
 #include "scenario/ScenarioChange.h"
 
 #include <QDir>
@@ -27,25 +27,33 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// The save these tests have open, as the editor would have it.
+OpenSave LoadedSave;
+
+} // namespace
+
 using namespace Fixture;
 using Op = FileIo::Operation;
 
 namespace {
 
-void RenameOneFleet() {
-    RenameFleet(15, QStringLiteral("改名艦隊"));
+void RenameOneFleet(SaveData& data) {
+    RenameFleet(data, 15, QStringLiteral("改名艦隊"));
 }
 
 struct WriteOperation {
     const char* What;
-    std::uint8_t Code; // the scenario to change to; 0 for a save
-    void (*Edit)();    // after the load
+    std::uint8_t Code;       // the scenario to change to; 0 for a save
+    void (*Edit)(SaveData&); // after the load
     OperationWords Words;
 
     // The result: what the user is told after the write.
     std::optional<QString> Run(const QDir& snapshots,
                                const ConfirmChangedFile& confirm = {}) const {
-        return Code == 0 ? WriteSave(confirm) : ChangeScenario(Entry(Code), snapshots, confirm);
+        return Code == 0 ? WriteSave(LoadedSave, confirm)
+                         : ChangeScenario(LoadedSave, Entry(Code), snapshots, confirm);
     }
 };
 
@@ -80,19 +88,16 @@ class WriteFaultTest : public ::testing::Test {
 protected:
     SeamsGuard SeamsAsFound; // the fault seam goes back unset after each test
 
-    void SetUp() override {
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
-    }
+    void SetUp() override { LoadedSave = OpenSave{}; }
 
     // Loads a save of the pattern, puts the operation's snapshot in place and
     // makes its edits.
     void Prepare(const WriteOperation& op, const TempSave& save) {
-        LoadImage(save);
+        LoadImage(LoadedSave, save);
         if (op.Code != 0) {
             PutSnapshot(Snapshots(), op.Code);
         }
-        op.Edit();
+        op.Edit(LoadedSave.Data);
     }
     QDir Snapshots() const { return QDir(SnapshotFolder.path()); }
     // The records set aside in the record folder.
@@ -129,7 +134,7 @@ TEST_F(WriteFaultTest, EveryFileOperationMayFail) {
         const QByteArray original = PatternImage(kFileSize);
         const TempSave save(original);
         Prepare(op, save);
-        const EditorState before; // no backup made yet since the load
+        const EditorState before{LoadedSave}; // no backup made yet since the load
 
         // The calls of a write that meets no fault: every read before the
         // first write.
@@ -140,7 +145,7 @@ TEST_F(WriteFaultTest, EveryFileOperationMayFail) {
             calls = count.Calls;
         }
         const QByteArray done = save.Read();
-        const SaveData doneState = LoadedSave;
+        const SaveData doneState = LoadedSave.Data;
         ASSERT_NE(done, original) << op.What;
         const auto firstWrite = std::find(calls.begin(), calls.end(), Op::Write);
         EXPECT_EQ(std::find(firstWrite, calls.end(), Op::Read), calls.end()) << op.What;
@@ -169,12 +174,12 @@ TEST_F(WriteFaultTest, EveryFileOperationMayFail) {
                                          InjectedFailureMessage(failed, calls[n - 1]), op.Words))
                 << where;
             EXPECT_EQ(save.Read(), original) << where;
-            EXPECT_TRUE(LoadedSave == before.Save) << where;
+            EXPECT_TRUE(LoadedSave.Data == before.Save) << where;
             ExpectBackupsAre(original, where);
 
             ASSERT_NO_THROW(op.Run(Snapshots())) << where << ": the retry failed";
             EXPECT_EQ(save.Read(), done) << where << ": the retry";
-            EXPECT_TRUE(LoadedSave == doneState) << where << ": the retry";
+            EXPECT_TRUE(LoadedSave.Data == doneState) << where << ": the retry";
         }
         EXPECT_FALSE(BackupNames().isEmpty()) << op.What;
     }
@@ -187,7 +192,7 @@ TEST_F(WriteFaultTest, WhenPuttingBackFailsTooEveryByteIsOldOrNewAndTheMessageSa
         const QByteArray original = PatternImage(kFileSize);
         const TempSave save(original);
         Prepare(op, save);
-        const EditorState before;
+        const EditorState before{LoadedSave};
         std::vector<Op> calls;
         {
             FaultPlan count;
@@ -230,7 +235,7 @@ TEST_F(WriteFaultTest, WhenPuttingBackFailsTooEveryByteIsOldOrNewAndTheMessageSa
                                                       : WriteFailure::MaybeChanged,
                                          InjectedFailureMessage(failed, calls[n - 1]), op.Words))
                 << where;
-            EXPECT_TRUE(LoadedSave == before.Save) << where;
+            EXPECT_TRUE(LoadedSave.Data == before.Save) << where;
 
             // A retry that finds the record of a write that could not be put
             // back puts that back first and, where that changed the file,
@@ -278,7 +283,7 @@ TEST_F(WriteFaultTest, ASaveThatChangedSinceTheLoadIsLeftAloneAndNamed) {
             const QByteArray original = PatternImage(kFileSize);
             const TempSave save(original);
             Prepare(op, save);
-            const EditorState before;
+            const EditorState before{LoadedSave};
             if (!c.Change(save.Path)) {
                 QFile::setPermissions(save.Path, QFile::ReadOwner | QFile::WriteOwner);
                 continue;
@@ -299,7 +304,7 @@ TEST_F(WriteFaultTest, ASaveThatChangedSinceTheLoadIsLeftAloneAndNamed) {
                 << where << ": a file was created or removed";
             EXPECT_EQ(save.Read(), contents) << where;
             EXPECT_EQ(BackupNames().size(), backups) << where << ": a backup of a file not written";
-            EXPECT_TRUE(LoadedSave == before.Save) << where;
+            EXPECT_TRUE(LoadedSave.Data == before.Save) << where;
 
             // With the file back, the same operation goes through.
             QDir().rmdir(save.Path);
@@ -334,8 +339,8 @@ TEST_F(WriteFaultTest, ASaveCutShortBeforeTheReadIsRefusedAndNothingIsWritten) {
             const QByteArray original = PatternImage(kFileSize);
             const TempSave save(original);
             Prepare(op, save);
-            LoadedFile.BackupMade = c.BackupMade;
-            const EditorState before;
+            LoadedSave.Known.BackupMade = c.BackupMade;
+            const EditorState before{LoadedSave};
             const qsizetype backups = BackupNames().size();
             QString message;
             {
@@ -355,7 +360,7 @@ TEST_F(WriteFaultTest, ASaveCutShortBeforeTheReadIsRefusedAndNothingIsWritten) {
                 << where << ": " << message.toStdString();
             EXPECT_EQ(save.Read(), original) << where;
             EXPECT_EQ(BackupNames().size(), backups) << where << ": a backup of bytes not checked";
-            EXPECT_TRUE(LoadedSave == before.Save) << where;
+            EXPECT_TRUE(LoadedSave.Data == before.Save) << where;
         }
     }
 }
@@ -376,7 +381,7 @@ TEST_F(WriteFaultTest, AWriteCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
         const QByteArray original = PatternImage(kFileSize);
         const TempSave save(original);
         Prepare(op, save);
-        const EditorState before;
+        const EditorState before{LoadedSave};
         SaveData loaded;
         QByteArray image = original;
         ParseSaveImage(Bytes(image), loaded);
@@ -408,17 +413,17 @@ TEST_F(WriteFaultTest, AWriteCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
                 const bool torn = cutOff != original && cutOff != done;
                 EXPECT_TRUE(pending || !torn) << where << ": a torn save without a record";
                 tornSeen = tornSeen || torn;
-                LoadedSave = SaveData{};
-                LoadedFile = KnownFile{};
-                LoadedSave.SavePath = save.Path;
-                ASSERT_NO_THROW(ReadSave()) << where;
+                LoadedSave = OpenSave{};
+                LoadedSave.Data.SavePath = save.Path;
+                ASSERT_NO_THROW(ReadSave(LoadedSave)) << where;
                 EXPECT_EQ(save.Read(), n < writes ? original : done) << where;
                 // Told only where bytes were put back.
-                EXPECT_EQ(LoadedFile.LoadNotice, torn ? kRolledBackNotice.toString() : QString())
+                EXPECT_EQ(LoadedSave.Known.LoadNotice,
+                          torn ? kRolledBackNotice.toString() : QString())
                     << where;
                 EXPECT_EQ(PendingRollbackRecord(save.Path), std::nullopt) << where;
                 if (n < writes) {
-                    EXPECT_EQ(EditableImage(LoadedSave), EditableImage(loaded)) << where;
+                    EXPECT_EQ(EditableImage(LoadedSave.Data), EditableImage(loaded)) << where;
                 }
             }
             EXPECT_TRUE(tornSeen || op.Edit == &RenameOneFleet) // one stretch: never torn
@@ -474,7 +479,7 @@ TEST_F(WriteFaultTest, AFileTheGameReplacesWhileTheQuestionIsOpenIsTheOneWritten
             const QByteArray original = PatternImage(kFileSize);
             const TempSave save(original);
             Prepare(op, save);
-            const EditorState before;
+            const EditorState before{LoadedSave};
             QByteArray gameFirst = original;
             gameFirst[3] = static_cast<char>(~gameFirst[3]); // the header
             QByteArray gameAgain = gameFirst + QByteArray(100, '\x3C');
@@ -502,7 +507,7 @@ TEST_F(WriteFaultTest, AFileTheGameReplacesWhileTheQuestionIsOpenIsTheOneWritten
             EXPECT_EQ(save.Read(), expected) << where;
             EXPECT_EQ(asked, r.SameFile ? 1 : 2) << where;
             EXPECT_EQ(told, std::nullopt) << where;
-            EXPECT_EQ(LoadedFile.Length, gameAgain.size()) << where;
+            EXPECT_EQ(LoadedSave.Known.Length, gameAgain.size()) << where;
             EXPECT_EQ(BackupsHolding(gameAgain), backups + 1)
                 << where << ": the file written is backed up";
 
@@ -533,7 +538,7 @@ TEST_F(WriteFaultTest, AWriteCutOffAfterTheGameSavedDuringTheQuestionComesBackWh
             const QByteArray original = PatternImage(kFileSize);
             const TempSave save(original);
             Prepare(op, save);
-            const EditorState before;
+            const EditorState before{LoadedSave};
             QByteArray gameFirst = original;
             gameFirst[3] = static_cast<char>(~gameFirst[3]);
             const QByteArray gameAgain = gameFirst + QByteArray(100, '\x3C');
@@ -560,10 +565,9 @@ TEST_F(WriteFaultTest, AWriteCutOffAfterTheGameSavedDuringTheQuestionComesBackWh
                 asked = 0;
                 ASSERT_TRUE(EndsAfterWrite(n, run)) << where;
                 const QStringList setAsideBefore = SetAsideRecords();
-                LoadedSave = SaveData{};
-                LoadedFile = KnownFile{};
-                LoadedSave.SavePath = save.Path;
-                ASSERT_NO_THROW(ReadSave()) << where;
+                LoadedSave = OpenSave{};
+                LoadedSave.Data.SavePath = save.Path;
+                ASSERT_NO_THROW(ReadSave(LoadedSave)) << where;
                 // (Cut off at its first call, before the question: the game
                 // has not saved again.)
                 EXPECT_EQ(save.Read(), n == 0 ? gameFirst : n < writes ? gameAgain : done) << where;

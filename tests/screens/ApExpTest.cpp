@@ -7,7 +7,7 @@
 
 #include "QtPrinting.h"
 #include "ScreenTestSupport.h"
-#include "save/LoadedSave.h"
+#include "screens/LoadedSave.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -42,19 +42,19 @@ struct Editor {
 
 const Editor kEditors[] = {
     {"Form4", [] { return std::unique_ptr<QDialog>(std::make_unique<Form4>()); }, "Command1",
-     []() -> std::int16_t& { return LoadedSave.Ms.Ap[0]; },
-     []() -> std::int16_t& { return LoadedSave.Ms.Exp[0]; }},
+     []() -> std::int16_t& { return LoadedSave.Data.Ms.Ap[0]; },
+     []() -> std::int16_t& { return LoadedSave.Data.Ms.Exp[0]; }},
     {"Form6", [] { return std::unique_ptr<QDialog>(std::make_unique<Form6>()); }, "Command2",
-     []() -> std::int16_t& { return LoadedSave.Battleship.Ap[0]; },
-     []() -> std::int16_t& { return LoadedSave.Battleship.Exp[0]; }},
+     []() -> std::int16_t& { return LoadedSave.Data.Battleship.Ap[0]; },
+     []() -> std::int16_t& { return LoadedSave.Data.Battleship.Exp[0]; }},
 };
 
 // Record 0 of both tables of a known type, with AP 100 and EXP 50.
 void Prepare() {
     Reset();
-    LoadedSave = SaveData{};
-    LoadedSave.Ms.UnitType[0] = 5;
-    LoadedSave.Battleship.ShipType[0] = 3;
+    LoadedSave.Data = SaveData{};
+    LoadedSave.Data.Ms.UnitType[0] = 5;
+    LoadedSave.Data.Battleship.ShipType[0] = 3;
     for (const Editor& editor : kEditors) {
         editor.Ap() = 100;
         editor.Exp() = 50;

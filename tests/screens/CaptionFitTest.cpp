@@ -6,7 +6,6 @@
 // replaces are left out.
 #include "QtPrinting.h"
 #include "ScreenTestSupport.h"
-#include "save/LoadedSave.h"
 #include "screens/Form1.h"
 #include "screens/Form2.h"
 #include "screens/Form3.h"
@@ -16,6 +15,7 @@
 #include "screens/Form7.h"
 #include "screens/Form8.h"
 #include "screens/Form9.h"
+#include "screens/LoadedSave.h"
 #include "screens/ScreenConventions.h"
 
 #include <QFile>
@@ -139,8 +139,8 @@ class CaptionFit : public ::testing::TestWithParam<FormCase> {
 protected:
     void SetUp() override {
         ScreenTest::Reset();
-        LoadedSave = SaveData{};
-        LoadedSave.ScenarioCode = 1;
+        LoadedSave.Data = SaveData{};
+        LoadedSave.Data.ScenarioCode = 1;
     }
 };
 

@@ -6,9 +6,10 @@
 #include "ScreenTestSupport.h"
 #include "SeamsGuard.h"
 #include "catalogues/ScenarioCatalogue.h"
-#include "save/LoadedSave.h"
 #include "screens/Form2.h"
 #include "screens/Form9.h"
+#include "screens/LoadedSave.h"
+#include "screens/ScreenSeams.h"
 #include "screens/ScreenTexts.h"
 
 #include <QApplication>
@@ -29,18 +30,18 @@ const QString kQuestion = Screens::kChangedFileQuestion.toString();
 class ChangedFileQuestionTest : public ::testing::Test {
 protected:
     SeamsGuard SeamsAsFound;
+    SeamGuard<ScreenTestSeams> ScreenSeamsAsFound{ScreenSeams()};
 
     void SetUp() override {
         ScreenTest::Reset();
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
-        Seams().Question = [this](const QString& question, const QStringList&) {
+        LoadedSave = OpenSave{};
+        ScreenSeams().Question = [this](const QString& question, const QStringList&) {
             Asked << question;
             return Answer ? 0 : 1;
         };
         OldCurrent = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(Save.FolderPath())); // where Form9 finds snapshots
-        LoadedSave.SavePath = Save.Path;
+        LoadedSave.Data.SavePath = Save.Path;
     }
     void TearDown() override { QDir::setCurrent(OldCurrent); }
 
@@ -64,7 +65,7 @@ protected:
 } // namespace
 
 TEST_F(ChangedFileQuestionTest, TheBoxAsksWithItsTextAndButtonsAndEscapeStops) {
-    Seams().Question = nullptr;
+    ScreenSeams().Question = nullptr;
     struct Case {
         const char* What;
         const char* Button; // the button pressed; nullptr: Escape
@@ -106,7 +107,7 @@ TEST_F(ChangedFileQuestionTest, TheBoxAsksWithItsTextAndButtonsAndEscapeStops) {
 TEST_F(ChangedFileQuestionTest, TheMainMenuSaveAsksOnlyWhenTheFileChanged) {
     Form2 menu;
     menu.Load();
-    LoadedSave.ItemCounts[1] = 4321;
+    LoadedSave.Data.ItemCounts[1] = 4321;
     auto* save = ScreenTest::Find<QPushButton>(&menu, QStringLiteral("Command7"));
 
     // The file as loaded: no question.
@@ -117,13 +118,13 @@ TEST_F(ChangedFileQuestionTest, TheMainMenuSaveAsksOnlyWhenTheFileChanged) {
     ASSERT_EQ(Save.Read(), expected);
 
     // The game saves; the next edit asks first.
-    LoadedSave.ItemCounts[2] = 55;
+    LoadedSave.Data.ItemCounts[2] = 55;
     const QByteArray game = GameSaves();
     Answer = false;
     save->click();
     EXPECT_EQ(Asked, QStringList{kQuestion});
     EXPECT_EQ(Save.Read(), game) << "「やめる」 wrote";
-    EXPECT_EQ(LoadedSave.ItemCounts[2], 55) << "the edit is kept";
+    EXPECT_EQ(LoadedSave.Data.ItemCounts[2], 55) << "the edit is kept";
 
     Answer = true;
     save->click();
@@ -131,13 +132,13 @@ TEST_F(ChangedFileQuestionTest, TheMainMenuSaveAsksOnlyWhenTheFileChanged) {
     expected = game;
     WriteS16Le(expected, ItemCountField(2), 55);
     EXPECT_EQ(Save.Read(), expected) << "the game's AP kept, the edit written";
-    EXPECT_EQ(LoadedSave.Ms.Ap[5], 999);
+    EXPECT_EQ(LoadedSave.Data.Ms.Ap[5], 999);
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
 }
 
 TEST_F(ChangedFileQuestionTest, TheScenarioChangeAsksWhenTheFileChanged) {
     ASSERT_TRUE(WriteFile(Save.Dir.filePath(QStringLiteral("C02.BaK")), SnapshotImage(2)));
-    LoadImage(Save);
+    LoadImage(LoadedSave, Save);
     const QByteArray game = GameSaves();
     Form9 form;
     auto* combo = ScreenTest::Find<QComboBox>(&form, QStringLiteral("Combo1"));
@@ -148,7 +149,7 @@ TEST_F(ChangedFileQuestionTest, TheScenarioChangeAsksWhenTheFileChanged) {
     apply->click();
     EXPECT_EQ(Asked, QStringList{Screens::kChangedFileScenarioQuestion.toString()});
     EXPECT_EQ(Save.Read(), game);
-    EXPECT_EQ(LoadedSave.ScenarioCode, ReadU8(Original, kScenarioCode));
+    EXPECT_EQ(LoadedSave.Data.ScenarioCode, ReadU8(Original, kScenarioCode));
 
     Answer = true;
     apply->click();

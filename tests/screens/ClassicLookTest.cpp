@@ -2,7 +2,7 @@
 // "Windows" style and the Windows 95 system colours, on every form. In a test
 // program of its own, since it changes the style of the whole application.
 #include "ScreenTestSupport.h"
-#include "save/LoadedSave.h"
+#include "save/OpenSave.h"
 #include "screens/Form5.h"
 #include "screens/ScreenConventions.h"
 

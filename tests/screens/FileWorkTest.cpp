@@ -3,13 +3,13 @@
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
 #include "SeamsGuard.h"
-#include "save/BinaryFile.h"
-#include "save/LoadedSave.h"
-#include "save/Messages.h"
-#include "save/RollbackRecord.h"
-#include "save/SaveError.h"
+#include "files/BinaryFile.h"
+#include "files/Messages.h"
+#include "files/RollbackRecord.h"
+#include "files/SaveError.h"
 #include "screens/Form1.h"
 #include "screens/Form2.h"
+#include "screens/LoadedSave.h"
 #include "screens/ScreenConventions.h"
 #include "screens/ScreenTexts.h"
 
@@ -73,8 +73,7 @@ private:
 // the menu stays, with the edits in memory.
 TEST(FileWorkTest, MemoryRunningOutInAHandlerEndsInAMessage) {
     ScreenTest::Reset();
-    LoadedSave = SaveData{};
-    LoadedFile = KnownFile{};
+    LoadedSave = OpenSave{};
     const Fixture::TempSave save(Fixture::PatternImage());
     Form1 chooser;
     chooser.show();
@@ -96,7 +95,7 @@ TEST(FileWorkTest, MemoryRunningOutInAHandlerEndsInAMessage) {
     load->click();
     Form2* menu = chooser.Menu();
     ASSERT_NE(menu, nullptr);
-    LoadedSave.ItemCounts[0] = 1234;
+    LoadedSave.Data.ItemCounts[0] = 1234;
     ScreenTest::Messages.clear();
     {
         const MemoryRunsOut noMemory;
@@ -105,7 +104,7 @@ TEST(FileWorkTest, MemoryRunningOutInAHandlerEndsInAMessage) {
     EXPECT_EQ(ScreenTest::Messages,
               QStringList{Screens::WorkFailedMessage(Screens::kSaveWork,
                                                      Screens::kOutOfMemoryReason.toString())});
-    EXPECT_EQ(LoadedSave.ItemCounts[0], 1234);
+    EXPECT_EQ(LoadedSave.Data.ItemCounts[0], 1234);
     EXPECT_EQ(save.Read(), Fixture::PatternImage());
     EXPECT_EQ(ScreenTest::EndProgramCalls, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -116,16 +115,15 @@ TEST(FileWorkTest, MemoryRunningOutInAHandlerEndsInAMessage) {
 // says so after the save.
 TEST(FileWorkTest, ASaveSaysWhatItSetAsideInThePlaceOfItsRecord) {
     ScreenTest::Reset();
-    LoadedSave = SaveData{};
-    LoadedFile = KnownFile{};
+    LoadedSave = OpenSave{};
     const Fixture::TempSave save(Fixture::PatternImage());
-    LoadedSave.SavePath = save.Path;
+    LoadedSave.Data.SavePath = save.Path;
     Form2 menu;
     menu.Load();
     const QString record = RecordPath(save.Path);
     QFile::remove(record);              // of an earlier file that had the same number
     ASSERT_TRUE(QDir().mkpath(record)); // after the load, which would set it aside
-    LoadedSave.ItemCounts[0] = 1234;
+    LoadedSave.Data.ItemCounts[0] = 1234;
     ScreenTest::Find<QPushButton>(&menu, "Command7")->click();
 
     EXPECT_NE(save.Read(), Fixture::PatternImage()) << "not saved";

@@ -4,8 +4,8 @@
 #include "MenuTest.h"
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
-#include "save/LoadedSave.h"
 #include "screens/Form2.h"
+#include "screens/LoadedSave.h"
 #include "screens/ScreenTexts.h"
 
 #include <QAction>
@@ -205,7 +205,7 @@ TEST_F(Form1Test, KeysAndDoubleClickChooseAndLoadTheFile) {
         }
         EXPECT_TRUE(ScreenTest::Messages.isEmpty())
             << ScreenTest::Messages.join("\n").toStdString();
-        EXPECT_EQ(LoadedSave.SavePath, QDir::fromNativeSeparators(pathOf("Save01.fts")));
+        EXPECT_EQ(LoadedSave.Data.SavePath, QDir::fromNativeSeparators(pathOf("Save01.fts")));
         ASSERT_NE(form.Menu(), nullptr);
         EXPECT_FALSE(form.isVisible());
     }
@@ -247,7 +247,7 @@ TEST_F(Form1Test, OpenOrDropOfASaveLoadsItAndOfAFolderShowsIt) {
         ASSERT_NE(files->currentItem(), nullptr);
         EXPECT_EQ(files->currentItem()->text(), QStringLiteral("Save01.fts"));
         EXPECT_EQ(Label(form, "Label2"), ScreenTest::ChooserShownPath(save.Path));
-        EXPECT_EQ(LoadedSave.SavePath,
+        EXPECT_EQ(LoadedSave.Data.SavePath,
                   QDir::fromNativeSeparators(ScreenTest::ChooserShownPath(save.Path)));
         ASSERT_NE(form.Menu(), nullptr);
         EXPECT_TRUE(form.Menu()->isVisible());
@@ -371,7 +371,8 @@ TEST_F(Form1Test, ChangingDirectoryKeepsTheChoiceAndLoadOpensTheFileFirstChosen)
 
     Button(form, "Command1")->click();
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
-    EXPECT_EQ(LoadedSave.SavePath, QDir::fromNativeSeparators(ScreenTest::ChooserShownPath(first)));
+    EXPECT_EQ(LoadedSave.Data.SavePath,
+              QDir::fromNativeSeparators(ScreenTest::ChooserShownPath(first)));
     EXPECT_NE(form.Menu(), nullptr);
 }
 
@@ -623,7 +624,7 @@ TEST_F(Form1Test, OfSeveralFileArgumentsTheFirstOpensAndTheOthersAreNamed) {
     form.show();
     form.OpenArguments({first.Path, second, third});
     ASSERT_NE(form.Menu(), nullptr);
-    EXPECT_EQ(LoadedSave.SavePath,
+    EXPECT_EQ(LoadedSave.Data.SavePath,
               QDir::fromNativeSeparators(ScreenTest::ChooserShownPath(first.Path)));
     EXPECT_EQ(ScreenTest::Messages,
               QStringList{Screens::OnlyFirstArgumentOpenedMessage(first.Path, {second, third})});
@@ -664,7 +665,7 @@ TEST_F(Form1Test, ASaveWhoseNameIsNoTextLoadsAndSaves) {
     Button(form, "Command1")->click();
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
     ASSERT_NE(form.Menu(), nullptr);
-    LoadedSave.ItemCounts[0] = 321;
+    LoadedSave.Data.ItemCounts[0] = 321;
     ScreenTest::Click(form.Menu(), "Command7");
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
     QByteArray expected = image;

@@ -6,8 +6,8 @@
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
 #include "catalogues/ScenarioCatalogue.h"
-#include "save/LoadedSave.h"
 #include "screens/Form1.h"
+#include "screens/LoadedSave.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,10 +97,10 @@ TEST_F(Form2Test, PickLoadSummariseSaveAndGoBack) {
     Button(menu, "Command7")->click();
     EXPECT_EQ(save.Read(), original);
 
-    LoadedSave.ItemCounts[2] = 1234;
-    LoadedSave.Ms.Ap[5] = -7;
-    LoadedSave.Battleship.Exp[19] = 300;
-    ASSERT_TRUE(RenamePlatoon(3, QStringLiteral("新しい小隊")).empty());
+    LoadedSave.Data.ItemCounts[2] = 1234;
+    LoadedSave.Data.Ms.Ap[5] = -7;
+    LoadedSave.Data.Battleship.Exp[19] = 300;
+    ASSERT_TRUE(RenamePlatoon(LoadedSave.Data, 3, QStringLiteral("新しい小隊")).empty());
     Button(menu, "Command7")->click();
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
 
@@ -131,13 +131,13 @@ TEST_F(Form2Test, LoadingAgainReadsTheFileNotTheUnsavedEdits) {
     Form1 chooser;
     Form2* menu = PickAndLoad(chooser, save);
     ASSERT_NE(menu, nullptr);
-    LoadedSave.ItemCounts[0] = 99;
+    LoadedSave.Data.ItemCounts[0] = 99;
     Button(menu, "Command8")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     Button(&chooser, "Command1")->click();
     ASSERT_NE(chooser.Menu(), nullptr);
-    EXPECT_EQ(LoadedSave.ItemCounts[0], 5);
+    EXPECT_EQ(LoadedSave.Data.ItemCounts[0], 5);
     EXPECT_EQ(save.Read(), image);
 }
 
@@ -153,7 +153,7 @@ class Form2Summary : public Form2Test, public ::testing::WithParamInterface<Summ
 TEST_P(Form2Summary, LabelsShowTheHeaderByTheSummaryRules) {
     const SummaryCase& c = GetParam();
     const Fixture::TempSave save(SaveImage(c.Stored));
-    LoadedSave.SavePath = save.Path;
+    LoadedSave.Data.SavePath = save.Path;
     Form2 menu;
     menu.Load();
     EXPECT_EQ(Label(&menu, "Label2"), QString::fromLatin1(c.Code));
@@ -181,7 +181,7 @@ class Form2UnknownCode : public Form2Test, public ::testing::WithParamInterface<
 TEST_P(Form2UnknownCode, Form5EndsTheProgramAndTheTitleKeepsItsText) {
     const auto code = static_cast<std::uint8_t>(GetParam());
     const Fixture::TempSave save(SaveImage({code, 2, 7}));
-    LoadedSave.SavePath = save.Path;
+    LoadedSave.Data.SavePath = save.Path;
     Form2 menu;
     menu.Load();
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 1);
@@ -198,10 +198,10 @@ TEST_F(Form2Test, RefreshScenarioSummarySetsCodeTitleAndTurnsOnly) {
     Form2* menu = PickAndLoad(chooser, save);
     ASSERT_NE(menu, nullptr);
     menu->hide(); // as while scenario change is open
-    LoadedSave.ScenarioCode = 2;
-    LoadedSave.TurnsElapsed = 0;
-    LoadedSave.Score = 999;
-    LoadedSave.Year = 1;
+    LoadedSave.Data.ScenarioCode = 2;
+    LoadedSave.Data.TurnsElapsed = 0;
+    LoadedSave.Data.Score = 999;
+    LoadedSave.Data.Year = 1;
     menu->RefreshScenarioSummary();
     EXPECT_EQ(Label(menu, "Label2"), QStringLiteral("2"));
     EXPECT_EQ(Label(menu, "Label7"), ScenarioByCode(2)->Title.toString());
@@ -210,8 +210,8 @@ TEST_F(Form2Test, RefreshScenarioSummarySetsCodeTitleAndTurnsOnly) {
     EXPECT_EQ(Label(menu, "Label4"), QStringLiteral("79"));
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
 
-    LoadedSave.ScenarioCode = 34;
-    LoadedSave.TurnsElapsed = 4;
+    LoadedSave.Data.ScenarioCode = 34;
+    LoadedSave.Data.TurnsElapsed = 4;
     menu->RefreshScenarioSummary();
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 1);
     EXPECT_EQ(Label(menu, "Label2"), QStringLiteral("34"));
@@ -342,8 +342,8 @@ TEST_P(Form2FailedSave, MessageNamesTheFileAndTheEditsStay) {
     Form1 chooser;
     Form2* menu = PickAndLoad(chooser, save);
     ASSERT_NE(menu, nullptr);
-    LoadedSave.ItemCounts[1] = 321;
-    ASSERT_TRUE(RenameFleet(12, QStringLiteral("改名艦隊")).empty());
+    LoadedSave.Data.ItemCounts[1] = 321;
+    ASSERT_TRUE(RenameFleet(LoadedSave.Data, 12, QStringLiteral("改名艦隊")).empty());
     if (GetParam().Remove) {
         ASSERT_TRUE(QFile::remove(save.Path));
     } else {
@@ -355,8 +355,8 @@ TEST_P(Form2FailedSave, MessageNamesTheFileAndTheEditsStay) {
     ASSERT_EQ(ScreenTest::Messages.size(), 1);
     EXPECT_TRUE(ScreenTest::Messages.front().contains(ScreenTest::ChooserShownPath(save.Path)))
         << ScreenTest::Messages.front().toStdString();
-    EXPECT_EQ(LoadedSave.ItemCounts[1], 321);
-    EXPECT_EQ(LoadedSave.Fleet.Name[12].Text().trimmed(), QStringLiteral("改名艦隊"));
+    EXPECT_EQ(LoadedSave.Data.ItemCounts[1], 321);
+    EXPECT_EQ(LoadedSave.Data.Fleet.Name[12].Text().trimmed(), QStringLiteral("改名艦隊"));
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(ScreenTest::EndProgramCalls, 0);
     if (!GetParam().Remove) {

@@ -4,7 +4,7 @@
 
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
-#include "save/LoadedSave.h"
+#include "screens/LoadedSave.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -23,9 +23,8 @@ class Form3Test : public ::testing::Test {
 protected:
     void SetUp() override {
         ScreenTest::Reset();
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
-        LoadedSave.ItemCounts = {11, 22, 33, 44, -7};
+        LoadedSave = OpenSave{};
+        LoadedSave.Data.ItemCounts = {11, 22, 33, 44, -7};
     }
 
     QLineEdit* Box(QWidget* form, int i) { return ScreenTest::Find<QLineEdit>(form, kBoxes[i]); }
@@ -69,7 +68,7 @@ TEST_F(Form3Test, ApplyStoresEachBoxAsItsOwnCount) {
         Box(&form, i)->setText(typed[i]);
     }
     Apply(&form);
-    EXPECT_EQ(LoadedSave.ItemCounts, (Counts{101, 202, 303, 404, 505}));
+    EXPECT_EQ(LoadedSave.Data.ItemCounts, (Counts{101, 202, 303, 404, 505}));
     EXPECT_EQ(Texts(&form), typed);
 }
 
@@ -79,7 +78,7 @@ TEST_F(Form3Test, TypedKeysAreWhatIsStored) {
     box->clear();
     QTest::keyClicks(box, QStringLiteral(" 1234 "));
     Apply(&form);
-    EXPECT_EQ(LoadedSave.ItemCounts[1], 1234);
+    EXPECT_EQ(LoadedSave.Data.ItemCounts[1], 1234);
     EXPECT_EQ(box->text(), QStringLiteral("1234"));
 }
 
@@ -100,7 +99,7 @@ TEST_P(Form3Clamp, StoresTheClampedValueAndShowsIt) {
         Form3 form;
         Box(&form, i)->setText(QString::fromUtf8(c.Text));
         Apply(&form);
-        EXPECT_EQ(LoadedSave.ItemCounts[i], c.Stored) << "count " << i + 1;
+        EXPECT_EQ(LoadedSave.Data.ItemCounts[i], c.Stored) << "count " << i + 1;
         EXPECT_EQ(Box(&form, i)->text(), QString::number(c.Stored));
     }
 }
@@ -131,7 +130,7 @@ class Form3Stop : public Form3Test, public ::testing::WithParamInterface<StopCas
 TEST_P(Form3Stop, KeepsWhatWasStoredBeforeTheBadBox) {
     const StopCase& c = GetParam();
     Form3 form;
-    const Counts before = LoadedSave.ItemCounts;
+    const Counts before = LoadedSave.Data.ItemCounts;
     for (int i = 0; i < 5; ++i) {
         Box(&form, i)->setText(QString::number(1000 + i));
     }
@@ -142,7 +141,7 @@ TEST_P(Form3Stop, KeepsWhatWasStoredBeforeTheBadBox) {
     for (int i = 0; i < c.BadBox; ++i) {
         expected[i] = static_cast<std::int16_t>(1000 + i);
     }
-    EXPECT_EQ(LoadedSave.ItemCounts, expected);
+    EXPECT_EQ(LoadedSave.Data.ItemCounts, expected);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(Box(&form, i)->text(), QString::number(expected[i])) << "box " << i + 1;
     }
@@ -164,7 +163,7 @@ TEST_F(Form3Test, BackStoresNothing) {
     ScreenTest::Find<QPushButton>(&form, QStringLiteral("Command1"))->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Rejected);
-    EXPECT_EQ(LoadedSave.ItemCounts, (Counts{11, 22, 33, 44, -7}));
+    EXPECT_EQ(LoadedSave.Data.ItemCounts, (Counts{11, 22, 33, 44, -7}));
 }
 
 TEST_F(Form3Test, ANewVisitShowsTheCountsStoredByTheLastOne) {
@@ -181,7 +180,7 @@ TEST_F(Form3Test, AppliedCountsReachTheFileAtTheirOffsets) {
     QByteArray image = Fixture::PatternImage();
     WriteS16Le(image, 26819, 5);
     const Fixture::TempSave file(image);
-    Fixture::LoadImage(file);
+    Fixture::LoadImage(LoadedSave, file);
 
     Form3 form;
     EXPECT_EQ(Box(&form, 0)->text(), QStringLiteral("5"));
@@ -190,7 +189,7 @@ TEST_F(Form3Test, AppliedCountsReachTheFileAtTheirOffsets) {
         Box(&form, i)->setText(typed[i]);
     }
     Apply(&form);
-    ASSERT_FALSE(WriteSave().has_value());
+    ASSERT_FALSE(WriteSave(LoadedSave).has_value());
 
     const QByteArray written = file.Read();
     ASSERT_EQ(written.size(), image.size());

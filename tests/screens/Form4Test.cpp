@@ -6,7 +6,7 @@
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
 #include "catalogues/UnitTypeCatalogue.h"
-#include "save/LoadedSave.h"
+#include "screens/LoadedSave.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,20 +27,19 @@ QString NameAt(int position) {
 // One MS record of LoadedSave.
 void PutMs(int n, std::uint8_t platoonNo, std::uint8_t regNo, std::uint8_t unitType,
            std::int16_t ap, std::int16_t exp) {
-    LoadedSave.Ms.PlatoonNo[n] = platoonNo;
-    LoadedSave.Ms.RegNo[n] = regNo;
-    LoadedSave.Ms.UnitType[n] = unitType;
-    LoadedSave.Ms.Ap[n] = ap;
-    LoadedSave.Ms.Exp[n] = exp;
+    LoadedSave.Data.Ms.PlatoonNo[n] = platoonNo;
+    LoadedSave.Data.Ms.RegNo[n] = regNo;
+    LoadedSave.Data.Ms.UnitType[n] = unitType;
+    LoadedSave.Data.Ms.Ap[n] = ap;
+    LoadedSave.Data.Ms.Exp[n] = exp;
 }
 
 class Form4Test : public ::testing::Test {
 protected:
     void SetUp() override {
         ScreenTest::Reset();
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
-        LoadedSave.RecordCursor = 42;
+        LoadedSave = OpenSave{};
+        LoadedSave.Data.RecordCursor = 42;
         for (int n = 0; n < SaveLayout::kMsCount; ++n) {
             PutMs(n, 1, static_cast<std::uint8_t>(n), 0, 10, 20);
         }
@@ -67,7 +66,7 @@ TEST_F(Form4Test, OpensOnRecordZeroWithEveryTypeListedAndTheFocusOnApply) {
     EXPECT_EQ(form.objectName(), QStringLiteral("Form4"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ＭＳデータ変更"));
     EXPECT_EQ(form.size(), QSize(307, 267));
-    EXPECT_EQ(LoadedSave.RecordCursor, 0);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 0);
 
     auto* combo = Get<QComboBox>(&form, "Combo1");
     EXPECT_TRUE(combo->isEditable());
@@ -130,16 +129,16 @@ TEST_F(Form4Test, AnEmptySlotAtOpeningHidesTheEditControlsWithoutAnError) {
 TEST_F(Form4Test, ApplyOnAnEmptySlotChangesAndShowsNothing) {
     Form4 form;
     Next(&form);
-    ASSERT_EQ(LoadedSave.RecordCursor, 1);
+    ASSERT_EQ(LoadedSave.Data.RecordCursor, 1);
     EXPECT_FALSE(EditControlsShown(&form));
-    const MsTable before = LoadedSave.Ms;
+    const MsTable before = LoadedSave.Data.Ms;
     Get<QComboBox>(&form, "Combo1")->setCurrentIndex(9);
     Get<QLineEdit>(&form, "Text1")->setText(QStringLiteral("555"));
     Get<QLineEdit>(&form, "Text2")->setText(QStringLiteral("abc"));
     Apply(&form);
-    EXPECT_EQ(LoadedSave.Ms.UnitType, before.UnitType);
-    EXPECT_EQ(LoadedSave.Ms.Ap, before.Ap);
-    EXPECT_EQ(LoadedSave.Ms.Exp, before.Exp);
+    EXPECT_EQ(LoadedSave.Data.Ms.UnitType, before.UnitType);
+    EXPECT_EQ(LoadedSave.Data.Ms.Ap, before.Ap);
+    EXPECT_EQ(LoadedSave.Data.Ms.Exp, before.Exp);
     EXPECT_EQ(Text(&form, "Text1"), QStringLiteral("555"));
     EXPECT_EQ(Text(&form, "Text2"), QStringLiteral("abc"));
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
@@ -165,7 +164,7 @@ TEST_F(Form4Test, SteppingShowsEachRecordAndTheEditControlsAgain) {
 
     Previous(&form);
     Previous(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 0);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 0);
     EXPECT_TRUE(EditControlsShown(&form));
     EXPECT_EQ(Text(&form, "Combo1"), NameAt(5));
 }
@@ -175,18 +174,18 @@ TEST_F(Form4Test, TheArrowsStopAtBothEndsAndDropUnappliedInput) {
     Get<QComboBox>(&form, "Combo1")->setEditText(QStringLiteral("typed"));
     Get<QLineEdit>(&form, "Text1")->setText(QStringLiteral("999"));
     Previous(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 0);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 0);
     EXPECT_EQ(Text(&form, "Combo1"), NameAt(5));
     EXPECT_EQ(Text(&form, "Text1"), QStringLiteral("100"));
-    EXPECT_EQ(LoadedSave.Ms.Ap[0], 100);
+    EXPECT_EQ(LoadedSave.Data.Ms.Ap[0], 100);
 
     for (int i = 0; i < 209; ++i) {
         Next(&form);
     }
-    ASSERT_EQ(LoadedSave.RecordCursor, 209);
+    ASSERT_EQ(LoadedSave.Data.RecordCursor, 209);
     Get<QLineEdit>(&form, "Text2")->setText(QStringLiteral("1"));
     Next(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 209);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 209);
     EXPECT_EQ(Text(&form, "Label2"), QStringLiteral("209"));
     EXPECT_EQ(Text(&form, "Combo1"), NameAt(74));
     EXPECT_EQ(Text(&form, "Text2"), QStringLiteral("400"));
@@ -199,14 +198,14 @@ TEST_F(Form4Test, ApplyStoresThePickedTypeAndBothValues) {
     Get<QLineEdit>(&form, "Text1")->setText(QStringLiteral("1234"));
     Get<QLineEdit>(&form, "Text2")->setText(QStringLiteral("567"));
     Apply(&form);
-    EXPECT_EQ(LoadedSave.Ms.UnitType[0], 10);
-    EXPECT_EQ(LoadedSave.Ms.Ap[0], 1234);
-    EXPECT_EQ(LoadedSave.Ms.Exp[0], 567);
+    EXPECT_EQ(LoadedSave.Data.Ms.UnitType[0], 10);
+    EXPECT_EQ(LoadedSave.Data.Ms.Ap[0], 1234);
+    EXPECT_EQ(LoadedSave.Data.Ms.Exp[0], 567);
     EXPECT_EQ(Text(&form, "Combo1"), NameAt(9));
     // The other fields and records are untouched.
-    EXPECT_EQ(LoadedSave.Ms.PlatoonNo[0], 3);
-    EXPECT_EQ(LoadedSave.Ms.RegNo[0], 12);
-    EXPECT_EQ(LoadedSave.Ms.Ap[2], -3);
+    EXPECT_EQ(LoadedSave.Data.Ms.PlatoonNo[0], 3);
+    EXPECT_EQ(LoadedSave.Data.Ms.RegNo[0], 12);
+    EXPECT_EQ(LoadedSave.Data.Ms.Ap[2], -3);
 }
 
 TEST_F(Form4Test, ATypedNameIsTakenAndATextThatIsNoNameKeepsTheType) {
@@ -214,13 +213,13 @@ TEST_F(Form4Test, ATypedNameIsTakenAndATextThatIsNoNameKeepsTheType) {
     auto* combo = Get<QComboBox>(&form, "Combo1");
     combo->setEditText(NameAt(66));
     Apply(&form);
-    EXPECT_EQ(LoadedSave.Ms.UnitType[0], 80);
+    EXPECT_EQ(LoadedSave.Data.Ms.UnitType[0], 80);
 
     // A name with a trailing blank, or only part of a name, is no name.
     for (const QString& text : {NameAt(3) + QLatin1Char(' '), NameAt(3).left(4), QString()}) {
         combo->setEditText(text);
         Apply(&form);
-        EXPECT_EQ(LoadedSave.Ms.UnitType[0], 80) << text.toStdString();
+        EXPECT_EQ(LoadedSave.Data.Ms.UnitType[0], 80) << text.toStdString();
         EXPECT_EQ(combo->currentText(), NameAt(66));
     }
 }
@@ -235,9 +234,9 @@ TEST_P(Form4ApFails, KeepsApAndExpButStoresTheType) {
     Get<QLineEdit>(&form, "Text1")->setText(QString::fromUtf8(GetParam()));
     Get<QLineEdit>(&form, "Text2")->setText(QStringLiteral("77"));
     Apply(&form);
-    EXPECT_EQ(LoadedSave.Ms.UnitType[0], 23);
-    EXPECT_EQ(LoadedSave.Ms.Ap[0], 100);
-    EXPECT_EQ(LoadedSave.Ms.Exp[0], 50);
+    EXPECT_EQ(LoadedSave.Data.Ms.UnitType[0], 23);
+    EXPECT_EQ(LoadedSave.Data.Ms.Ap[0], 100);
+    EXPECT_EQ(LoadedSave.Data.Ms.Exp[0], 50);
     EXPECT_EQ(Text(&form, "Combo1"), NameAt(20));
     EXPECT_EQ(Text(&form, "Text1"), QStringLiteral("100"));
     EXPECT_EQ(Text(&form, "Text2"), QStringLiteral("50"));
@@ -253,9 +252,9 @@ TEST_F(Form4Test, AnExpThatFailsKeepsTheExpOnly) {
     Get<QLineEdit>(&form, "Text1")->setText(QStringLiteral("12345"));
     Get<QLineEdit>(&form, "Text2")->setText(QStringLiteral("x"));
     Apply(&form);
-    EXPECT_EQ(LoadedSave.Ms.UnitType[0], 1);
-    EXPECT_EQ(LoadedSave.Ms.Ap[0], 9999);
-    EXPECT_EQ(LoadedSave.Ms.Exp[0], 50);
+    EXPECT_EQ(LoadedSave.Data.Ms.UnitType[0], 1);
+    EXPECT_EQ(LoadedSave.Data.Ms.Ap[0], 9999);
+    EXPECT_EQ(LoadedSave.Data.Ms.Exp[0], 50);
     EXPECT_EQ(Text(&form, "Text1"), QStringLiteral("9999"));
     EXPECT_EQ(Text(&form, "Text2"), QStringLiteral("50"));
 }
@@ -274,11 +273,11 @@ class Form4Alias : public Form4Test, public ::testing::WithParamInterface<AliasC
 
 TEST_P(Form4Alias, ShowsTheEntryAndApplyStoresItsCode) {
     const AliasCase& c = GetParam();
-    LoadedSave.Ms.UnitType[0] = c.Read;
+    LoadedSave.Data.Ms.UnitType[0] = c.Read;
     Form4 form;
     EXPECT_EQ(Text(&form, "Combo1"), NameAt(c.Position));
     Apply(&form);
-    EXPECT_EQ(LoadedSave.Ms.UnitType[0], c.Written);
+    EXPECT_EQ(LoadedSave.Data.Ms.UnitType[0], c.Written);
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
 }
 
@@ -288,8 +287,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, Form4Alias,
                                            AliasCase{6, 6, 6}, AliasCase{90, 74, 90}));
 
 TEST_F(Form4Test, AnUnknownCodeBringsUpForm5AndTheListKeepsItsText) {
-    LoadedSave.Ms.UnitType[2] = 52;
-    LoadedSave.Ms.UnitType[3] = 254;
+    LoadedSave.Data.Ms.UnitType[2] = 52;
+    LoadedSave.Data.Ms.UnitType[3] = 254;
     Form4 form;
     Next(&form); // empty slot: no error
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
@@ -306,7 +305,7 @@ TEST_F(Form4Test, AnUnknownCodeBringsUpForm5AndTheListKeepsItsText) {
 }
 
 TEST_F(Form4Test, AnUnknownCodeAtOpeningAndAfterApply) {
-    LoadedSave.Ms.UnitType[0] = 89;
+    LoadedSave.Data.Ms.UnitType[0] = 89;
     Form4 form;
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 1);
     EXPECT_EQ(Text(&form, "Combo1"), QStringLiteral("ＭＳ名の一覧"));
@@ -315,8 +314,8 @@ TEST_F(Form4Test, AnUnknownCodeAtOpeningAndAfterApply) {
     Get<QLineEdit>(&form, "Text1")->setText(QStringLiteral("5"));
     Apply(&form);
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 2);
-    EXPECT_EQ(LoadedSave.Ms.UnitType[0], 89);
-    EXPECT_EQ(LoadedSave.Ms.Ap[0], 5);
+    EXPECT_EQ(LoadedSave.Data.Ms.UnitType[0], 89);
+    EXPECT_EQ(LoadedSave.Data.Ms.Ap[0], 5);
     EXPECT_EQ(Text(&form, "Text1"), QStringLiteral("5"));
 }
 
@@ -327,13 +326,13 @@ TEST_F(Form4Test, BackStoresNothingAndKeepsTheCursor) {
     Next(&form);
     Get<QComboBox>(&form, "Combo1")->setCurrentIndex(0);
     Get<QLineEdit>(&form, "Text1")->setText(QStringLiteral("1"));
-    const MsTable before = LoadedSave.Ms;
+    const MsTable before = LoadedSave.Data.Ms;
     Click(&form, "Command2");
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Rejected);
-    EXPECT_EQ(LoadedSave.Ms.UnitType, before.UnitType);
-    EXPECT_EQ(LoadedSave.Ms.Ap, before.Ap);
-    EXPECT_EQ(LoadedSave.RecordCursor, 2);
+    EXPECT_EQ(LoadedSave.Data.Ms.UnitType, before.UnitType);
+    EXPECT_EQ(LoadedSave.Data.Ms.Ap, before.Ap);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 2);
 }
 
 TEST_F(Form4Test, AppliedValuesReachTheFileAtTheRecordsOffsets) {
@@ -345,19 +344,19 @@ TEST_F(Form4Test, AppliedValuesReachTheFileAtTheRecordsOffsets) {
     WriteU8(image, record3 + 4, 7); // alias code
     WriteU8(image, 18385 + 16 * 4 + 4, 255);
     const Fixture::TempSave file(image);
-    Fixture::LoadImage(file);
+    Fixture::LoadImage(LoadedSave, file);
 
     Form4 form;
     for (int i = 0; i < 3; ++i) {
         Next(&form);
     }
-    ASSERT_EQ(LoadedSave.RecordCursor, 3);
+    ASSERT_EQ(LoadedSave.Data.RecordCursor, 3);
     Get<QLineEdit>(&form, "Text1")->setText(QStringLiteral("10001"));
     Get<QLineEdit>(&form, "Text2")->setText(QStringLiteral("-4"));
     Apply(&form);
     Next(&form); // record 4 is empty: apply does nothing
     Apply(&form);
-    ASSERT_FALSE(WriteSave().has_value());
+    ASSERT_FALSE(WriteSave(LoadedSave).has_value());
 
     const QByteArray written = file.Read();
     ASSERT_EQ(written.size(), image.size());

@@ -6,7 +6,7 @@
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
 #include "catalogues/ShipTypeCatalogue.h"
-#include "save/LoadedSave.h"
+#include "screens/LoadedSave.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,19 +25,18 @@ QString ShipName(std::uint8_t code) {
 }
 
 void PutShip(int n, std::uint8_t regNo, std::uint8_t shipType, std::int16_t ap, std::int16_t exp) {
-    LoadedSave.Battleship.RegNo[n] = regNo;
-    LoadedSave.Battleship.ShipType[n] = shipType;
-    LoadedSave.Battleship.Ap[n] = ap;
-    LoadedSave.Battleship.Exp[n] = exp;
+    LoadedSave.Data.Battleship.RegNo[n] = regNo;
+    LoadedSave.Data.Battleship.ShipType[n] = shipType;
+    LoadedSave.Data.Battleship.Ap[n] = ap;
+    LoadedSave.Data.Battleship.Exp[n] = exp;
 }
 
 class Form6Test : public ::testing::Test {
 protected:
     void SetUp() override {
         ScreenTest::Reset();
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
-        LoadedSave.RecordCursor = 13;
+        LoadedSave = OpenSave{};
+        LoadedSave.Data.RecordCursor = 13;
         for (int n = 0; n < SaveLayout::kBattleshipCount; ++n) {
             PutShip(n, static_cast<std::uint8_t>(100 + n), static_cast<std::uint8_t>(n % 12),
                     static_cast<std::int16_t>(1000 + n), static_cast<std::int16_t>(n));
@@ -57,7 +56,7 @@ TEST_F(Form6Test, OpensOnRecordZeroWithTheTwelveTypesAndTheFocusOnTheList) {
     EXPECT_EQ(form.objectName(), QStringLiteral("Form6"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("戦艦データ変更"));
     EXPECT_EQ(form.size(), QSize(276, 252));
-    EXPECT_EQ(LoadedSave.RecordCursor, 0);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 0);
 
     QComboBox* combo = Combo(&form);
     EXPECT_TRUE(combo->isEditable());
@@ -109,25 +108,25 @@ TEST_F(Form6Test, AnEmptyRecordZeroAtOpeningHidesTheEditControlsWithoutAnError) 
 TEST_F(Form6Test, TheArrowsReachEveryRecordAndStopAtBothEnds) {
     Form6 form;
     Previous(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 0);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 0);
     EXPECT_EQ(Label2(&form), QStringLiteral("5"));
     for (int n = 1; n < 20; ++n) {
         Next(&form);
-        ASSERT_EQ(LoadedSave.RecordCursor, n);
-        EXPECT_EQ(Label2(&form), QString::number(LoadedSave.Battleship.RegNo[n]));
+        ASSERT_EQ(LoadedSave.Data.RecordCursor, n);
+        EXPECT_EQ(Label2(&form), QString::number(LoadedSave.Data.Battleship.RegNo[n]));
         EXPECT_EQ(EditControlsShown(&form), n != 2) << "record " << n;
     }
     Box(&form, "Text1")->setText(QStringLiteral("1"));
     Next(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 19);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 19);
     EXPECT_EQ(Label2(&form), QStringLiteral("119"));
     EXPECT_EQ(Box(&form, "Text1")->text(), QStringLiteral("1019"));
     EXPECT_EQ(Combo(&form)->currentText(), ShipName(7));
-    EXPECT_EQ(LoadedSave.Battleship.Ap[19], 1019);
+    EXPECT_EQ(LoadedSave.Data.Battleship.Ap[19], 1019);
     for (int n = 18; n >= 0; --n) {
         Previous(&form);
-        ASSERT_EQ(LoadedSave.RecordCursor, n);
-        EXPECT_EQ(Label2(&form), QString::number(LoadedSave.Battleship.RegNo[n]));
+        ASSERT_EQ(LoadedSave.Data.RecordCursor, n);
+        EXPECT_EQ(Label2(&form), QString::number(LoadedSave.Data.Battleship.RegNo[n]));
     }
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
 }
@@ -140,14 +139,14 @@ TEST_F(Form6Test, AnEmptySlotKeepsTheListTextAndApplyDoesNothing) {
     EXPECT_EQ(Label2(&form), QStringLiteral("7"));
     EXPECT_EQ(Combo(&form)->currentText(), ShipName(1));
 
-    const BattleshipTable before = LoadedSave.Battleship;
+    const BattleshipTable before = LoadedSave.Data.Battleship;
     Combo(&form)->setCurrentIndex(4);
     Box(&form, "Text1")->setText(QStringLiteral("2"));
     Box(&form, "Text2")->setText(QStringLiteral("zz"));
     Apply(&form);
-    EXPECT_EQ(LoadedSave.Battleship.ShipType, before.ShipType);
-    EXPECT_EQ(LoadedSave.Battleship.Ap, before.Ap);
-    EXPECT_EQ(LoadedSave.Battleship.Exp, before.Exp);
+    EXPECT_EQ(LoadedSave.Data.Battleship.ShipType, before.ShipType);
+    EXPECT_EQ(LoadedSave.Data.Battleship.Ap, before.Ap);
+    EXPECT_EQ(LoadedSave.Data.Battleship.Exp, before.Exp);
     EXPECT_EQ(Box(&form, "Text2")->text(), QStringLiteral("zz"));
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
 
@@ -162,10 +161,10 @@ TEST_F(Form6Test, ApplyStoresThePickedTypeAndBothValues) {
     Box(&form, "Text1")->setText(QStringLiteral("4321"));
     Box(&form, "Text2")->setText(QStringLiteral("321"));
     Apply(&form);
-    EXPECT_EQ(LoadedSave.Battleship.ShipType[0], 11);
-    EXPECT_EQ(LoadedSave.Battleship.Ap[0], 4321);
-    EXPECT_EQ(LoadedSave.Battleship.Exp[0], 321);
-    EXPECT_EQ(LoadedSave.Battleship.RegNo[0], 5);
+    EXPECT_EQ(LoadedSave.Data.Battleship.ShipType[0], 11);
+    EXPECT_EQ(LoadedSave.Data.Battleship.Ap[0], 4321);
+    EXPECT_EQ(LoadedSave.Data.Battleship.Exp[0], 321);
+    EXPECT_EQ(LoadedSave.Data.Battleship.RegNo[0], 5);
     EXPECT_EQ(Combo(&form)->currentText(), ShipName(11));
 }
 
@@ -176,12 +175,12 @@ TEST_F(Form6Test, ATextThatIsNoNameKeepsTheTypeAndShowsItsNameAgain) {
                                 ShipName(5).left(3), QString()}) {
         combo->setEditText(text);
         Apply(&form);
-        EXPECT_EQ(LoadedSave.Battleship.ShipType[0], 3) << text.toStdString();
+        EXPECT_EQ(LoadedSave.Data.Battleship.ShipType[0], 3) << text.toStdString();
         EXPECT_EQ(combo->currentText(), ShipName(3));
     }
     combo->setEditText(ShipName(5));
     Apply(&form);
-    EXPECT_EQ(LoadedSave.Battleship.ShipType[0], 5);
+    EXPECT_EQ(LoadedSave.Data.Battleship.ShipType[0], 5);
 }
 
 TEST_F(Form6Test, LettersInTheApBoxStoreOnlyThePickedType) {
@@ -190,9 +189,9 @@ TEST_F(Form6Test, LettersInTheApBoxStoreOnlyThePickedType) {
     Box(&form, "Text1")->setText(QStringLiteral("abc"));
     Box(&form, "Text2")->setText(QStringLiteral("10"));
     Apply(&form);
-    EXPECT_EQ(LoadedSave.Battleship.ShipType[0], 8);
-    EXPECT_EQ(LoadedSave.Battleship.Ap[0], 800);
-    EXPECT_EQ(LoadedSave.Battleship.Exp[0], 40);
+    EXPECT_EQ(LoadedSave.Data.Battleship.ShipType[0], 8);
+    EXPECT_EQ(LoadedSave.Data.Battleship.Ap[0], 800);
+    EXPECT_EQ(LoadedSave.Data.Battleship.Exp[0], 40);
     EXPECT_EQ(Box(&form, "Text1")->text(), QStringLiteral("800"));
     EXPECT_EQ(Box(&form, "Text2")->text(), QStringLiteral("40"));
     EXPECT_TRUE(ScreenTest::Messages.isEmpty());
@@ -204,9 +203,9 @@ TEST_F(Form6Test, AnExpThatFailsKeepsTheExpOnly) {
     Box(&form, "Text1")->setText(QStringLiteral("-7"));
     Box(&form, "Text2")->setText(QStringLiteral("32768"));
     Apply(&form);
-    EXPECT_EQ(LoadedSave.Battleship.ShipType[0], 0);
-    EXPECT_EQ(LoadedSave.Battleship.Ap[0], 0);
-    EXPECT_EQ(LoadedSave.Battleship.Exp[0], 40);
+    EXPECT_EQ(LoadedSave.Data.Battleship.ShipType[0], 0);
+    EXPECT_EQ(LoadedSave.Data.Battleship.Ap[0], 0);
+    EXPECT_EQ(LoadedSave.Data.Battleship.Exp[0], 40);
     EXPECT_EQ(Box(&form, "Text1")->text(), QStringLiteral("0"));
     EXPECT_EQ(Box(&form, "Text2")->text(), QStringLiteral("40"));
 }
@@ -224,8 +223,8 @@ TEST_F(Form6Test, ACodeWithoutAShipTypeBringsUpForm5) {
     Box(&form, "Text1")->setText(QStringLiteral("1"));
     Apply(&form);
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 2);
-    EXPECT_EQ(LoadedSave.Battleship.ShipType[0], 12);
-    EXPECT_EQ(LoadedSave.Battleship.Ap[0], 1);
+    EXPECT_EQ(LoadedSave.Data.Battleship.ShipType[0], 12);
+    EXPECT_EQ(LoadedSave.Data.Battleship.Ap[0], 1);
 
     Next(&form);
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 3);
@@ -239,13 +238,13 @@ TEST_F(Form6Test, BackStoresNothingAndKeepsTheCursor) {
     Next(&form);
     Combo(&form)->setCurrentIndex(9);
     Box(&form, "Text1")->setText(QStringLiteral("1"));
-    const BattleshipTable before = LoadedSave.Battleship;
+    const BattleshipTable before = LoadedSave.Data.Battleship;
     Click(&form, "Command1");
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Rejected);
-    EXPECT_EQ(LoadedSave.Battleship.ShipType, before.ShipType);
-    EXPECT_EQ(LoadedSave.Battleship.Ap, before.Ap);
-    EXPECT_EQ(LoadedSave.RecordCursor, 1);
+    EXPECT_EQ(LoadedSave.Data.Battleship.ShipType, before.ShipType);
+    EXPECT_EQ(LoadedSave.Data.Battleship.Ap, before.Ap);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 1);
 }
 
 TEST_F(Form6Test, AppliedValuesReachTheFileAtTheRecordsOffsets) {
@@ -256,18 +255,18 @@ TEST_F(Form6Test, AppliedValuesReachTheFileAtTheRecordsOffsets) {
     }
     const std::size_t record17 = 21747 + 16 * 17;
     const Fixture::TempSave file(image);
-    Fixture::LoadImage(file);
+    Fixture::LoadImage(LoadedSave, file);
 
     Form6 form;
     for (int i = 0; i < 17; ++i) {
         Next(&form);
     }
-    ASSERT_EQ(LoadedSave.RecordCursor, 17);
+    ASSERT_EQ(LoadedSave.Data.RecordCursor, 17);
     Combo(&form)->setCurrentIndex(2);
     Box(&form, "Text1")->setText(QStringLiteral("10000"));
     Box(&form, "Text2")->setText(QStringLiteral("2000"));
     Apply(&form);
-    ASSERT_FALSE(WriteSave().has_value());
+    ASSERT_FALSE(WriteSave(LoadedSave).has_value());
 
     QByteArray expected = image;
     WriteU8(expected, record17 + 2, 2);

@@ -10,8 +10,8 @@
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/StatusWords.h"
 #include "catalogues/UnitTypeCatalogue.h"
-#include "save/LoadedSave.h"
-#include "save/SaveLayout.h"
+#include "format/SaveLayout.h"
+#include "screens/LoadedSave.h"
 #include "screens/ScreenTexts.h"
 
 #include <QApplication>
@@ -189,16 +189,16 @@ TEST_F(Form7Test, ShowsEveryFieldOfThePlatoonOnScreen) {
                {0, 255, -17, 36, 0, 11, 100, kEmptySlot, 101, 16, QStringLiteral("ブルー小隊")});
     PutPlatoon(image, {1, 0, 0, 32767, kEmptySlot, 3, 6, 7, 8, 4117, QStringLiteral("Red")});
     Load(image);
-    LoadedSave.RecordCursor = 9;
+    LoadedSave.Data.RecordCursor = 9;
 
     Form7 form;
-    EXPECT_EQ(LoadedSave.RecordCursor, 0);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 0);
     EXPECT_EQ(Shown(&form),
               Expected(Padded(QStringLiteral("ブルー小隊")), QStringLiteral("-17"),
                        QStringLiteral("36"), QStringLiteral("255"), QStringLiteral("搭乗中"),
                        Ship(11), Unit(6), kDashes, Unit(74), QStringLiteral("未行動")));
     Next(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 1);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 1);
     EXPECT_EQ(Shown(&form),
               Expected(Padded(QStringLiteral("Red")), QStringLiteral("0"), QStringLiteral("32767"),
                        QStringLiteral("0"), QStringLiteral("未搭乗"), Ship(3), Unit(6), Unit(7),
@@ -236,23 +236,23 @@ TEST_F(Form7Test, NextStopsBeforeAnEntryWithoutPlatoon) {
     Load(PlatoonImage(5));
     Form7 form;
     Next(&form, 4);
-    EXPECT_EQ(LoadedSave.RecordCursor, 4);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 4);
     Text1(&form)->setText(QStringLiteral("not applied"));
     Next(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 4);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 4);
     EXPECT_EQ(Text1(&form)->text(), Padded(PlatoonName(4)));
     Next(&form, 3);
-    EXPECT_EQ(LoadedSave.RecordCursor, 4);
-    EXPECT_EQ(LoadedSave.Platoon.Name[4].Text(), Padded(PlatoonName(4)));
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 4);
+    EXPECT_EQ(LoadedSave.Data.Platoon.Name[4].Text(), Padded(PlatoonName(4)));
 }
 
 TEST_F(Form7Test, NextStopsAtTheLastPlatoon) {
     Load(PlatoonImage());
     Form7 form;
     Next(&form, 69);
-    EXPECT_EQ(LoadedSave.RecordCursor, 69);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 69);
     Next(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 69);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 69);
     EXPECT_EQ(Shown(&form),
               Expected(Padded(PlatoonName(69)), QStringLiteral("690"), QStringLiteral("-69"),
                        QStringLiteral("70"), QStringLiteral("未搭乗"), Ship(9 % 12), Unit(207 % 75),
@@ -263,13 +263,13 @@ TEST_F(Form7Test, PreviousAtTheFirstPlatoonShowsItAfresh) {
     Load(PlatoonImage());
     Form7 form;
     Text1(&form)->setText(QStringLiteral("not applied"));
-    LoadedSave.Platoon.X[0] = 99;
+    LoadedSave.Data.Platoon.X[0] = 99;
     Previous(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 0);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 0);
     EXPECT_EQ(Text1(&form)->text(), Padded(PlatoonName(0)));
     EXPECT_EQ(ScreenTest::Find<QLabel>(&form, QStringLiteral("Label1_3"))->text(),
               QStringLiteral("99"));
-    EXPECT_EQ(LoadedSave.Platoon.Name[0].Text(), Padded(PlatoonName(0)));
+    EXPECT_EQ(LoadedSave.Data.Platoon.Name[0].Text(), Padded(PlatoonName(0)));
 }
 
 // Platoon 0 is shown on opening even when it holds no platoon; "←" goes back
@@ -283,9 +283,9 @@ TEST_F(Form7Test, EmptyFirstEntryIsShownWithDashesAndReachedBack) {
                                      QStringLiteral("0"), QStringLiteral("未搭乗"), kDashes,
                                      kDashes, kDashes, kDashes, QStringLiteral("行動終了")));
     Next(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 1);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 1);
     Previous(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 0);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 0);
     EXPECT_EQ(ScreenTest::Find<QLabel>(&form, QStringLiteral("Label1_10"))->text(), kDashes);
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
 }
@@ -303,9 +303,9 @@ TEST_F(Form7Test, BackLeavesTheScreenAndKeepsAppliedRenames) {
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(form.result(), QDialog::Rejected);
     }
-    EXPECT_EQ(LoadedSave.Platoon.Name[2].Text(), Padded(QStringLiteral("Ｇ小隊")));
+    EXPECT_EQ(LoadedSave.Data.Platoon.Name[2].Text(), Padded(QStringLiteral("Ｇ小隊")));
     Form7 again;
-    EXPECT_EQ(LoadedSave.RecordCursor, 0);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 0);
     Next(&again, 2);
     EXPECT_EQ(Text1(&again)->text(), Padded(QStringLiteral("Ｇ小隊")));
     EXPECT_EQ(File->Read(), before);
@@ -323,13 +323,13 @@ TEST_F(Form7Test, SharedRecordTakesTheLastRenameOfEitherScreen) {
         Next(&form, 63);
         Rename(&form, QStringLiteral("ＡＢ"));
     }
-    EXPECT_EQ(LoadedSave.Fleet.Name[3].Text(), Padded(QStringLiteral("ＡＢ")));
+    EXPECT_EQ(LoadedSave.Data.Fleet.Name[3].Text(), Padded(QStringLiteral("ＡＢ")));
     {
         Form8 fleets;
         Next(&fleets, 3);
-        ASSERT_EQ(LoadedSave.RecordCursor, 3);
+        ASSERT_EQ(LoadedSave.Data.RecordCursor, 3);
         EXPECT_EQ(Text1(&fleets)->text(), Padded(QStringLiteral("ＡＢ")));
-        WriteSave();
+        WriteSave(LoadedSave);
         EXPECT_EQ(nameBytes(), sjis("\x82\x60\x82\x61"));
         Rename(&fleets, QStringLiteral("ＣＤ"));
     }
@@ -337,15 +337,15 @@ TEST_F(Form7Test, SharedRecordTakesTheLastRenameOfEitherScreen) {
         Form7 form;
         Next(&form, 63);
         EXPECT_EQ(Text1(&form)->text(), Padded(QStringLiteral("ＣＤ")));
-        WriteSave();
+        WriteSave(LoadedSave);
         EXPECT_EQ(nameBytes(), sjis("\x82\x62\x82\x63"));
         Rename(&form, QStringLiteral("Ｅ"));
     }
-    WriteSave();
+    WriteSave(LoadedSave);
     EXPECT_EQ(nameBytes(), sjis("\x82\x64"));
-    LoadImage(*File);
-    EXPECT_EQ(LoadedSave.Platoon.Name[63].Text(), Padded(QStringLiteral("Ｅ")));
-    EXPECT_EQ(LoadedSave.Fleet.Name[3].Text(), Padded(QStringLiteral("Ｅ")));
+    LoadImage(LoadedSave, *File);
+    EXPECT_EQ(LoadedSave.Data.Platoon.Name[63].Text(), Padded(QStringLiteral("Ｅ")));
+    EXPECT_EQ(LoadedSave.Data.Fleet.Name[3].Text(), Padded(QStringLiteral("Ｅ")));
 }
 
 // Names whose bytes do not decode cleanly go back to the file as they were,
@@ -358,7 +358,7 @@ TEST_F(Form7Test, NameThatDoesNotDecodeSurvivesASaveUnrenamed) {
         image.replace(static_cast<qsizetype>(PlatoonField(platoon, kPlatoonName)), 18, odd);
     }
     Load(image);
-    ASSERT_FALSE(LoadedSave.Platoon.Name[2].DecodesCleanly());
+    ASSERT_FALSE(LoadedSave.Data.Platoon.Name[2].DecodesCleanly());
     {
         Form7 form;
         Next(&form, 62);
@@ -369,7 +369,7 @@ TEST_F(Form7Test, NameThatDoesNotDecodeSurvivesASaveUnrenamed) {
         Form8 fleets;
         Next(&fleets, 2);
     }
-    WriteSave();
+    WriteSave(LoadedSave);
     const QByteArray saved = File->Read();
     EXPECT_EQ(NameBytesAt(saved, PlatoonField(2, kPlatoonName)), odd);
     EXPECT_EQ(NameBytesAt(saved, PlatoonField(61, kPlatoonName)), odd);
@@ -415,7 +415,7 @@ TEST_F(Form7Test, UnchangedNameThatDoesNotDecodeIsAcceptedAndAnEditOfItRefused) 
 
         Rename(form.get(), shown.trimmed()); // the same name, its padding left off
         EXPECT_EQ(ScreenTest::Messages.size(), 1);
-        WriteSave();
+        WriteSave(LoadedSave);
         EXPECT_EQ(NameBytesAt(File->Read(), PlatoonField(61, kPlatoonName)), odd);
         EXPECT_EQ(NameBytesAt(File->Read(), FleetField(1, kFleetName)), odd);
     }
@@ -494,7 +494,7 @@ TEST_F(Form7Test, UnknownShipOrUnitTypeCallsUpForm5AtItsStep) {
                            c.Ship, c.Member1, c.Member2, c.Member3, QStringLiteral("行動終了")));
         // The same steps on "←" back from the next platoon.
         Next(&form);
-        ASSERT_EQ(LoadedSave.RecordCursor, 2);
+        ASSERT_EQ(LoadedSave.Data.RecordCursor, 2);
         Previous(&form);
         EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 2 * c.Form5Shown);
     }

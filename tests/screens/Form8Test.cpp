@@ -8,8 +8,8 @@
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
 #include "catalogues/StatusWords.h"
-#include "save/LoadedSave.h"
-#include "save/SaveLayout.h"
+#include "format/SaveLayout.h"
+#include "screens/LoadedSave.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -184,16 +184,16 @@ TEST_F(Form8Test, ShowsEveryFieldOfTheFleetOnScreen) {
     PutFleet(image, {1, 0, 0, 32767, 70, 254, 0, 17, QStringLiteral("Escort")});
     PutName(image, PlatoonField(69, kPlatoonName), QStringLiteral("最後の小隊"));
     Load(image);
-    LoadedSave.RecordCursor = 12;
+    LoadedSave.Data.RecordCursor = 12;
 
     Form8 form;
-    EXPECT_EQ(LoadedSave.RecordCursor, 0);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 0);
     EXPECT_EQ(Shown(&form),
               Expected(Padded(QStringLiteral("旗艦ヴェルナ")), QStringLiteral("1200"),
                        QStringLiteral("-3"), QStringLiteral("-5"), QStringLiteral("基地内"),
                        Padded(PlatoonName(2)), kDashes, Padded(QStringLiteral("最後の小隊"))));
     Next(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 1);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 1);
     EXPECT_EQ(Shown(&form),
               Expected(Padded(QStringLiteral("Escort")), QStringLiteral("0"),
                        QStringLiteral("32767"), QStringLiteral("0"), QStringLiteral("未行動"),
@@ -218,13 +218,13 @@ TEST_F(Form8Test, StatusWithoutWordKeepsTheWordShownBefore) {
     const char* const words[] = {"基地内", "基地内", "未行動", "未行動", "行動終了", "基地内"};
     for (const char* word : words) {
         Next(&form);
-        EXPECT_EQ(StatusShown(&form), QString::fromUtf8(word)) << int{LoadedSave.RecordCursor};
+        EXPECT_EQ(StatusShown(&form), QString::fromUtf8(word)) << int{LoadedSave.Data.RecordCursor};
     }
     Previous(&form, 2);
-    EXPECT_EQ(LoadedSave.RecordCursor, 4);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 4);
     EXPECT_EQ(StatusShown(&form), QStringLiteral("行動終了"));
     Previous(&form, 2);
-    EXPECT_EQ(LoadedSave.RecordCursor, 2);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 2);
     EXPECT_EQ(StatusShown(&form), QStringLiteral("未行動"));
 }
 
@@ -249,23 +249,23 @@ TEST_F(Form8Test, NextStopsBeforeAnEntryWithoutFleet) {
     Load(FleetImage(3));
     Form8 form;
     Next(&form, 2);
-    EXPECT_EQ(LoadedSave.RecordCursor, 2);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 2);
     Text1(&form)->setText(QStringLiteral("not applied"));
     Next(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 2);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 2);
     EXPECT_EQ(Text1(&form)->text(), Padded(FleetName(2)));
     Next(&form, 5);
-    EXPECT_EQ(LoadedSave.RecordCursor, 2);
-    EXPECT_EQ(LoadedSave.Fleet.Name[2].Text(), Padded(FleetName(2)));
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 2);
+    EXPECT_EQ(LoadedSave.Data.Fleet.Name[2].Text(), Padded(FleetName(2)));
 }
 
 TEST_F(Form8Test, NextStopsAtTheLastFleet) {
     Load(FleetImage());
     Form8 form;
     Next(&form, 19);
-    EXPECT_EQ(LoadedSave.RecordCursor, 19);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 19);
     Next(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 19);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 19);
     EXPECT_EQ(Shown(&form),
               Expected(Padded(FleetName(19)), QStringLiteral("57"), QStringLiteral("-19"),
                        QStringLiteral("119"), QStringLiteral("基地内"), Padded(PlatoonName(57)),
@@ -281,17 +281,17 @@ TEST_F(Form8Test, PreviousAtTheFirstFleetShowsItAfresh) {
                                      QStringLiteral("-1"), QStringLiteral("行動終了"), kDashes,
                                      kDashes, kDashes));
     Text1(&form)->setText(QStringLiteral("not applied"));
-    LoadedSave.Fleet.Y[0] = -40;
+    LoadedSave.Data.Fleet.Y[0] = -40;
     Previous(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 0);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 0);
     EXPECT_EQ(Text1(&form)->text(), Padded(QString()));
     EXPECT_EQ(ScreenTest::Find<QLabel>(&form, QStringLiteral("Label1_4"))->text(),
               QStringLiteral("-40"));
     // "←" makes no test for an entry without fleet.
     Next(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 1);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 1);
     Previous(&form);
-    EXPECT_EQ(LoadedSave.RecordCursor, 0);
+    EXPECT_EQ(LoadedSave.Data.RecordCursor, 0);
 }
 
 // Fleet 0 is the record of platoon 60: its name at 12355 + 20 = 9235 + 52 * 60
@@ -306,28 +306,28 @@ TEST_F(Form8Test, RenameReachesTheFileOnSave) {
         Next(&form, 10);
         Rename(&form, QStringLiteral("Ｘ艦隊"));
     }
-    EXPECT_EQ(LoadedSave.Platoon.Name[60].Text(), Padded(QStringLiteral("ＡＢ")));
+    EXPECT_EQ(LoadedSave.Data.Platoon.Name[60].Text(), Padded(QStringLiteral("ＡＢ")));
     for (int i = 0; i < kPlatoonCount; ++i) {
         if (i != 60) {
-            EXPECT_EQ(LoadedSave.Platoon.Name[i].Text(),
+            EXPECT_EQ(LoadedSave.Data.Platoon.Name[i].Text(),
                       Padded(i >= 60 ? FleetName(i - 60) : PlatoonName(i)));
         }
     }
     {
         Form7 platoons;
         Click(&platoons, "Command4", 60);
-        ASSERT_EQ(LoadedSave.RecordCursor, 60);
+        ASSERT_EQ(LoadedSave.Data.RecordCursor, 60);
         EXPECT_EQ(Text1(&platoons)->text(), Padded(QStringLiteral("ＡＢ")));
     }
     EXPECT_EQ(File->Read(), before);
-    WriteSave();
+    WriteSave(LoadedSave);
     const QByteArray saved = File->Read();
     EXPECT_EQ(NameBytesAt(saved, 12375), QByteArray("\x82\x60\x82\x61").leftJustified(18, ' '));
     EXPECT_EQ(NameBytesAt(saved, 12895),
               QByteArray("\x82\x77\x8a\xcd\x91\xe0").leftJustified(18, ' '));
-    LoadImage(*File);
-    EXPECT_EQ(LoadedSave.Platoon.Name[60].Text(), Padded(QStringLiteral("ＡＢ")));
-    EXPECT_EQ(LoadedSave.Fleet.Name[10].Text(), Padded(QStringLiteral("Ｘ艦隊")));
+    LoadImage(LoadedSave, *File);
+    EXPECT_EQ(LoadedSave.Data.Platoon.Name[60].Text(), Padded(QStringLiteral("ＡＢ")));
+    EXPECT_EQ(LoadedSave.Data.Fleet.Name[10].Text(), Padded(QStringLiteral("Ｘ艦隊")));
 }
 
 // A platoon renamed on the platoon screen shows its new name here, saved or

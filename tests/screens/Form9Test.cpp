@@ -7,10 +7,10 @@
 #include "ScreenTestSupport.h"
 #include "SeamsGuard.h"
 #include "catalogues/ScenarioCatalogue.h"
-#include "save/BinaryFile.h"
-#include "save/LoadedSave.h"
+#include "files/BinaryFile.h"
 #include "scenario/ScenarioSnapshot.h"
 #include "screens/Form2.h"
+#include "screens/LoadedSave.h"
 #include "screens/SnapshotCapture.h"
 
 #include <QApplication>
@@ -38,16 +38,16 @@ QString Title(int position) {
 class Form9Test : public ::testing::Test {
 protected:
     SeamsGuard SeamsAsFound;
+    SeamGuard<QString> SnapshotsAsFound{SnapshotFolderSeam()};
 
     void SetUp() override {
         ScreenTest::Reset();
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
+        LoadedSave = OpenSave{};
         // Snapshot files are looked up in the working directory first; the
         // editor's own snapshot folder is an empty one of the test's.
         OldCurrent = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(Snapshots.path()));
-        Seams().SnapshotFolder = OwnSnapshots.path();
+        SnapshotFolderSeam() = OwnSnapshots.path();
     }
     void TearDown() override { QDir::setCurrent(OldCurrent); }
 
@@ -61,7 +61,7 @@ protected:
         WriteU8(image, 1, 5);
         Save.Write(image);
         Original = image;
-        LoadImage(Save);
+        LoadImage(LoadedSave, Save);
     }
 
     // Opens scenario change by the main menu's 「シナリオ変更」, as the user
@@ -155,8 +155,8 @@ TEST_F(Form9Test, ApplyWorksForAPickedAndATypedTitleAndKeepsTheFormOpen) {
         EXPECT_EQ(ReadU8(file, 1), 0);
         EXPECT_EQ(file.mid(13811, 4576), snapshot.left(4576));
         EXPECT_EQ(file.mid(22066, 4640), snapshot.mid(4575));
-        EXPECT_EQ(LoadedSave.ScenarioCode, c.Code);
-        EXPECT_EQ(LoadedSave.TurnsElapsed, 0);
+        EXPECT_EQ(LoadedSave.Data.ScenarioCode, c.Code);
+        EXPECT_EQ(LoadedSave.Data.TurnsElapsed, 0);
         EXPECT_TRUE(ScreenTest::Messages.isEmpty());
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -180,7 +180,7 @@ TEST_F(Form9Test, ATextThatIsNoTitleExactlyDoesNothing) {
         Seams().FileFault = nullptr;
         EXPECT_EQ(opened, 0) << text.toStdString();
         EXPECT_EQ(Save.Read(), Original) << text.toStdString();
-        EXPECT_EQ(LoadedSave.ScenarioCode, 2);
+        EXPECT_EQ(LoadedSave.Data.ScenarioCode, 2);
         EXPECT_TRUE(ScreenTest::Messages.isEmpty());
         EXPECT_TRUE(form.isVisible());
     }
@@ -219,7 +219,7 @@ TEST_F(Form9Test, AMissingSnapshotIsReportedAndTheFormStaysOpen) {
     EXPECT_TRUE(ScreenTest::Messages[0].contains(QStringLiteral("C28.BaK")))
         << ScreenTest::Messages[0].toStdString();
     EXPECT_EQ(Save.Read(), Original);
-    EXPECT_EQ(LoadedSave.ScenarioCode, 2);
+    EXPECT_EQ(LoadedSave.Data.ScenarioCode, 2);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(ScreenTest::EndProgramCalls, 0);
     EXPECT_EQ(ScreenTest::UnexpectedErrorShown, 0);
@@ -321,7 +321,7 @@ TEST_F(Form9Test, BackWithAnUnknownScenarioCodeShowsForm5) {
     LoadSave(28);
     Form2 menu;
     menu.Load();
-    LoadedSave.ScenarioCode = 34; // as a save of an unknown scenario would hold
+    LoadedSave.Data.ScenarioCode = 34; // as a save of an unknown scenario would hold
     menu.show();
     OpenFromMenu(menu, [](Form9& form) {
         EXPECT_TRUE(

@@ -3,10 +3,11 @@
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
 #include "SeamsGuard.h"
-#include "save/LoadedSave.h"
-#include "save/RollbackRecord.h"
+#include "files/RollbackRecord.h"
 #include "screens/Form2.h"
+#include "screens/LoadedSave.h"
 #include "screens/ScreenConventions.h"
+#include "screens/ScreenSeams.h"
 
 #include <QCoreApplication>
 
@@ -18,13 +19,13 @@ TEST(LoadNotice, TheMenuTellsOfAPutBackWriteBeforeItShows) {
     const TempSave save(original);
     TearWrite(save, original, 200, 4, 'n', 3);
 
-    LoadedSave = SaveData{};
-    LoadedFile = KnownFile{};
-    LoadedSave.SavePath = save.Path;
+    LoadedSave = OpenSave{};
+    LoadedSave.Data.SavePath = save.Path;
     Form2 menu;
     bool shownBefore = true;
     const SeamsGuard seamsAsFound;
-    Seams().Message = [&](const QString& message) {
+    SeamGuard<ScreenTestSeams> ScreenSeamsAsFound{ScreenSeams()};
+    ScreenSeams().Message = [&](const QString& message) {
         ScreenTest::Messages << message;
         shownBefore = menu.isVisible();
     };

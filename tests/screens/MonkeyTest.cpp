@@ -21,9 +21,9 @@
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/StatusWords.h"
 #include "catalogues/UnitTypeCatalogue.h"
-#include "save/LoadedSave.h"
-#include "save/SaveLayout.h"
-#include "save/ShiftJis.h"
+#include "format/SaveLayout.h"
+#include "format/ShiftJis.h"
+#include "screens/LoadedSave.h"
 #include "screens/ScreenConventions.h"
 
 #include <QComboBox>
@@ -470,21 +470,21 @@ private:
 
     void RunSession(const EditorControls& editor, int session) {
         SCOPED_TRACE(::testing::Message() << "session " << session << ", " << editor.Name);
-        LoadedSave.RecordCursor = Byte(Pick(256));
-        const int cursorBefore = LoadedSave.RecordCursor;
+        LoadedSave.Data.RecordCursor = Byte(Pick(256));
+        const int cursorBefore = LoadedSave.Data.RecordCursor;
 
         // As the menu's button does: hide the menu, build the editor afresh,
         // show it.
         Menu.hide();
-        SaveData before = LoadedSave;
+        SaveData before = LoadedSave.Data;
         std::unique_ptr<QDialog> form = MakeEditor(editor.Kind, &Menu);
         ASSERT_EQ(form->objectName(), QString::fromLatin1(editor.Name));
         if (editor.Kind == Editor::Form3 || editor.Kind == Editor::Form9) {
-            EXPECT_EQ(LoadedSave.RecordCursor, cursorBefore);
+            EXPECT_EQ(LoadedSave.Data.RecordCursor, cursorBefore);
         } else {
-            EXPECT_EQ(LoadedSave.RecordCursor, 0) << "the editor opens on its first record";
+            EXPECT_EQ(LoadedSave.Data.RecordCursor, 0) << "the editor opens on its first record";
         }
-        before.RecordCursor = LoadedSave.RecordCursor;
+        before.RecordCursor = LoadedSave.Data.RecordCursor;
         ExpectNoChange(before, "opening");
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -506,7 +506,7 @@ private:
         }
 
         // Close the editor: "戻る", Escape (the title-bar close) or reject().
-        const SaveData open = LoadedSave;
+        const SaveData open = LoadedSave.Data;
         switch (Pick(3)) {
         case 0:
             QTest::mouseClick(Control<QPushButton>(form.get(), editor.Back), Qt::LeftButton);
@@ -530,8 +530,8 @@ private:
     // One random action on a browsing or item-count editor.
     void EditorAction(QDialog* form, const EditorControls& editor) {
         SCOPED_TRACE(::testing::Message() << "action " << Actions);
-        const SaveData before = LoadedSave;
-        const int cursor = LoadedSave.RecordCursor;
+        const SaveData before = LoadedSave.Data;
+        const int cursor = LoadedSave.Data.RecordCursor;
         const qsizetype messages = ScreenTest::Messages.size();
         const int roll = Pick(100);
         std::string what;
@@ -598,14 +598,14 @@ private:
 
     // "数値変更" or "名称変更", with the checks of what it must store.
     void Apply(QDialog* form, const EditorControls& editor) {
-        const int n = LoadedSave.RecordCursor;
+        const int n = LoadedSave.Data.RecordCursor;
         const auto boxes = VisibleBoxes(form, editor);
         QStringList texts;
         for (QLineEdit* box : boxes) {
             texts << box->text();
         }
         const qsizetype messages = ScreenTest::Messages.size();
-        const SaveData before = LoadedSave;
+        const SaveData before = LoadedSave.Data;
         Press(Control<QPushButton>(form, editor.Apply));
 
         const auto converts = [&texts](int i) {
@@ -623,15 +623,16 @@ private:
                     // The pass ended here: this count and those after it
                     // keep what was stored.
                     for (int j = i; j < kItemCountCount; ++j) {
-                        EXPECT_EQ(LoadedSave.ItemCounts[j], before.ItemCounts[j]) << "count " << j;
+                        EXPECT_EQ(LoadedSave.Data.ItemCounts[j], before.ItemCounts[j])
+                            << "count " << j;
                     }
                     break;
                 }
-                EXPECT_GE(LoadedSave.ItemCounts[i], 0) << "count " << i;
-                EXPECT_LE(LoadedSave.ItemCounts[i], 30001) << "count " << i;
+                EXPECT_GE(LoadedSave.Data.ItemCounts[i], 0) << "count " << i;
+                EXPECT_LE(LoadedSave.Data.ItemCounts[i], 30001) << "count " << i;
             }
             for (int i = 0; i < kItemCountCount; ++i) {
-                shows(editor.Boxes[static_cast<std::size_t>(i)], LoadedSave.ItemCounts[i]);
+                shows(editor.Boxes[static_cast<std::size_t>(i)], LoadedSave.Data.ItemCounts[i]);
             }
             break;
         case Editor::Form4:
@@ -640,11 +641,13 @@ private:
             const bool empty =
                 (ms ? before.Ms.UnitType[n] : before.Battleship.ShipType[n]) == kEmptySlot;
             if (empty) {
-                EXPECT_TRUE(Changes(before, LoadedSave).empty()) << "apply on an empty slot";
+                EXPECT_TRUE(Changes(before, LoadedSave.Data).empty()) << "apply on an empty slot";
                 break;
             }
-            const std::int16_t ap = ms ? LoadedSave.Ms.Ap[n] : LoadedSave.Battleship.Ap[n];
-            const std::int16_t exp = ms ? LoadedSave.Ms.Exp[n] : LoadedSave.Battleship.Exp[n];
+            const std::int16_t ap =
+                ms ? LoadedSave.Data.Ms.Ap[n] : LoadedSave.Data.Battleship.Ap[n];
+            const std::int16_t exp =
+                ms ? LoadedSave.Data.Ms.Exp[n] : LoadedSave.Data.Battleship.Exp[n];
             const std::int16_t oldAp = ms ? before.Ms.Ap[n] : before.Battleship.Ap[n];
             const std::int16_t oldExp = ms ? before.Ms.Exp[n] : before.Battleship.Exp[n];
             if (converts(0)) {
@@ -666,7 +669,8 @@ private:
         case Editor::Form7:
         case Editor::Form8: {
             const bool platoon = editor.Kind == Editor::Form7;
-            const Name18& name = platoon ? LoadedSave.Platoon.Name[n] : LoadedSave.Fleet.Name[n];
+            const Name18& name =
+                platoon ? LoadedSave.Data.Platoon.Name[n] : LoadedSave.Data.Fleet.Name[n];
             const Name18& old = platoon ? before.Platoon.Name[n] : before.Fleet.Name[n];
             // A name left as it was (or as shown: control characters as
             // spaces) is kept with its bytes, even where they do not read as
@@ -694,7 +698,7 @@ private:
     // changes the scenario.
     void ScenarioAction(QDialog* form, const EditorControls& editor) {
         auto* combo = Control<QComboBox>(form, editor.Combo);
-        const SaveData before = LoadedSave;
+        const SaveData before = LoadedSave.Data;
         const qsizetype messages = ScreenTest::Messages.size();
         if (Chance(60)) {
             TypeInto(combo->lineEdit(), RandomText());
@@ -708,14 +712,14 @@ private:
     }
 
     void ExpectNoChange(const SaveData& before, const char* when) {
-        for (const Change& change : Changes(before, LoadedSave)) {
+        for (const Change& change : Changes(before, LoadedSave.Data)) {
             ADD_FAILURE() << when << " changed " << FieldName(change.What) << " [" << change.Index
                           << "]";
         }
     }
 
     void ExpectCursorInRange(const EditorControls& editor) {
-        const int n = LoadedSave.RecordCursor;
+        const int n = LoadedSave.Data.RecordCursor;
         LastReached[editor.Kind] = std::max(LastReached[editor.Kind], n);
         switch (editor.Kind) {
         case Editor::Form4:
@@ -726,11 +730,11 @@ private:
             break;
         case Editor::Form7:
             ASSERT_LT(n, kPlatoonCount);
-            EXPECT_NE(LoadedSave.Platoon.HomeShip[n], kEmptySlot) << "platoon " << n;
+            EXPECT_NE(LoadedSave.Data.Platoon.HomeShip[n], kEmptySlot) << "platoon " << n;
             break;
         case Editor::Form8:
             ASSERT_LT(n, kFleetCount);
-            EXPECT_NE(LoadedSave.Fleet.ShipNo[n], kNoFleet) << "fleet " << n;
+            EXPECT_NE(LoadedSave.Data.Fleet.ShipNo[n], kNoFleet) << "fleet " << n;
             break;
         default:
             break;
@@ -742,58 +746,59 @@ private:
     void ExpectOwnedChangesOnly(const EditorControls& editor, const SaveData& before, int cursor) {
         const Editor kind = editor.Kind;
         const int shared = cursor - kFirstSharedPlatoon; // the fleet that shares a platoon
-        for (const Change& change : Changes(before, LoadedSave)) {
+        for (const Change& change : Changes(before, LoadedSave.Data)) {
             ++ChangeCounts[change.What];
             const int i = change.Index;
             bool allowed = false;
             switch (change.What) {
             case Field::ItemCount:
                 allowed = kind == Editor::Form3;
-                EXPECT_GE(LoadedSave.ItemCounts[i], 0);
-                EXPECT_LE(LoadedSave.ItemCounts[i], 30001);
+                EXPECT_GE(LoadedSave.Data.ItemCounts[i], 0);
+                EXPECT_LE(LoadedSave.Data.ItemCounts[i], 30001);
                 break;
             case Field::MsUnitType: {
                 allowed = kind == Editor::Form4 && i == cursor;
-                const UnitTypeEntry* entry = UnitTypeByCode(LoadedSave.Ms.UnitType[i]);
+                const UnitTypeEntry* entry = UnitTypeByCode(LoadedSave.Data.Ms.UnitType[i]);
                 ASSERT_NE(entry, nullptr);
-                EXPECT_EQ(entry->Code, LoadedSave.Ms.UnitType[i]) << "an alias code was stored";
+                EXPECT_EQ(entry->Code, LoadedSave.Data.Ms.UnitType[i])
+                    << "an alias code was stored";
                 break;
             }
             case Field::MsAp:
                 allowed = kind == Editor::Form4 && i == cursor;
-                EXPECT_GE(LoadedSave.Ms.Ap[i], 0);
-                EXPECT_LE(LoadedSave.Ms.Ap[i], 10000);
+                EXPECT_GE(LoadedSave.Data.Ms.Ap[i], 0);
+                EXPECT_LE(LoadedSave.Data.Ms.Ap[i], 10000);
                 break;
             case Field::MsExp:
                 allowed = kind == Editor::Form4 && i == cursor;
-                EXPECT_GE(LoadedSave.Ms.Exp[i], 0);
-                EXPECT_LE(LoadedSave.Ms.Exp[i], 1999);
+                EXPECT_GE(LoadedSave.Data.Ms.Exp[i], 0);
+                EXPECT_LE(LoadedSave.Data.Ms.Exp[i], 1999);
                 break;
             case Field::ShipType:
                 allowed = kind == Editor::Form6 && i == cursor;
-                EXPECT_TRUE(ShipTypeByCode(LoadedSave.Battleship.ShipType[i]).has_value());
+                EXPECT_TRUE(ShipTypeByCode(LoadedSave.Data.Battleship.ShipType[i]).has_value());
                 break;
             case Field::ShipAp:
                 allowed = kind == Editor::Form6 && i == cursor;
-                EXPECT_GE(LoadedSave.Battleship.Ap[i], 0);
-                EXPECT_LE(LoadedSave.Battleship.Ap[i], 10000);
+                EXPECT_GE(LoadedSave.Data.Battleship.Ap[i], 0);
+                EXPECT_LE(LoadedSave.Data.Battleship.Ap[i], 10000);
                 break;
             case Field::ShipExp:
                 allowed = kind == Editor::Form6 && i == cursor;
-                EXPECT_GE(LoadedSave.Battleship.Exp[i], 0);
-                EXPECT_LE(LoadedSave.Battleship.Exp[i], 1999);
+                EXPECT_GE(LoadedSave.Data.Battleship.Exp[i], 0);
+                EXPECT_LE(LoadedSave.Data.Battleship.Exp[i], 1999);
                 break;
             case Field::PlatoonName:
                 allowed = (kind == Editor::Form7 && i == cursor) ||
                           (kind == Editor::Form8 && i == cursor + kFirstSharedPlatoon &&
                            cursor < kSharedRecordCount);
-                ExpectFittedName(LoadedSave.Platoon.Name[i]);
+                ExpectFittedName(LoadedSave.Data.Platoon.Name[i]);
                 break;
             case Field::FleetName:
                 allowed = (kind == Editor::Form8 && i == cursor) ||
                           (kind == Editor::Form7 && i == shared && shared >= 0 &&
                            shared < kSharedRecordCount);
-                ExpectFittedName(LoadedSave.Fleet.Name[i]);
+                ExpectFittedName(LoadedSave.Data.Fleet.Name[i]);
                 break;
             case Field::Cursor:
                 allowed = kind != Editor::Form3 && kind != Editor::Form9;
@@ -806,8 +811,8 @@ private:
         }
         // The records that two tables share keep one name.
         for (int k = 0; k < kSharedRecordCount; ++k) {
-            EXPECT_TRUE(LoadedSave.Platoon.Name[kFirstSharedPlatoon + k] ==
-                        LoadedSave.Fleet.Name[k])
+            EXPECT_TRUE(LoadedSave.Data.Platoon.Name[kFirstSharedPlatoon + k] ==
+                        LoadedSave.Data.Fleet.Name[k])
                 << "platoon " << kFirstSharedPlatoon + k << " and fleet " << k << " differ";
         }
         ExpectCursorInRange(editor);
@@ -849,11 +854,10 @@ std::string At(const char* table, int index) {
 
 TEST(MonkeyTest, RandomEditsAcrossEveryEditorKeepEveryByteTheyDoNotOwn) {
     ScreenTest::Reset();
-    LoadedSave = SaveData{};
-    LoadedFile = KnownFile{};
+    LoadedSave = OpenSave{};
     const QByteArray original = MonkeyImage();
     const TempSave save(original);
-    LoadedSave.SavePath = save.Path;
+    LoadedSave.Data.SavePath = save.Path;
 
     Form2 menu;
     menu.Load();
@@ -884,7 +888,7 @@ TEST(MonkeyTest, RandomEditsAcrossEveryEditorKeepEveryByteTheyDoNotOwn) {
 
     // "データセーブ" on the main menu.
     ScreenTest::Messages.clear();
-    const SaveData edited = LoadedSave;
+    const SaveData edited = LoadedSave.Data;
     ScreenTest::Find<QPushButton>(&menu, QStringLiteral("Command7"))->click();
     ASSERT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
     const QByteArray written = save.Read();
@@ -920,7 +924,7 @@ TEST(MonkeyTest, RandomEditsAcrossEveryEditorKeepEveryByteTheyDoNotOwn) {
 
     // The save changed none of LoadedSave's fields, and a second save writes
     // the same bytes again.
-    EXPECT_TRUE(Changes(edited, LoadedSave).empty());
+    EXPECT_TRUE(Changes(edited, LoadedSave.Data).empty());
     ScreenTest::Find<QPushButton>(&menu, QStringLiteral("Command7"))->click();
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
     EXPECT_EQ(save.Read(), written);

@@ -9,8 +9,8 @@
 #include "NameScreenTest.h"
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
-#include "save/LoadedSave.h"
-#include "save/SaveLayout.h"
+#include "format/SaveLayout.h"
+#include "screens/LoadedSave.h"
 #include "screens/ScreenTexts.h"
 
 #include <QDialog>
@@ -62,8 +62,8 @@ class NameFitTest : public LoadedSaveTest {
 protected:
     // Both views of the shared record hold text.
     static void ExpectHeld(const QString& text) {
-        EXPECT_EQ(LoadedSave.Platoon.Name[61].Text(), text);
-        EXPECT_EQ(LoadedSave.Fleet.Name[1].Text(), text);
+        EXPECT_EQ(LoadedSave.Data.Platoon.Name[61].Text(), text);
+        EXPECT_EQ(LoadedSave.Data.Fleet.Name[1].Text(), text);
     }
 };
 
@@ -123,7 +123,7 @@ TEST_F(NameFitTest, ControlBytesShowAsSpacesOnEveryScreen) {
                       shown);
         }
         ScreenTest::Click(form.get(), "Command2");
-        WriteSave();
+        WriteSave(LoadedSave);
         EXPECT_EQ(NameBytesAt(File->Read(), PlatoonField(61, kPlatoonName)), stored);
         Rename(form.get(), QStringLiteral("AB  D"));
         ExpectHeld(Padded(QStringLiteral("AB  D")));

@@ -7,13 +7,15 @@
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
 #include "SeamsGuard.h"
-#include "save/Backup.h"
-#include "save/BinaryFile.h"
-#include "save/ByteOrder.h"
-#include "save/LoadedSave.h"
-#include "save/Messages.h"
-#include "save/RollbackRecord.h"
+#include "bytes/ByteOrder.h"
+#include "files/Backup.h"
+#include "files/BinaryFile.h"
+#include "files/Messages.h"
+#include "files/RollbackRecord.h"
+#include "save/OpenSave.h"
 #include "screens/ChangedFileQuestion.h"
+#include "screens/LoadedSave.h"
+#include "screens/ScreenSeams.h"
 #include "screens/ScreenTexts.h"
 
 #include <QDateTime>
@@ -56,6 +58,7 @@ QDateTime Utc(const char* text) {
 class RestoreDialogTest : public ::testing::Test {
 protected:
     SeamsGuard SeamsAsFound;
+    SeamGuard<ScreenTestSeams> ScreenSeamsAsFound{ScreenSeams()};
 
     void SetUp() override {
         ScreenTest::Reset();
@@ -196,7 +199,7 @@ TEST_F(RestoreDialogTest, RestoreWritesTheBackupAndCanItselfBeUndone) {
 
     QStringList questions;
     QStringList answers;
-    Seams().Question = [&](const QString& question, const QStringList& offered) {
+    ScreenSeams().Question = [&](const QString& question, const QStringList& offered) {
         questions << question;
         answers = offered;
         return 0; // 「戻す」
@@ -239,7 +242,7 @@ TEST_F(RestoreDialogTest, TheDoneMessageSaysWhatWasSetAsideInThePlaceOfTheRecord
     const QString record = RecordPath(Save.Path);
     QFile::remove(record);              // of an earlier file that had the same number
     ASSERT_TRUE(QDir().mkpath(record)); // a folder in the record file's place
-    Seams().Question = [](const QString&, const QStringList&) { return 0; }; // 「戻す」
+    ScreenSeams().Question = [](const QString&, const QStringList&) { return 0; }; // 「戻す」
     {
         RestoreDialog dialog(Save.Path);
         RestoreButton(dialog)->click();
@@ -264,7 +267,7 @@ TEST_F(RestoreDialogTest, CancelAndStopChangeNothing) {
     Save.Write(BaseImage());
     const QStringList backupsBefore = FolderEntries(Backups.path());
 
-    Seams().Question = [](const QString&, const QStringList&) { return 1; }; // 「やめる」
+    ScreenSeams().Question = [](const QString&, const QStringList&) { return 1; }; // 「やめる」
     {
         RestoreDialog dialog(Save.Path);
         RestoreButton(dialog)->click();
@@ -364,7 +367,7 @@ TEST_F(RestoreDialogTest, ARestoreCutOffAtAnyWriteIsWholeAtTheNextLoad) {
             SCOPED_TRACE(n);
             reset();
             ASSERT_TRUE(EndsAfterWrite(n, restore));
-            LoadImage(Save);
+            LoadImage(LoadedSave, Save);
             const QByteArray after = Save.Read();
             EXPECT_TRUE(after == c.Now || after == c.Backup);
             EXPECT_EQ(PendingRollbackRecord(Save.Path), std::nullopt);

@@ -3,10 +3,10 @@
 // program.
 #include "screens/ScreenConventions.h"
 #include "ScreenTestSupport.h"
-#include "save/LoadedSave.h"
 #include "screens/Form1.h"
 #include "screens/Form2.h"
 #include "screens/Form5.h"
+#include "screens/LoadedSave.h"
 
 #include <QApplication>
 #include <QFile>
@@ -46,8 +46,7 @@ class FormLook : public ::testing::TestWithParam<FormCase> {
 protected:
     void SetUp() override {
         ScreenTest::Reset();
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
+        LoadedSave = OpenSave{};
     }
 };
 

@@ -9,10 +9,11 @@
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
 #include "SeamsGuard.h"
-#include "save/LoadedSave.h"
 #include "screens/ChangedFileQuestion.h"
 #include "screens/Form1.h"
 #include "screens/Form2.h"
+#include "screens/LoadedSave.h"
+#include "screens/ScreenSeams.h"
 #include "screens/ScreenTexts.h"
 
 #include <QAbstractButton>
@@ -61,10 +62,11 @@ const char* Name(Way way) {
 class UnsavedEditsTest : public ScreenTest::MenuTest {
 protected:
     SeamsGuard SeamsAsFound;
+    SeamGuard<ScreenTestSeams> ScreenSeamsAsFound{ScreenSeams()};
 
     void SetUp() override {
         MenuTest::SetUp();
-        Seams().Question = [this](const QString& question, const QStringList& answers) {
+        ScreenSeams().Question = [this](const QString& question, const QStringList& answers) {
             Asked << question;
             Offered << answers;
             const qsizetype answer = answers.indexOf(Answers.value(question));
@@ -83,7 +85,7 @@ protected:
         Edit();
         return chooser.Menu();
     }
-    static void Edit() { LoadedSave.ItemCounts[1] = 4321; }
+    static void Edit() { LoadedSave.Data.ItemCounts[1] = 4321; }
     QByteArray Edited() const {
         QByteArray image = Original;
         WriteS16Le(image, ItemCountField(1), 4321);
@@ -131,7 +133,7 @@ TEST_F(UnsavedEditsTest, MainMenuEscapeOrCloseAsksAndEachAnswerDoesWhatItSays) {
             EXPECT_EQ(chooser.isVisible(), c.BackToChooser);
             EXPECT_EQ(menu->isVisible(), !c.BackToChooser);
             EXPECT_EQ(chooser.Menu() == nullptr, c.BackToChooser);
-            EXPECT_EQ(LoadedSave.ItemCounts[1], 4321) << "the edit is kept in memory";
+            EXPECT_EQ(LoadedSave.Data.ItemCounts[1], 4321) << "the edit is kept in memory";
             EXPECT_TRUE(ScreenTest::Messages.isEmpty())
                 << ScreenTest::Messages.join("\n").toStdString();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -185,7 +187,7 @@ TEST_F(UnsavedEditsTest, SaveAndGoBackStaysOnTheMenuWhenTheSaveDoesNotHold) {
         EXPECT_EQ(Save.Read(), Original);
         EXPECT_TRUE(menu->isVisible());
         EXPECT_FALSE(chooser.isVisible());
-        EXPECT_EQ(LoadedSave.ItemCounts[1], 4321);
+        EXPECT_EQ(LoadedSave.Data.ItemCounts[1], 4321);
     }
 }
 
@@ -267,8 +269,8 @@ TEST_F(UnsavedEditsTest, WithoutUnsavedEditsNothingIsAsked) {
     // An edit saved, and an edit put back by hand, leave nothing unsaved.
     Edit();
     ScreenTest::Click(menu, "Command7");
-    LoadedSave.ItemCounts[2] = 5;
-    LoadedSave.ItemCounts[2] = ReadS16Le(Original, ItemCountField(2));
+    LoadedSave.Data.ItemCounts[2] = 5;
+    LoadedSave.Data.ItemCounts[2] = ReadS16Le(Original, ItemCountField(2));
     EXPECT_TRUE(chooser.SessionMayEnd([] { return true; }));
     QTest::keyClick(menu, Qt::Key_Escape);
     EXPECT_TRUE(chooser.isVisible());
@@ -287,12 +289,12 @@ TEST_F(UnsavedEditsTest, TheScreensOwnButtonsAskNothing) {
     ASSERT_NE(menu, nullptr);
     ScreenTest::Click(menu, "Command8");
     EXPECT_TRUE(chooser.isVisible());
-    EXPECT_EQ(LoadedSave.ItemCounts[1], 4321);
+    EXPECT_EQ(LoadedSave.Data.ItemCounts[1], 4321);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     ScreenTest::Click(&chooser, "Command1");
     ASSERT_NE(chooser.Menu(), nullptr);
-    EXPECT_EQ(LoadedSave.ItemCounts[1], ReadS16Le(Original, ItemCountField(1)));
+    EXPECT_EQ(LoadedSave.Data.ItemCounts[1], ReadS16Le(Original, ItemCountField(1)));
     Edit();
     ScreenTest::Click(chooser.Menu(), "Command8");
     ScreenTest::Click(&chooser, "Command2");
@@ -313,7 +315,7 @@ TEST_F(UnsavedEditsTest, TheScreensOwnButtonsAskNothing) {
 // The box itself: the question, its answers left to right, and キャンセル the
 // default and the answer of Escape.
 TEST_F(UnsavedEditsTest, TheBoxOffersTheAnswersWithCancelForEscape) {
-    Seams().Question = nullptr;
+    ScreenSeams().Question = nullptr;
     for (const QStringList& answers : {MenuAnswers(), ChooserAnswers()}) {
         QString text;
         QStringList buttons;

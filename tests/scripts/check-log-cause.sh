@@ -45,7 +45,7 @@ check() {
 # A failed GoogleTest case: its message above its FAILED line.
 {
     for i in $(seq 1 20); do echo "[       OK ] Suite.Case$i (0 ms)"; done
-    echo "tests/save/BackupTest.cpp:276: Failure"
+    echo "tests/files/BackupTest.cpp:276: Failure"
     echo "Expected equality of these values:"
     echo "[  FAILED  ] BackupTest.ABackupKeepsTheSavesPrivacy (1 ms)"
 } | check gtest 1 "BackupTest.cpp:276: Failure" "Case10 "

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "SeamsGuard.h"
-#include "save/BinaryFile.h"
+#include "files/BinaryFile.h"
 
 #include <QtGlobal>
 #include <functional>

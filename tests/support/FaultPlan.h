@@ -3,9 +3,9 @@
 #pragma once
 
 #include "SeamsGuard.h"
-#include "save/BinaryFile.h"
-#include "save/RollbackRecord.h"
-#include "save/SaveError.h"
+#include "files/BinaryFile.h"
+#include "files/RollbackRecord.h"
+#include "files/SaveError.h"
 
 #include <QString>
 #include <optional>

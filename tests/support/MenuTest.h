@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ScreenTestSupport.h"
-#include "save/LoadedSave.h"
+#include "screens/LoadedSave.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -16,8 +16,7 @@ class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Reset();
-        LoadedSave = SaveData{};
-        LoadedFile = KnownFile{};
+        LoadedSave = OpenSave{};
     }
     void TearDown() override {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

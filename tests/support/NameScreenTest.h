@@ -5,6 +5,7 @@
 
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
+#include "screens/LoadedSave.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -45,7 +46,7 @@ protected:
 
     void Load(const QByteArray& image) {
         File = std::make_unique<Fixture::TempSave>(image);
-        Fixture::LoadImage(*File);
+        Fixture::LoadImage(LoadedSave, *File);
     }
 
     std::unique_ptr<Fixture::TempSave> File;

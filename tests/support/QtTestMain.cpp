@@ -2,9 +2,9 @@
 // program's look installed as at start, and the end of the program observed
 // instead of carried out.
 #include "ScreenTestSupport.h"
-#include "save/TestSeams.h"
 #include "screens/ChangedFileQuestion.h"
 #include "screens/ScreenConventions.h"
+#include "screens/ScreenSeams.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -57,12 +57,12 @@ protected:
 } // namespace
 
 void ScreenTest::InstallObservers() {
-    Seams().EndProgram = [] { ++EndProgramCalls; };
-    Seams().Message = [](const QString& message) { Messages << message; };
+    ScreenSeams().EndProgram = [] { ++EndProgramCalls; };
+    ScreenSeams().Message = [](const QString& message) { Messages << message; };
     // A question no test expects shows among the messages (and is answered
     // with its first answer, 「書き込む」 or 「保存して…」) instead of waiting
     // for a click.
-    Seams().Question = [](const QString& question, const QStringList&) {
+    ScreenSeams().Question = [](const QString& question, const QStringList&) {
         Messages << question;
         return 0;
     };

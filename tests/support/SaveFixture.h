@@ -1,13 +1,15 @@
 // Small save files for tests, built byte by byte.
 #pragma once
 
-#include "save/Backup.h"
-#include "save/ByteOrder.h"
-#include "save/LoadedSave.h"
-#include "save/RollbackRecord.h"
-#include "save/SaveFields.h"
-#include "save/SaveLayout.h"
-#include "save/TestSeams.h"
+#include "bytes/ByteOrder.h"
+#include "files/Backup.h"
+#include "files/RollbackRecord.h"
+#include "files/TestSeams.h"
+#include "format/SaveFields.h"
+#include "format/SaveImage.h"
+#include "format/SaveLayout.h"
+#include "save/OpenSave.h"
+#include "save/SaveMessages.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -46,32 +48,32 @@ inline QByteArray EditableImage(const SaveData& data) {
     return image;
 }
 
-// Changes a field of each table in LoadedSave, the file's last field among
-// them: a save of several stretches.
-inline void EditEachTable() {
-    LoadedSave.ItemCounts[0] = 1;
-    LoadedSave.Battleship.Ap[0] = 2;
-    LoadedSave.Ms.Exp[209] = 3;
-    RenamePlatoon(0, QStringLiteral("先頭小隊"));
-    RenamePlatoon(65, QStringLiteral("共有"));
-    RenameFleet(19, QStringLiteral("Last"));
-    LoadedSave.ItemCounts[4] = -5; // the last field of the file
+// Changes a field of each table in data, the file's last field among them:
+// a save of several stretches.
+inline void EditEachTable(SaveData& data) {
+    data.ItemCounts[0] = 1;
+    data.Battleship.Ap[0] = 2;
+    data.Ms.Exp[209] = 3;
+    RenamePlatoon(data, 0, QStringLiteral("先頭小隊"));
+    RenamePlatoon(data, 65, QStringLiteral("共有"));
+    RenameFleet(data, 19, QStringLiteral("Last"));
+    data.ItemCounts[4] = -5; // the last field of the file
 }
 
-// Changes every field a save writes in LoadedSave: numbers to their
+// Changes every field a save writes in data: numbers to their
 // complements, and every name that a save writes to one that neither the
 // fixtures nor the demo save hold.
-inline void EditEveryField() {
+inline void EditEveryField(SaveData& data) {
     for (const SaveField& field : SaveFields()) {
         for (int i = 0; field.Owned && !field.IsName() && i < field.Count; ++i) {
-            field.Set(LoadedSave, i, ~field.Get(LoadedSave, i));
+            field.Set(data, i, ~field.Get(data, i));
         }
     }
     for (int i = 0; i < SaveLayout::kPlatoonCount; ++i) {
-        RenamePlatoon(i, QStringLiteral("改名小隊%1").arg(i));
+        RenamePlatoon(data, i, QStringLiteral("改名小隊%1").arg(i));
     }
     for (int k = 10; k < SaveLayout::kFleetCount; ++k) {
-        RenameFleet(k, QStringLiteral("改名艦隊%1").arg(k));
+        RenameFleet(data, k, QStringLiteral("改名艦隊%1").arg(k));
     }
 }
 
@@ -170,23 +172,24 @@ private:
     QString Previous;
 };
 
-// LoadedSave and what the editor knows of its file, kept to be put back.
+// An open save as it was, kept to be put back.
 struct EditorState {
-    SaveData Save = LoadedSave;
-    KnownFile File = LoadedFile;
-
+    explicit EditorState(OpenSave& save) : Open(save), Save(save.Data), File(save.Known) {}
     void PutBack() const {
-        LoadedSave = Save;
-        LoadedFile = File;
+        Open.Data = Save;
+        Open.Known = File;
     }
+
+    OpenSave& Open;
+    SaveData Save;
+    KnownFile File;
 };
 
-// Loads the image into LoadedSave through a temporary file and ReadSave.
-inline void LoadImage(const TempSave& file) {
-    LoadedSave = SaveData{};
-    LoadedFile = KnownFile{};
-    LoadedSave.SavePath = file.Path;
-    ReadSave();
+// Loads the file into save, afresh, through ReadSave.
+inline void LoadImage(OpenSave& save, const TempSave& file) {
+    save = OpenSave{};
+    save.Data.SavePath = file.Path;
+    ReadSave(save);
 }
 
 } // namespace Fixture

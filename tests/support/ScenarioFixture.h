@@ -30,10 +30,10 @@ inline QString PutSnapshot(const QDir& folder, std::uint8_t code) {
 }
 
 // Edits that are not saved yet when the scenario changes.
-inline void MakeUnsavedEdits() {
-    LoadedSave.ItemCounts[2] = 77;
-    LoadedSave.Ms.Ap[0] = 1234;
-    RenameFleet(4, QStringLiteral("新艦隊"));
+inline void MakeUnsavedEdits(SaveData& data) {
+    data.ItemCounts[2] = 77;
+    data.Ms.Ap[0] = 1234;
+    RenameFleet(data, 4, QStringLiteral("新艦隊"));
 }
 
 } // namespace Fixture

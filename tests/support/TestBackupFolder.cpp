@@ -1,8 +1,8 @@
 // Every test program keeps the backups and rollback records of its saves in
 // a temporary folder of its own, never in the user's data folder.
-#include "save/Backup.h"
-#include "save/RollbackRecord.h"
-#include "save/TestSeams.h"
+#include "files/Backup.h"
+#include "files/RollbackRecord.h"
+#include "files/TestSeams.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "catalogues/ShipTypeCatalogue.h"
 #include "catalogues/StatusWords.h"
 #include "catalogues/UnitTypeCatalogue.h"
-#include "save/LoadedSave.h"
+#include "format/SaveImage.h"
 #include "scenario/ScenarioSnapshot.h"
 
 #include <algorithm>

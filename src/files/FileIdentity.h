@@ -1,0 +1,29 @@
+// Which file a path or an open file is, whatever the path's spelling: the
+// same file reached through a symbolic link, a hard link, ".." or, on
+// Windows, another letter case or a mapped drive has one identity. POSIX:
+// the device and inode numbers (fstat/stat); Windows: the volume serial
+// number and the file index (GetFileInformationByHandle).
+#pragma once
+
+#include "files/SaveError.h"
+
+#include <QString>
+#include <QtGlobal>
+
+struct FileIdentity {
+    quint64 Volume = 0;
+    quint64 Index = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+namespace SystemFile {
+
+// The identity of a file open as handle (a file descriptor of the C
+// runtime: POSIX open(), or on Windows what QFile::handle() gives).
+bool IdentityOfHandle(int handle, FileIdentity& identity, SystemError& error);
+
+// The identity of the file the path names now, links followed.
+bool IdentityOfPath(const QString& path, FileIdentity& identity, SystemError& error);
+
+} // namespace SystemFile

@@ -1,0 +1,6 @@
+#include "files/TestSeams.h"
+
+TestSeams& Seams() {
+    static TestSeams seams;
+    return seams;
+}

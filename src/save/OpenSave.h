@@ -1,0 +1,58 @@
+// OpenSave: a save file open for editing, as a program holds it: its fields
+// in memory (Data, with SavePath naming the file) and what the program knows
+// of the file (Known). The screens keep one, LoadedSave; vormel-save and the
+// tests make their own. ReadSave fills it from the file, WriteSave writes its
+// editable part back.
+#pragma once
+
+#include "files/InPlaceWrite.h"
+#include "format/SaveData.h"
+#include "save/KnownFile.h"
+#include "save/SaveMessages.h"
+
+#include <QString>
+#include <optional>
+
+struct OpenSave {
+    SaveData Data;
+    KnownFile Known;
+};
+
+// How a write into the save that known describes goes: asked about and
+// bringing known up to date, never shorter than the save layout.
+InPlaceOptions KnownSaveOptions(KnownFile& known);
+
+// What a load does with the rollback record of a write into the file that
+// was cut off: the editor recovers the file (see RollbackRecord.h); a tool
+// that never writes leaves file and record as they are.
+enum class PendingRecord { Recover, Leave };
+
+// Fills save from the file named by save.Data.SavePath, with one read of the
+// file, after recovering from a write that was cut off (save.Known.LoadNotice
+// then says what was done). Every member of save.Data but SavePath and
+// RecordCursor takes a new value, and save.Known knows the file as read.
+// Raises SaveFileError (save unchanged) when the file cannot be read or is
+// shorter than the save layout.
+void ReadSave(OpenSave& save, PendingRecord pending = PendingRecord::Recover);
+
+// Writes the fields of save.Data that the user changed (item counts,
+// battleship and MS fields, names: those that differ from what save.Known
+// knows) into the file named by SavePath, through WriteInPlace; a field not
+// changed keeps what the file holds now, and save.Data takes that value.
+// Nothing changed: no file is touched. When the file changed since the
+// editor last knew it, confirm decides first (true writes the changed fields
+// only). The result is the message to show after the save went ahead: the
+// backup before the first write since the load could not be made, or
+// something in the place of the rollback record's file was set aside
+// (InPlaceResult::Messages). Raises SaveFileError when it cannot save; the
+// file is then as it was before, as far as the file system lets it be put
+// back.
+// words end its messages of a failed write (the editor's, or another
+// program's: vormel-save keeps no edits to save again).
+std::optional<QString> WriteSave(OpenSave& save, const ConfirmChangedFile& confirm = {},
+                                 const OperationWords& words = kSaveWords);
+
+// Whether save.Data holds edits that the file has not: a field a save writes
+// differs from what the editor last knew of the file. Never when nothing is
+// loaded.
+bool HasUnsavedEdits(const OpenSave& save);

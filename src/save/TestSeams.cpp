@@ -1,6 +1,0 @@
-#include "save/TestSeams.h"
-
-TestSeams& Seams() {
-    static TestSeams seams;
-    return seams;
-}

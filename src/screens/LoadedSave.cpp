@@ -1,0 +1,3 @@
+#include "screens/LoadedSave.h"
+
+OpenSave LoadedSave;
