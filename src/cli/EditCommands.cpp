@@ -374,11 +374,20 @@ struct DocumentName {
     std::optional<std::array<std::uint8_t, kNameSize>> Bytes;
 };
 
+// Whether the document's name is as dump wrote it: a "Name" that is the text
+// of its "NameBytes".
+bool AsDumped(const DocumentName& name) {
+    return name.Bytes && name.Text != nullptr && name.Text->isString() &&
+           Name18::FromBytes(name.Bytes->data()).Text() ==
+               FitText(name.Text->toString(), static_cast<int>(kNameSize));
+}
+
 // The change a document's name asks of the file, or the message that refuses
-// it; none when the file holds that name already. Where "Name" and
-// "NameBytes" disagree (the bytes do not read as the text), "Name" is the
-// edit; "NameBytes" alone, or with a "Name" that is its text, sets the bytes.
-// So a document means the same each time it is applied.
+// it; none when the file holds that name already. target takes the bytes the
+// name is to have. Where "Name" and "NameBytes" disagree (the bytes do not
+// read as the text), "Name" is the edit; "NameBytes" alone, or with a "Name"
+// that is its text, sets the bytes. So a document means the same each time
+// it is applied.
 std::optional<FieldEdits::Checked> NameChange(const DocumentName& name, const SaveData& file,
                                               const Options& options,
                                               std::array<std::uint8_t, kNameSize>& target) {
@@ -387,9 +396,7 @@ std::optional<FieldEdits::Checked> NameChange(const DocumentName& name, const Sa
     const QString text = name.Text != nullptr
                              ? FitText(name.Text->toString(), static_cast<int>(kNameSize))
                              : QString();
-    if (name.Bytes &&
-        (name.Text == nullptr ||
-         (name.Text->isString() && Name18::FromBytes(name.Bytes->data()).Text() == text))) {
+    if (name.Bytes && (name.Text == nullptr || AsDumped(name))) {
         target = *name.Bytes;
         if (target == now.Stored) {
             return std::nullopt;
@@ -459,27 +466,35 @@ FilePlan PlanDocument(const std::vector<DocumentField>& fields, const SaveData& 
                                                        .chopped(1)));
         }
     }
-    // The bytes each shared record is to hold, by the view that named it first.
-    std::map<int, std::array<std::uint8_t, kNameSize>> shared;
+    // Platoons 60..69 and fleets 0..9 are one name in the file. Of the two
+    // views a document gives, an edited one (not as dump wrote it) is the
+    // name; two edited ones, or two as dumped, must agree.
+    struct View {
+        std::optional<FieldEdits::Checked> Change;
+        std::array<std::uint8_t, kNameSize> Target;
+        bool AsDumped;
+    };
+    std::map<int, std::vector<View>> shared;
     for (const DocumentName& name : names) {
-        std::array<std::uint8_t, kNameSize> target{};
-        const std::optional<FieldEdits::Checked> change = NameChange(name, file, options, target);
+        View view{std::nullopt, {}, AsDumped(name)};
+        view.Change = NameChange(name, file, options, view.Target);
         const std::optional<int> k = FieldEdits::SharedRecord(name.Field->Table, name.Index);
-        if (k && change && std::holds_alternative<QString>(*change)) {
-            add(*change);
-        } else if (k) {
-            // Both views of one record are one name: a document that gives
-            // them two means nothing the same each time.
-            const auto [entry, first] = shared.try_emplace(*k, target);
-            if (!first && entry->second != target) {
-                plan.Refusals << FieldEdits::SharedNamesDifferMessage(*k) +
-                                     QStringLiteral("（文書の二つの名前が違います。"
-                                                    "同じ名前にするか、片方を除いてください）");
-            } else if (first && change) {
-                add(*change);
-            }
-        } else if (change) {
-            add(*change);
+        if (k && !(view.Change && std::holds_alternative<QString>(*view.Change))) {
+            shared[*k].push_back(view);
+        } else if (view.Change) {
+            add(*view.Change);
+        }
+    }
+    for (auto& [k, views] : shared) {
+        if (views.size() == 2 && views[0].AsDumped != views[1].AsDumped) {
+            views.erase(views[0].AsDumped ? views.begin() : views.begin() + 1);
+        }
+        if (views.size() == 2 && views[0].Target != views[1].Target) {
+            plan.Refusals << FieldEdits::SharedNamesDifferMessage(k) +
+                                 QStringLiteral("（文書の二つの名前が違います。"
+                                                "同じ名前にするか、片方を除いてください）");
+        } else if (views[0].Change) {
+            add(*views[0].Change);
         }
     }
     if (options.OnlyEditable) {

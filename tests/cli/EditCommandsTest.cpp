@@ -701,6 +701,10 @@ TEST(EditCommandsApply, EveryDocumentAppliedTwiceChangesNothingTheSecondTime) {
              SetInDump(d, p, 63, name, QStringLiteral("改名"));
              SetInDump(d, f, 3, name, QStringLiteral("改名"));
          }},
+        {"a shared record: the fleet's view edited, the platoon's as dumped",
+         [&](QJsonObject& d) { SetInDump(d, f, 3, name, QStringLiteral("第三艦隊")); }},
+        {"a shared record: the platoon's view edited, the fleet's as dumped",
+         [&](QJsonObject& d) { SetInDump(d, p, 64, name, QStringLiteral("第四小隊")); }},
         {"a shared record: one view left out of the document",
          [&](QJsonObject& d) {
              QJsonArray fleets = d[f].toArray();
@@ -747,12 +751,13 @@ TEST(EditCommandsApply, EveryDocumentAppliedTwiceChangesNothingTheSecondTime) {
         EXPECT_EQ(file.Read(), written);
     }
 
-    // Two names for the one record of both views: refused, every time.
+    // Two names edited for the one record of both views: refused, every time.
     const OwnBackupFolder backups;
     const TempSave file(original);
     const QTemporaryDir dir;
     QJsonObject document = DumpOf(original);
     SetInDump(document, p, 63, name, QStringLiteral("改名"));
+    SetInDump(document, f, 3, name, QStringLiteral("別名"));
     const QString edits = WriteDocument(dir, document);
     for (int run = 0; run < 2; ++run) {
         const Result refused = RunApply({file.Path}, edits);
