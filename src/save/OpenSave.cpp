@@ -91,6 +91,65 @@ void FollowSavedFile(SaveData& data, const QByteArray& image, const QByteArray& 
 
 } // namespace
 
+FollowResult FollowFile(OpenSave& save) {
+    FollowResult result;
+    if (!save.Known.HasLayout()) {
+        return result;
+    }
+    QByteArray now;
+    qint64 length = 0;
+    FileIdentity identity;
+    try {
+        BinaryFile file(save.Data.SavePath, BinaryFile::Mode::Read);
+        length = file.Size();
+        if (length < static_cast<qint64>(kMinFileSize)) {
+            return result; // cut short, or still being written
+        }
+        file.ReadUpTo(0, static_cast<qint64>(kMinFileSize), now);
+        identity = file.Identity();
+    } catch (const SaveFileError&) {
+        return result;
+    }
+    if (now.size() < static_cast<qsizetype>(kMinFileSize)) {
+        return result;
+    }
+    const QByteArray& known = save.Known.Layout;
+    QByteArray mine = known;
+    PutEditableFields(save.Data, reinterpret_cast<std::uint8_t*>(mine.data()));
+    const std::vector<ByteSpan> edited = DifferingFields(known, mine);
+
+    // What the editor knows takes the file's bytes, but in a field that the
+    // user and the file both changed to different values: there it keeps the
+    // bytes of the load, so that a save finds the file changed and asks.
+    QByteArray knownNow = now;
+    const auto same = [](const QByteArray& a, const QByteArray& b, const ByteSpan& span) {
+        return std::equal(a.constData() + span.Begin, a.constData() + span.End,
+                          b.constData() + span.Begin);
+    };
+    for (const ByteSpan& span : edited) {
+        if (!same(now, known, span) && !same(now, mine, span)) {
+            std::copy(known.constData() + span.Begin, known.constData() + span.End,
+                      knownNow.data() + span.Begin);
+            result.BothChanged.push_back(span);
+        }
+    }
+    const auto byBegin = [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; };
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(now.constData());
+    for (const SaveField& field : SaveFields()) {
+        for (int i = 0; i < field.Count; ++i) {
+            if (!field.Owned ||
+                !std::binary_search(edited.begin(), edited.end(), FieldSpan(field, i), byBegin)) {
+                ReadFieldRecord(field, i, bytes, save.Data);
+            }
+        }
+    }
+    save.Known.Layout = std::move(knownNow);
+    save.Known.Length = length;
+    save.Known.Identity = identity;
+    result.Taken = true;
+    return result;
+}
+
 bool HasUnsavedEdits(const OpenSave& save) {
     if (!save.Known.HasLayout()) {
         return false;

@@ -32,6 +32,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -39,7 +40,6 @@ namespace {
 OpenSave LoadedSave;
 
 } // namespace
-#endif
 
 using namespace Fixture;
 using namespace SaveLayout;
