@@ -202,7 +202,8 @@ bool HasUnsavedEdits(const OpenSave& save) {
     return mine != save.Known.Layout; // only the fields a save writes can differ
 }
 
-std::optional<QString> WriteSave(OpenSave& save, const ConfirmChangedFile& confirm) {
+std::optional<QString> WriteSave(OpenSave& save, const ConfirmChangedFile& confirm,
+                                 const OperationWords& words) {
     // The user's changes: the fields where save.Data differs from what the
     // editor last knew of the file (every field, where it knows nothing).
     // None: no file is opened.
@@ -222,7 +223,7 @@ std::optional<QString> WriteSave(OpenSave& save, const ConfirmChangedFile& confi
                           image.data() + span.Begin);
             }
         },
-        confirm, kSaveWords, KnownSaveOptions(save.Known));
+        confirm, words, KnownSaveOptions(save.Known));
     if (result.Declined) {
         return std::nullopt;
     }
