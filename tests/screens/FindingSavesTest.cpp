@@ -156,7 +156,7 @@ TEST_F(FindingSavesTest, ASaveThatIsGoneIsPassedOver) {
     drives->setCurrentIndex(entry);
     emit drives->activated(entry);
     ASSERT_EQ(ScreenTest::Messages.size(), 1);
-    EXPECT_TRUE(ScreenTest::Messages.front().contains(QDir::toNativeSeparators(kept.Path)))
+    EXPECT_TRUE(ScreenTest::Messages.front().contains(ScreenTest::ChooserShownPath(kept.Path)))
         << ScreenTest::Messages.front().toStdString();
     EXPECT_EQ(drives->currentIndex(), before);
 }
