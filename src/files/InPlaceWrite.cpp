@@ -208,6 +208,145 @@ bool Commit(BinaryFile& file, RollbackRecord& record, const Images& images,
 // that saves now and then can cause.
 constexpr int kRounds = 8;
 
+// What one write is asked to do, as the caller said it.
+struct Request {
+    const QString& Path;
+    const std::vector<ByteSpan>& Owned;
+    const BuildImage& Build;
+    const OperationWords& Words;
+    const InPlaceOptions& Options;
+
+    SaveFileError Untouched(const QString& cause) const {
+        return SaveFileError(WriteFailedMessage(WriteFailure::Untouched, cause, Words));
+    }
+};
+
+// One look at the file the path names: the file open, its lock taken, its
+// length and first bytes read under the lock and the image built over them.
+// It lives across the rounds of a write: a read again that finds the bytes
+// of the last one keeps its image.
+struct Attempt {
+    std::optional<BinaryFile> File;
+    std::optional<RollbackRecord> Record; // the save's lock while it lives
+    qint64 OldLength = 0;
+    // The spans the write owns: the caller's, or with a new length the whole
+    // file.
+    std::vector<ByteSpan> Whole;
+    const std::vector<ByteSpan>* Owned = nullptr;
+    QByteArray LastRead; // what Built is built on
+    Images Built;
+
+    qint64 Length(const Request& request) const {
+        return request.Options.NewLength.value_or(OldLength);
+    }
+    bool Changes(const Request& request) const {
+        return Built.After != Built.Before || Length(request) != OldLength;
+    }
+    // Lets go of the lock and the file.
+    void Close() {
+        Record.reset();
+        File.reset();
+    }
+};
+
+// Opens the file the path names now (closing the one open before).
+void Open(Attempt& attempt, const Request& request) {
+    attempt.Close();
+    try {
+        attempt.File.emplace(request.Path, BinaryFile::Mode::ReadWrite);
+    } catch (const SaveFileError& error) {
+        throw request.Untouched(error.Message);
+    }
+}
+
+// What a prepared attempt found.
+enum class Found {
+    Replaced, // another file has the save's name now: nothing read is of use
+    Nothing,  // the file holds the new bytes already
+    Changes,  // the image differs from the file
+};
+
+// Prepares an attempt on the open file: takes the save's lock, then reads
+// the bytes the write goes over (no other editor writes the save between
+// this read and the write) and builds the image. The record's notice, if
+// any, is added to notices.
+Found Prepare(Attempt& attempt, const Request& request, std::optional<QString>& notices) {
+    try {
+        attempt.Record.emplace(*attempt.File);
+    } catch (const SaveFileError& error) {
+        throw request.Untouched(error.Message);
+    }
+    if (const std::optional<QString>& notice = attempt.Record->Notice()) {
+        notices = notices ? *notices + u'\n' + *notice : *notice;
+    }
+    const std::optional<qint64> newLength = request.Options.NewLength;
+    try {
+        attempt.OldLength = attempt.File->SizeNow();
+        attempt.Owned = &request.Owned;
+        if (newLength) {
+            attempt.Whole = {{0, std::max(attempt.OldLength, *newLength)}};
+            attempt.Owned = &attempt.Whole;
+        }
+        const qint64 readEnd = attempt.Owned->empty() ? 0 : attempt.Owned->back().End;
+        QByteArray bytes = ReadImage(*attempt.File, readEnd, request.Options.LeastSize);
+        if (bytes != attempt.LastRead) { // the same bytes build the same image
+            attempt.LastRead = bytes;
+            attempt.Built = Build(std::move(bytes), request.Build, newLength);
+        }
+    } catch (const SaveFileError& error) {
+        throw request.Untouched(error.Message);
+    }
+    if (!StillNamed(request.Path, *attempt.File)) {
+        return Found::Replaced;
+    }
+    return attempt.Changes(request) ? Found::Changes : Found::Nothing;
+}
+
+// What the user said of a file that changed since the editor knew it.
+enum class Answer {
+    No,        // nothing is written
+    SameFile,  // yes, and the path still names the file asked about
+    OtherFile, // yes, but another file has the save's name now
+};
+
+// Asks with the lock released and the file closed, so that the game (on
+// Windows too) and other editors can save while the user thinks; then opens
+// the file the path names now.
+Answer Ask(Attempt& attempt, const Request& request, const ConfirmChangedFile& confirm) {
+    const FileIdentity asked = attempt.File->Identity();
+    attempt.Close();
+    if (!confirm()) {
+        return Answer::No;
+    }
+    Open(attempt, request);
+    return attempt.File->Identity() == asked ? Answer::SameFile : Answer::OtherFile;
+}
+
+// Backs the open file up before the first write into it since the load (or
+// before every write: a file not known, a backup required). A backup that
+// cannot be made refuses the write where one is required, else the result
+// warns.
+void BackUp(Attempt& attempt, const Request& request, InPlaceResult& result) {
+    FileKnowledge* const known = request.Options.Known;
+    if (!request.Options.BackupRequired && known != nullptr &&
+        known->BackedUp(attempt.File->Identity())) {
+        return;
+    }
+    result.BackupWarning.reset();
+    try {
+        result.BackupPath = BackUpSaveFile(*attempt.File, request.Options.KeepBackup);
+        if (known != nullptr) {
+            known->NoteBackup();
+        }
+    } catch (const SaveFileError& error) {
+        if (request.Options.BackupRequired) {
+            throw SaveFileError(
+                WriteFailedMessage(WriteFailure::NoBackup, error.Message, request.Words));
+        }
+        result.BackupWarning = BackupNotMadeWarning(request.Path, error.Message, BackupFolder());
+    }
+}
+
 } // namespace
 
 std::optional<QString> InPlaceResult::Messages() const {
@@ -217,149 +356,72 @@ std::optional<QString> InPlaceResult::Messages() const {
     return RecordNotice ? RecordNotice : BackupWarning;
 }
 
-InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& ownedSpans,
+InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& owned,
                            const BuildImage& build, const ConfirmChangedFile& confirm,
                            const OperationWords& words, const InPlaceOptions& options) {
-    const std::optional<qint64> newLength = options.NewLength;
-    const auto untouched = [&](const QString& cause) {
-        return SaveFileError(WriteFailedMessage(WriteFailure::Untouched, cause, words));
-    };
+    const Request request{path, owned, build, words, options};
     const qint64 least = options.LeastSize;
-    if (newLength && *newLength < least) {
-        throw untouched(
-            TooShortMessage(FileRole::Save, path, *newLength, static_cast<std::size_t>(least)));
+    if (options.NewLength && *options.NewLength < least) {
+        throw request.Untouched(TooShortMessage(FileRole::Save, path, *options.NewLength,
+                                                static_cast<std::size_t>(least)));
     }
-    FileKnowledge* known = options.Known;
+    FileKnowledge* const known = options.Known;
     InPlaceResult result;
-
-    // What the write is built on: the file the path names, its length and
-    // its first bytes as just read (with a new length, the whole file, which
-    // the write then owns), and the image built over them.
-    std::optional<BinaryFile> file;
-    std::vector<ByteSpan> whole;
-    const std::vector<ByteSpan>* owned = &ownedSpans;
-    qint64 oldLength = 0;
-    QByteArray lastRead; // what the images are built on
-    Images images;
-    const auto open = [&] {
-        try {
-            file.reset();
-            file.emplace(path, BinaryFile::Mode::ReadWrite);
-        } catch (const SaveFileError& error) {
-            throw untouched(error.Message);
-        }
-    };
-    const auto read = [&] {
-        try {
-            oldLength = file->SizeNow();
-            if (newLength) {
-                whole = {{0, std::max(oldLength, *newLength)}};
-                owned = &whole;
-            }
-            const qint64 readEnd = owned->empty() ? 0 : owned->back().End;
-            QByteArray bytes = ReadImage(*file, readEnd, least);
-            if (bytes != lastRead) { // the same bytes build the same image
-                lastRead = bytes;
-                images = Build(std::move(bytes), build, newLength);
-            }
-        } catch (const SaveFileError& error) {
-            throw untouched(error.Message);
-        }
-    };
-    const auto changes = [&] {
-        return images.After != images.Before || newLength.value_or(oldLength) != oldLength;
-    };
-    // Whether the write has to ask first: the file changed since the editor
-    // last knew it, and the user has not said yes to this file.
+    Attempt attempt;
+    // Whether the user said yes to the file open now (or nothing is asked).
     bool answered = !confirm;
-    const auto mustAsk = [&] {
-        return !answered && known != nullptr &&
-               known->ChangedSince(images.Before, oldLength, *owned);
-    };
 
-    open();
+    Open(attempt, request);
     for (int round = 1;; ++round) {
         if (round > kRounds) {
-            throw untouched(FileErrorMessage(path, FileAction::Write, KeptReplacedReason()));
+            throw request.Untouched(
+                FileErrorMessage(path, FileAction::Write, KeptReplacedReason()));
         }
-        // The save's lock, then the bytes the write goes over: no other
-        // editor writes the save between this read and the write.
-        std::optional<RollbackRecord> record;
-        try {
-            record.emplace(*file);
-        } catch (const SaveFileError& error) {
-            throw untouched(error.Message);
-        }
-        if (const std::optional<QString>& notice = record->Notice()) {
-            result.RecordNotice =
-                result.RecordNotice ? *result.RecordNotice + u'\n' + *notice : *notice;
-        }
-        read();
-        if (!StillNamed(path, *file)) {
+        const Found found = Prepare(attempt, request, result.RecordNotice);
+        if (found == Found::Replaced) {
             // Another file has the save's name now (put there while this
             // write waited): that one is written, once checked (and asked
             // about) as any.
-            record.reset();
-            open();
+            Open(attempt, request);
             answered = !confirm;
             continue;
         }
-        if (!changes()) {
+        if (found == Found::Nothing) {
             break; // nothing to write: nothing asked, backed up or written
         }
-        if (mustAsk()) {
-            // Asked with the lock released and the file closed, so that the
-            // game (on Windows too) and other editors can save while the
-            // user thinks; then the file the path names now is opened and
-            // read again. Another file there is checked again, and asked
-            // about again.
-            const FileIdentity asked = file->Identity();
-            record.reset();
-            file.reset();
-            if (!confirm()) {
+        if (!answered && known != nullptr &&
+            known->ChangedSince(attempt.Built.Before, attempt.OldLength, *attempt.Owned)) {
+            // The file changed since the editor last knew it: the user
+            // decides. Another file there is checked again, and asked about
+            // again.
+            const Answer answer = Ask(attempt, request, confirm);
+            if (answer == Answer::No) {
                 result.Declined = true;
                 return result;
             }
-            open();
-            answered = file->Identity() == asked;
+            answered = answer == Answer::SameFile;
             continue;
         }
-        const qint64 length = newLength.value_or(oldLength);
+        const qint64 length = attempt.Length(request);
         const std::vector<ByteSpan> stretches =
-            ChangedStretches(images.Before, images.After, *owned);
-        if (stretches.empty() && length == oldLength) {
+            ChangedStretches(attempt.Built.Before, attempt.Built.After, *attempt.Owned);
+        if (stretches.empty() && length == attempt.OldLength) {
             break;
         }
-        // Back up, before the first write into this file since the load (or
-        // every write).
-        if (options.BackupRequired || known == nullptr || !known->BackedUp(file->Identity())) {
-            result.BackupWarning.reset();
-            try {
-                result.BackupPath = BackUpSaveFile(*file, options.KeepBackup);
-                if (known != nullptr) {
-                    known->NoteBackup();
-                }
-            } catch (const SaveFileError& error) {
-                if (options.BackupRequired) {
-                    throw SaveFileError(
-                        WriteFailedMessage(WriteFailure::NoBackup, error.Message, words));
-                }
-                result.BackupWarning = BackupNotMadeWarning(path, error.Message, BackupFolder());
-            }
-        }
-        if (Commit(*file, *record, images, stretches, oldLength, length, words,
-                   result.BackupWarning)) {
+        BackUp(attempt, request, result);
+        if (Commit(*attempt.File, *attempt.Record, attempt.Built, stretches, attempt.OldLength,
+                   length, words, result.BackupWarning)) {
             break;
         }
-        record.reset(); // replaced just before the first byte
-        open();
+        Open(attempt, request); // replaced just before the first byte
         answered = !confirm;
     }
-    const qint64 length = newLength.value_or(oldLength);
-    images.After.truncate(static_cast<qsizetype>(length));
+    attempt.Record.reset(); // the lock goes with the write
+    const qint64 length = attempt.Length(request);
+    attempt.Built.After.truncate(static_cast<qsizetype>(length));
     if (known != nullptr) {
-        known->Written(images.After, length, *owned, file->Identity());
+        known->Written(attempt.Built.After, length, *attempt.Owned, attempt.File->Identity());
     }
-    result.Image = std::move(images.After);
+    result.Image = std::move(attempt.Built.After);
     return result;
 }
