@@ -6,37 +6,48 @@
 #include "files/RollbackRecord.h"
 #include "files/SaveError.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-// Two stretches with at most this many bytes between them go in one write:
-// the bytes between were read in this same read-modify-write and go back
-// unchanged, and on the disk both stretches almost always lie in one sector
-// (512 bytes or more), which is written whole either way. One system call
-// instead of two, at no cost in the bytes that reach the disk. The gap is
-// kept small so that a write never spans much of what the game owns.
-constexpr qint64 kMergeGap = 64;
-
-// The stretches to write: each owned span with a changed byte, narrowed to
-// its first and last changed byte, and neighbours merged across a small gap.
-// before and after have the same length; a span reaches no further.
+// The stretches to write. Of fields (the owned spans): each field with a
+// changed byte, narrowed to its first and last changed byte, and those of
+// fields that touch in one write, so that every byte written is a byte of a
+// field this write changes: a byte between two changed fields is never
+// written back as it was read (the game, which takes no lock, may have
+// written it since). Of the whole file (a write with a new length): each run
+// of changed bytes. before and after have the same length; a span reaches no
+// further.
 std::vector<ByteSpan> ChangedStretches(const QByteArray& before, const QByteArray& after,
-                                       const std::vector<ByteSpan>& owned) {
+                                       const std::vector<ByteSpan>& owned, bool wholeFile) {
     const qint64 size = before.size();
     const char* const b = before.constData();
     const char* const a = after.constData();
     std::vector<ByteSpan> stretches;
+    if (wholeFile) {
+        for (qint64 at = NextDifference(b, a, 0, size); at < size;
+             at = NextDifference(b, a, at, size)) {
+            const qint64 first = at;
+            while (at < size && b[at] != a[at]) {
+                ++at;
+            }
+            stretches.push_back({first, at});
+        }
+        return stretches;
+    }
+    qint64 lastFieldEnd = -1; // of the field of the last stretch
     for (const ByteSpan& span : DifferingSpans(b, a, size, owned)) {
         const qint64 end = std::min(span.End, size);
         const qint64 first = NextDifference(b, a, span.Begin, end);
         const qint64 last = LastDifference(b, a, first, end);
-        if (!stretches.empty() && first - stretches.back().End <= kMergeGap) {
+        if (span.Begin == lastFieldEnd) {
             stretches.back().End = last;
         } else {
             stretches.push_back({first, last});
         }
+        lastFieldEnd = span.End;
     }
     return stretches;
 }
@@ -85,17 +96,21 @@ Images Build(QByteArray read, const BuildImage& build, std::optional<qint64> new
 }
 
 // Puts back what a failed write had changed: the first changed stretches,
-// and the old length. Whether it could.
+// the old length, and where the file was cut to a shorter length (or may
+// have been), every stretch past that length (the cut lost their old bytes;
+// the rest of what it lost was zeros, which the old length brings back).
+// Whether it could.
 bool PutBack(BinaryFile& file, const QByteArray& before, const std::vector<ByteSpan>& stretches,
-             std::size_t changed, qint64 oldLength, bool resized) {
+             std::size_t changed, qint64 oldLength, qint64 length, bool resized) {
+    const bool cut = resized && length < oldLength;
     try {
         if (resized) {
             file.Resize(oldLength);
         }
-        for (std::size_t r = 0; r < changed; ++r) {
+        for (std::size_t r = 0; r < stretches.size(); ++r) {
             const ByteSpan& s = stretches[r];
             const qint64 end = std::min(s.End, oldLength);
-            if (s.Begin < end) {
+            if ((r < changed || (cut && s.End > length)) && s.Begin < end) {
                 file.Write(s.Begin, before.constData() + s.Begin, end - s.Begin);
             }
         }
@@ -133,11 +148,14 @@ bool StillNamed(const QString& path, const BinaryFile& file) {
 // after a power cut needs.
 //
 // Just before its first byte the write looks again whether the path still
-// names the file: false, with nothing written and the record cleared, where
-// it does not.
-bool Commit(BinaryFile& file, RollbackRecord& record, const Images& images,
-            const std::vector<ByteSpan>& stretches, qint64 oldLength, qint64 length,
-            const OperationWords& words, const std::optional<QString>& backupWarning) {
+// names the file: Replaced, with nothing written and the record cleared,
+// where it does not; and once more after the flush, when it is too late to
+// keep the change out of a file renamed away meanwhile: WrittenReplaced.
+enum class Committed { Written, Replaced, WrittenReplaced };
+
+Committed Commit(BinaryFile& file, RollbackRecord& record, const Images& images,
+                 const std::vector<ByteSpan>& stretches, qint64 oldLength, qint64 length,
+                 const OperationWords& words, const std::optional<QString>& backupWarning) {
     std::vector<RecordedSpan> recorded;
     recorded.reserve(stretches.size());
     for (const ByteSpan& s : stretches) {
@@ -151,7 +169,7 @@ bool Commit(BinaryFile& file, RollbackRecord& record, const Images& images,
     }
     if (!StillNamed(file.Path(), file)) {
         record.Clear();
-        return false;
+        return Committed::Replaced;
     }
 
     std::size_t written = 0; // stretches written whole
@@ -191,7 +209,7 @@ bool Commit(BinaryFile& file, RollbackRecord& record, const Images& images,
         }
         const bool wrote = changed > 0 || resized;
         const bool restored =
-            !wrote || PutBack(file, images.Before, stretches, changed, oldLength, resized);
+            !wrote || PutBack(file, images.Before, stretches, changed, oldLength, length, resized);
         if (restored) {
             record.Clear();
         } // else the record stays, and the next load puts the old bytes back
@@ -200,7 +218,7 @@ bool Commit(BinaryFile& file, RollbackRecord& record, const Images& images,
                                error.Message, words, wrote ? backupWarning : std::nullopt));
     }
     record.Clear();
-    return true;
+    return StillNamed(file.Path(), file) ? Committed::Written : Committed::WrittenReplaced;
 }
 
 // How often a write opens or reads the file again (another file in its
@@ -350,26 +368,37 @@ void BackUp(Attempt& attempt, const Request& request, InPlaceResult& result) {
 } // namespace
 
 std::optional<QString> InPlaceResult::Messages() const {
-    if (RecordNotice && BackupWarning) {
-        return *RecordNotice + QStringLiteral("\n\n") + *BackupWarning;
+    QStringList shown;
+    for (const std::optional<QString>* message : {&ReplacedNotice, &RecordNotice, &BackupWarning}) {
+        if (*message) {
+            shown << **message;
+        }
     }
-    return RecordNotice ? RecordNotice : BackupWarning;
+    if (shown.isEmpty()) {
+        return std::nullopt;
+    }
+    return shown.join(QStringLiteral("\n\n"));
 }
 
-InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& owned,
-                           const BuildImage& build, const ConfirmChangedFile& confirm,
-                           const OperationWords& words, const InPlaceOptions& options) {
-    const Request request{path, owned, build, words, options};
+namespace {
+
+InPlaceResult WriteRounds(const Request& request, const ConfirmChangedFile& confirm,
+                          InPlaceResult& result) {
+    const QString& path = request.Path;
+    const InPlaceOptions& options = request.Options;
+    const OperationWords& words = request.Words;
     const qint64 least = options.LeastSize;
     if (options.NewLength && *options.NewLength < least) {
         throw request.Untouched(TooShortMessage(FileRole::Save, path, *options.NewLength,
                                                 static_cast<std::size_t>(least)));
     }
     FileKnowledge* const known = options.Known;
-    InPlaceResult result;
     Attempt attempt;
-    // Whether the user said yes to the file open now (or nothing is asked).
+    // Whether the user said yes to the file open now (or nothing is asked),
+    // and whether it is asked about whatever the editor knows (the change
+    // went into a file replaced meanwhile: this one is another).
     bool answered = !confirm;
+    bool askAnyway = false;
 
     Open(attempt, request);
     for (int round = 1;; ++round) {
@@ -389,32 +418,49 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
         if (found == Found::Nothing) {
             break; // nothing to write: nothing asked, backed up or written
         }
-        if (!answered && known != nullptr &&
-            known->ChangedSince(attempt.Built.Before, attempt.OldLength, *attempt.Owned)) {
+        if (!answered && (askAnyway || (known != nullptr &&
+                                        known->ChangedSince(attempt.Built.Before, attempt.OldLength,
+                                                            *attempt.Owned)))) {
             // The file changed since the editor last knew it: the user
             // decides. Another file there is checked again, and asked about
             // again.
             const Answer answer = Ask(attempt, request, confirm);
             if (answer == Answer::No) {
                 result.Declined = true;
-                return result;
+                if (result.ReplacedNotice) {
+                    result.ReplacedNotice =
+                        WrittenIntoReplacedNotice(path, ReplacedSaveNow::NotWritten);
+                }
+                return std::move(result);
             }
             answered = answer == Answer::SameFile;
             continue;
         }
         const qint64 length = attempt.Length(request);
         const std::vector<ByteSpan> stretches =
-            ChangedStretches(attempt.Built.Before, attempt.Built.After, *attempt.Owned);
+            ChangedStretches(attempt.Built.Before, attempt.Built.After, *attempt.Owned,
+                             options.NewLength.has_value());
         if (stretches.empty() && length == attempt.OldLength) {
             break;
         }
         BackUp(attempt, request, result);
-        if (Commit(*attempt.File, *attempt.Record, attempt.Built, stretches, attempt.OldLength,
-                   length, words, result.BackupWarning)) {
+        const Committed committed = Commit(*attempt.File, *attempt.Record, attempt.Built, stretches,
+                                           attempt.OldLength, length, words, result.BackupWarning);
+        if (committed == Committed::Written) {
             break;
         }
-        Open(attempt, request); // replaced just before the first byte
+        if (committed == Committed::WrittenReplaced) {
+            // Renamed away during the write: the file there now is another,
+            // and is asked about as one.
+            result.ReplacedNotice =
+                WrittenIntoReplacedNotice(path, ReplacedSaveNow::AsTheFailureSays);
+            askAnyway = true;
+        }
+        Open(attempt, request); // replaced just before the first byte, or during the write
         answered = !confirm;
+    }
+    if (result.ReplacedNotice) {
+        result.ReplacedNotice = WrittenIntoReplacedNotice(path, ReplacedSaveNow::HoldsTheChange);
     }
     attempt.Record.reset(); // the lock goes with the write
     const qint64 length = attempt.Length(request);
@@ -423,5 +469,23 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
         known->Written(attempt.Built.After, length, *attempt.Owned, attempt.File->Identity());
     }
     result.Image = std::move(attempt.Built.After);
-    return result;
+    return std::move(result);
+}
+
+} // namespace
+
+InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& owned,
+                           const BuildImage& build, const ConfirmChangedFile& confirm,
+                           const OperationWords& words, const InPlaceOptions& options) {
+    const Request request{path, owned, build, words, options};
+    InPlaceResult result;
+    try {
+        return WriteRounds(request, confirm, result);
+    } catch (const SaveFileError& error) {
+        if (!result.ReplacedNotice) {
+            throw;
+        }
+        // A change went into a replaced file before this failure: said first.
+        throw SaveFileError(*result.ReplacedNotice + QStringLiteral("\n\n") + error.Message);
+    }
 }

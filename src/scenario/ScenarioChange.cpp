@@ -88,7 +88,9 @@ void PlaceAtStart(const SaveData& data, std::uint8_t* image, StartPosition start
 
 // The bytes a change writes: both regions, the code and the turn count, and
 // for the scenarios with a start position the placed fleet and platoon
-// fields. Built once each, in file order, the spans that touch joined.
+// fields. Built once each, one span per field (a region is one), in file
+// order: fields that touch stay apart, so that a write covers only the
+// fields that change.
 const std::vector<ByteSpan>& ChangedFieldSpans(bool placed) {
     const auto build = [](bool withPlaces) {
         std::vector<ByteSpan> spans = FieldSpans([withPlaces](const SaveField& field) {
@@ -99,7 +101,9 @@ const std::vector<ByteSpan>& ChangedFieldSpans(bool placed) {
                          static_cast<qint64>(kRegionAOffset + kRegionASize)});
         spans.push_back({static_cast<qint64>(kRegionBOffset),
                          static_cast<qint64>(kRegionBOffset + kRegionBSize)});
-        return JoinedSpans(std::move(spans));
+        std::sort(spans.begin(), spans.end(),
+                  [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; });
+        return spans;
     };
     static const std::vector<ByteSpan> unplaced = build(false);
     static const std::vector<ByteSpan> withPlaces = build(true);
