@@ -7,5 +7,6 @@ file(GLOB_RECURSE sources
   ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/bench/*.h)
 execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${sources} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "clang-format: the files above need formatting")
+  message(FATAL_ERROR "Formatting only (no test of behaviour failed here): the files above "
+                      "differ from their clang-format form; run clang-format -i on them")
 endif()

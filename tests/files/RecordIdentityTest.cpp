@@ -6,6 +6,7 @@
 #include "files/RollbackRecord.h"
 
 #include "ChildProcess.h"
+#include "EnvironmentGuard.h"
 #include "RecordFixture.h"
 #include "SaveFixture.h"
 #include "SeamsGuard.h"
@@ -459,6 +460,11 @@ public:
         EXPECT_EQ(::pipe(Stopped), 0);
         EXPECT_EQ(::pipe(Go), 0);
         Child = ::fork();
+        // Each side keeps only its own ends: when the other side is gone, a
+        // read returns at once instead of waiting for a write end it holds
+        // itself.
+        CloseEnds(Child == 0 ? std::initializer_list<int*>{&Stopped[0], &Go[1]}
+                             : std::initializer_list<int*>{&Stopped[1], &Go[0]});
         if (Child == 0) {
             int saveWrites = 0;
             Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
@@ -493,13 +499,18 @@ public:
         return ::waitpid(Child, &status, 0) == Child && WIFEXITED(status) &&
                WEXITSTATUS(status) == 0;
     }
-    ~SlowEditor() {
-        for (int fd : {Stopped[0], Stopped[1], Go[0], Go[1]}) {
-            ::close(fd);
+    ~SlowEditor() { CloseEnds({&Stopped[0], &Stopped[1], &Go[0], &Go[1]}); }
+
+private:
+    static void CloseEnds(std::initializer_list<int*> ends) {
+        for (int* fd : ends) {
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
         }
     }
 
-private:
     int Stopped[2] = {-1, -1};
     int Go[2] = {-1, -1};
     pid_t Child = -1;
@@ -633,39 +644,13 @@ TEST_F(RecordIdentityTest, ASaveBesideAnotherEditorsLiveWriteWaitsAndWritesOverI
 #endif
 }
 
-#ifndef Q_OS_WIN
-// Puts XDG_DATA_HOME and HOME back as they were, set or not, when it ends.
-class DataHomeGuard {
-public:
-    DataHomeGuard() = default;
-    DataHomeGuard(const DataHomeGuard&) = delete;
-    DataHomeGuard& operator=(const DataHomeGuard&) = delete;
-    ~DataHomeGuard() {
-        for (const auto& [name, value] : Saved) {
-            if (value) {
-                qputenv(name, *value);
-            } else {
-                qunsetenv(name);
-            }
-        }
-    }
-
-private:
-    static std::optional<QByteArray> Value(const char* name) {
-        return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
-    }
-    const std::pair<const char*, std::optional<QByteArray>> Saved[2] = {
-        {"XDG_DATA_HOME", Value("XDG_DATA_HOME")}, {"HOME", Value("HOME")}};
-};
-#endif
-
 TEST_F(RecordIdentityTest, WithoutAnAbsoluteHomeNothingGoesIntoTheWorkingFolder) {
 #ifdef Q_OS_WIN
     GTEST_SKIP() << "the data folder there is the shell's local application data, not HOME's";
 #else
     // Relative or empty XDG_DATA_HOME and HOME: the data folder is the user
     // database's home, or (with an absolute HOME) HOME's; never relative.
-    const DataHomeGuard dataHome;
+    const EnvironmentGuard dataHome{"XDG_DATA_HOME", "HOME"};
     const QString cwd = QDir::currentPath();
     QTemporaryDir game;
     QTemporaryDir ownHome;
@@ -721,7 +706,7 @@ TEST_F(RecordIdentityTest, TheDataFolderFollowsEachChangeOfTheEnvironment) {
 #else
     // The folders are asked for on every load and save; each answer is the
     // environment's of that moment, whatever was asked before.
-    const DataHomeGuard dataHome;
+    const EnvironmentGuard dataHome{"XDG_DATA_HOME", "HOME"};
     const QTemporaryDir a;
     const QTemporaryDir b;
     struct Case {
