@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -288,7 +289,8 @@ enum class Found {
 // the bytes the write goes over (no other editor writes the save between
 // this read and the write) and builds the image. The record's notice, if
 // any, is added to notices.
-Found Prepare(Attempt& attempt, const Request& request, std::optional<QString>& notices) {
+Found Prepare(Attempt& attempt, const Request& request, std::optional<QString>& notices,
+              const std::function<bool(const Attempt&)>& goesStraightOn) {
     try {
         attempt.Record.emplace(*attempt.File);
     } catch (const SaveFileError& error) {
@@ -314,10 +316,15 @@ Found Prepare(Attempt& attempt, const Request& request, std::optional<QString>& 
     } catch (const SaveFileError& error) {
         throw request.Untouched(error.Message);
     }
-    if (!StillNamed(request.Path, *attempt.File)) {
+    // Where the write goes on to its first byte at once, the look just
+    // before that byte (Commit) tells whether the path still names the
+    // file; every other way on (nothing to write, a question, a backup) is
+    // about the file the path names, and looks now.
+    const bool changes = attempt.Changes(request);
+    if ((!changes || !goesStraightOn(attempt)) && !StillNamed(request.Path, *attempt.File)) {
         return Found::Replaced;
     }
-    return attempt.Changes(request) ? Found::Changes : Found::Nothing;
+    return changes ? Found::Changes : Found::Nothing;
 }
 
 // What the user said of a file that changed since the editor knew it.
@@ -344,10 +351,15 @@ Answer Ask(Attempt& attempt, const Request& request, const ConfirmChangedFile& c
 // before every write: a file not known, a backup required). A backup that
 // cannot be made refuses the write where one is required, else the result
 // warns.
+bool NeedsBackup(const Attempt& attempt, const Request& request) {
+    const FileKnowledge* const known = request.Options.Known;
+    return request.Options.BackupRequired || known == nullptr ||
+           !known->BackedUp(attempt.File->Identity());
+}
+
 void BackUp(Attempt& attempt, const Request& request, InPlaceResult& result) {
     FileKnowledge* const known = request.Options.Known;
-    if (!request.Options.BackupRequired && known != nullptr &&
-        known->BackedUp(attempt.File->Identity())) {
+    if (!NeedsBackup(attempt, request)) {
         return;
     }
     result.BackupWarning.reset();
@@ -406,7 +418,16 @@ InPlaceResult WriteRounds(const Request& request, const ConfirmChangedFile& conf
             throw request.Untouched(
                 FileErrorMessage(path, FileAction::Write, KeptReplacedReason()));
         }
-        const Found found = Prepare(attempt, request, result.RecordNotice);
+        // Whether the file changed since the editor last knew it and the
+        // user has not said yes to it: then the user decides.
+        const auto mustAsk = [&](const Attempt& a) {
+            return !answered &&
+                   (askAnyway || (known != nullptr &&
+                                  known->ChangedSince(a.Built.Before, a.OldLength, *a.Owned)));
+        };
+        const Found found = Prepare(attempt, request, result.RecordNotice, [&](const Attempt& a) {
+            return !mustAsk(a) && !NeedsBackup(a, request);
+        });
         if (found == Found::Replaced) {
             // Another file has the save's name now (put there while this
             // write waited): that one is written, once checked (and asked
@@ -418,9 +439,7 @@ InPlaceResult WriteRounds(const Request& request, const ConfirmChangedFile& conf
         if (found == Found::Nothing) {
             break; // nothing to write: nothing asked, backed up or written
         }
-        if (!answered && (askAnyway || (known != nullptr &&
-                                        known->ChangedSince(attempt.Built.Before, attempt.OldLength,
-                                                            *attempt.Owned)))) {
+        if (mustAsk(attempt)) {
             // The file changed since the editor last knew it: the user
             // decides. Another file there is checked again, and asked about
             // again.
