@@ -39,17 +39,30 @@ QString FileErrorMessage(const QString& path, FileAction what, const QString& re
              reason.isEmpty() ? QStringLiteral("不明な入出力エラー") : reason);
 }
 
-QString NameNotWritableMessage(const QString& shownName) {
-    return QStringLiteral("ファイル「%1」を書き換えられません。\n"
-                          "理由：名前が UTF-8 ではないファイルには書き込めません")
-        .arg(shownName);
-}
-
 QString ChangedSinceLoadMessage(const QString& path) {
     return QStringLiteral("ファイル「%1」を書き換えませんでした。\n"
                           "理由：読み込んだ後にファイルが書き換えられました"
                           "（ゲームがセーブした可能性があります）。もう一度実行してください")
         .arg(ShownPath(path));
+}
+
+QString WrittenIntoReplacedNotice(const QString& path, ReplacedSaveNow now) {
+    QString notice =
+        QStringLiteral("ファイル「%1」に書き込んでいる間に、別のプログラム（ゲームのセーブ"
+                       "など）が別のファイルをその名前に置きました。変更は置き換えられた"
+                       "前のファイルに入りました。")
+            .arg(ShownPath(path));
+    switch (now) {
+    case ReplacedSaveNow::HoldsTheChange:
+        notice += QStringLiteral("いまの「%1」も変更した内容になっています。").arg(ShownPath(path));
+        break;
+    case ReplacedSaveNow::NotWritten:
+        notice += QStringLiteral("いまの「%1」には書き込んでいません。").arg(ShownPath(path));
+        break;
+    case ReplacedSaveNow::AsTheFailureSays:
+        break;
+    }
+    return notice;
 }
 
 QString EndsEarlyReason() {

@@ -29,9 +29,8 @@ enum class FileAction {
 // the system's reason (an empty one: an unknown error).
 QString FileErrorMessage(const QString& path, FileAction what, const QString& reason);
 
-// vormel-save's edits: a file whose name cannot be written to (not UTF-8),
-// and a file the game rewrote between the load and the write.
-QString NameNotWritableMessage(const QString& shownName);
+// vormel-save's edits: a file the game rewrote between the load and the
+// write.
 QString ChangedSinceLoadMessage(const QString& path);
 
 // Reasons that are not the system's.
@@ -45,6 +44,14 @@ QString NoDataFolderReason();
 // A write that found the save replaced (another file put in its place) or
 // changed by another program each time it read it again, and gave up.
 QString KeptReplacedReason();
+
+// What a write says that found, after its flush, another file at the save's
+// path: the change went into the file that was replaced there (the game
+// saves by renaming a new file over the old), and of the file the path names
+// now, whether it holds the change too, was left without it, or (after a
+// failure, whose message follows) is as the failure says.
+enum class ReplacedSaveNow { HoldsTheChange, NotWritten, AsTheFailureSays };
+QString WrittenIntoReplacedNotice(const QString& path, ReplacedSaveNow now);
 
 // The message that refuses a file that is no regular file (a folder, a
 // FIFO, a device): nothing is read from it.

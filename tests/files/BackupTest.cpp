@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -27,7 +28,6 @@ namespace {
 OpenSave LoadedSave;
 
 } // namespace
-#endif
 
 using namespace Fixture;
 using Op = FileIo::Operation;
