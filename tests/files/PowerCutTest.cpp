@@ -503,16 +503,20 @@ std::string LoadNotice(const Scene& scene, QString& notice) {
 }
 
 // Checks the disk left in the scene: the next load finds the save old or
-// new and says truly what it did; a second load finds nothing to do; every
-// backup holds a save as it was. The first fault found, or nothing.
+// new (new once the operation had ended) and says truly what it did; a second load finds nothing to
+// do; every backup holds a save as it was. The first fault found, or nothing.
 std::optional<std::string> CheckDisk(const Scene& scene, const QByteArray& old,
-                                     const QByteArray& done, const Tree& start) {
+                                     const QByteArray& done, bool finished, const Tree& start) {
     const QByteArray before = ReadFile(scene.SavePath);
     QString notice;
     if (std::string failure = LoadNotice(scene, notice); !failure.empty()) {
         return failure;
     }
     const QByteArray after = ReadFile(scene.SavePath);
+    if (finished && after != done) {
+        return std::string("the operation had ended and said so, and the save is not as it left "
+                           "it");
+    }
     if (after != old && after != done) {
         return std::string("the save is neither as it was nor as the operation left it") +
                (after == before ? " (the load left it as the cut did)" : "");
@@ -583,7 +587,7 @@ void CheckEveryCut(const Operation& op) {
         }
         for (const auto& [what, disk] : DisksOfCut(model)) {
             ASSERT_NO_FATAL_FAILURE(PutTree(scene.Root, disk));
-            const std::optional<std::string> fault = CheckDisk(scene, old, done, start);
+            const std::optional<std::string> fault = CheckDisk(scene, old, done, finished, start);
             // The first disk of each kind of fault is told (the kinds'
             // messages differ in their first words), and the cuts go on.
             if (fault && faults.insert(fault->substr(0, 14)).second) {
