@@ -5,27 +5,9 @@
 #include "files/SaveError.h"
 #include "save/BackupRestore.h"
 
-#include <QFile>
-
 namespace BackupCommands {
 
 namespace {
-
-// The path by which the save core opens a file named on the command line.
-QString PathOf(const FileName& name) {
-#ifdef Q_OS_WIN
-    return name.Native;
-#else
-    return QFile::decodeName(name.Native);
-#endif
-}
-
-// A message on err, after what out holds so far.
-void Say(TextOutput& out, TextOutput& err, const QString& message) {
-    out.Flush();
-    err << "vormel-save: " << message << '\n';
-    err.Flush();
-}
 
 int Failed(TextOutput& out, TextOutput& err, const QString& message) {
     Say(out, err, message);
@@ -33,7 +15,7 @@ int Failed(TextOutput& out, TextOutput& err, const QString& message) {
 }
 
 int ListOne(const FileName& save, const QString& prefix, TextOutput& out, TextOutput& err) {
-    const QString path = PathOf(save);
+    const QString path = EditorPath(save);
     try {
         if (RegularFileSize(path) < 0) {
             InputFile file(save); // says why the save cannot be read
@@ -71,7 +53,7 @@ int Backups(const std::vector<FileName>& saves, TextOutput& out, TextOutput& err
 
 int Restore(const FileName& save, const std::optional<FileName>& backup, bool dryRun,
             TextOutput& out, TextOutput& err) {
-    const QString savePath = PathOf(save);
+    const QString savePath = EditorPath(save);
     FileName from;
     if (backup) {
         from = *backup;
@@ -79,7 +61,7 @@ int Restore(const FileName& save, const std::optional<FileName>& backup, bool dr
         const std::vector<SaveBackup> backups = BackupsOfSave(savePath);
         if (backups.empty()) {
             return Failed(out, err,
-                          QStringLiteral("%1 has no backups in %2")
+                          QStringLiteral("「%1」のバックアップは %2 にありません")
                               .arg(save.Shown, ShownPath(BackupFolder())));
         }
         from = FileNameOf(backups.front().Path);
@@ -94,7 +76,7 @@ int Restore(const FileName& save, const std::optional<FileName>& backup, bool dr
         return SaveReport::kNothingFound;
     }
     try {
-        const RestoreResult restored = RestoreFromBackup(savePath, PathOf(from));
+        const RestoreResult restored = RestoreFromBackup(savePath, EditorPath(from));
         out << "restored " << save.Shown << " from " << from.Shown << '\n';
         if (restored.Undo) {
             out << "the file as it was: " << ShownPath(*restored.Undo) << '\n';

@@ -218,7 +218,7 @@ std::vector<SaveBackup> BackupsOfSave(const QString& savePath) {
         const QString path = folder.filePath(backup.Name);
         const qint64 size = RegularFileSize(path);
         if (size >= 0) {
-            found.push_back({path, backup.Time.Time, size});
+            found.push_back({path, backup.Time.Time, size, backup.Time.Number});
         }
     }
     return found;

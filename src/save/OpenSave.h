@@ -8,6 +8,7 @@
 #include "files/InPlaceWrite.h"
 #include "format/SaveData.h"
 #include "save/KnownFile.h"
+#include "save/SaveMessages.h"
 
 #include <QString>
 #include <optional>
@@ -47,7 +48,10 @@ void ReadSave(OpenSave& save, PendingRecord pending = PendingRecord::Recover);
 // (InPlaceResult::Messages). Raises SaveFileError when it cannot save; the
 // file is then as it was before, as far as the file system lets it be put
 // back.
-std::optional<QString> WriteSave(OpenSave& save, const ConfirmChangedFile& confirm = {});
+// words end its messages of a failed write (the editor's, or another
+// program's: vormel-save keeps no edits to save again).
+std::optional<QString> WriteSave(OpenSave& save, const ConfirmChangedFile& confirm = {},
+                                 const OperationWords& words = kSaveWords);
 
 // What a look at the file found that another program (the game) wrote.
 struct FollowResult {
@@ -68,6 +72,11 @@ struct FollowResult {
 // user's values and stay unsaved. Never recovers a rollback record, and never
 // raises: a file that cannot be read changes nothing.
 FollowResult FollowFile(OpenSave& save);
+
+// The fields (one span each, in file order) that the user changed and that
+// the file named by SavePath now holds a third value in, as FollowFile finds
+// them; none when the file cannot be read whole.
+std::vector<ByteSpan> FieldsChangedByBoth(const OpenSave& save);
 
 // Whether save.Data holds edits that the file has not: a field a save writes
 // differs from what the editor last knew of the file. Never when nothing is

@@ -2,6 +2,7 @@
 
 #include "files/SaveError.h"
 #include "save/OpenSave.h"
+#include "screens/AccessibleNames.h"
 #include "screens/FixedFrame.h"
 #include "screens/Form5.h"
 #include "screens/ScreenSeams.h"
@@ -298,6 +299,7 @@ void InstallApplicationLook() {
     // passed down to its controls afterwards.
     QApplication::setFont(FormFont(kFormFontSize));
     QApplication::setWindowIcon(ApplicationIcon());
+    InstallAccessibleNames();
 }
 
 QPalette ClassicPalette() {
@@ -353,6 +355,7 @@ void PrepareForm(QDialog* form) {
     // The desktop the forms were made for marks the focused control at all
     // times; Qt draws the mark only after a focus change by key.
     form->setAttribute(Qt::WA_KeyboardFocusChange);
+    NameControls(form);
 }
 
 void ShowInBox(QLineEdit* box, const QString& text) {
