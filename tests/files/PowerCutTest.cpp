@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -469,6 +470,15 @@ const Operation kOperations[] = {
                           QStringList{QStringLiteral("scenario"), scene.SavePath, scene.Game,
                                       QStringLiteral("1")}};
      }},
+    {"a restore of a backup of another length: the save cut back to it",
+     [](const Scene& scene) {
+         SavedOnce(scene);
+         ASSERT_TRUE(WriteFile(scene.SavePath, ReadFile(scene.SavePath) + QByteArray(300, 'g')));
+     },
+     [](const Scene& scene) {
+         return std::pair{QStringLiteral(VORMEL_SAVE_PATH),
+                          QStringList{QStringLiteral("restore"), scene.SavePath}};
+     }},
     {"a restore of the newest backup", &SavedOnce,
      [](const Scene& scene) {
          return std::pair{QStringLiteral(VORMEL_SAVE_PATH),
@@ -562,7 +572,9 @@ void CheckEveryCut(const Operation& op) {
     // ended, and nothing flushed more).
     bool finished = false;
     std::set<std::string> faults;
-    for (int cut = 1; !finished; ++cut) {
+    int cut = 1;
+    std::size_t disks = 0;
+    for (; !finished; ++cut) {
         ASSERT_NO_FATAL_FAILURE(PutTree(scene.Root, start));
         QFile::remove(scene.Journal);
         const ChildRun run = RunProgram(scene, program, args, cut, true);
@@ -586,6 +598,7 @@ void CheckEveryCut(const Operation& op) {
             ASSERT_EQ(ReadFile(scene.SavePath), done) << where;
         }
         for (const auto& [what, disk] : DisksOfCut(model)) {
+            ++disks;
             ASSERT_NO_FATAL_FAILURE(PutTree(scene.Root, disk));
             const std::optional<std::string> fault = CheckDisk(scene, old, done, finished, start);
             // The first disk of each kind of fault is told (the kinds'
@@ -595,6 +608,7 @@ void CheckEveryCut(const Operation& op) {
             }
         }
     }
+    std::printf("%s: %d calls, %zu disks checked\n", op.What, cut - 2, disks);
 }
 
 class PowerCutTest : public ::testing::Test {
