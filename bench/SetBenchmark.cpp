@@ -161,9 +161,9 @@ void BM_FloorUndoable(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Set)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_EditorSaves)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_FloorUndoable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_Set)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EditorSaves)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorUndoable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

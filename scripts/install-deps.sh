@@ -15,7 +15,7 @@ for group in "$@"; do
     case "$group" in
         test)
             packages+=(libgtest-dev clang-format desktop-file-utils appstream shared-mime-info
-                       clang libclang-rt-14-dev libbenchmark-dev
+                       clang libclang-rt-14-dev libbenchmark-dev python3
                        xvfb xdotool x11-utils libglib2.0-bin xdg-utils)
             ;;
         windows)

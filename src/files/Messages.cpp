@@ -46,6 +46,25 @@ QString ChangedSinceLoadMessage(const QString& path) {
         .arg(ShownPath(path));
 }
 
+QString WrittenIntoReplacedNotice(const QString& path, ReplacedSaveNow now) {
+    QString notice =
+        QStringLiteral("ファイル「%1」に書き込んでいる間に、別のプログラム（ゲームのセーブ"
+                       "など）が別のファイルをその名前に置きました。変更は置き換えられた"
+                       "前のファイルに入りました。")
+            .arg(ShownPath(path));
+    switch (now) {
+    case ReplacedSaveNow::HoldsTheChange:
+        notice += QStringLiteral("いまの「%1」も変更した内容になっています。").arg(ShownPath(path));
+        break;
+    case ReplacedSaveNow::NotWritten:
+        notice += QStringLiteral("いまの「%1」には書き込んでいません。").arg(ShownPath(path));
+        break;
+    case ReplacedSaveNow::AsTheFailureSays:
+        break;
+    }
+    return notice;
+}
+
 QString EndsEarlyReason() {
     return QStringLiteral("ファイルが途中で終わっています");
 }

@@ -45,6 +45,14 @@ QString NoDataFolderReason();
 // changed by another program each time it read it again, and gave up.
 QString KeptReplacedReason();
 
+// What a write says that found, after its flush, another file at the save's
+// path: the change went into the file that was replaced there (the game
+// saves by renaming a new file over the old), and of the file the path names
+// now, whether it holds the change too, was left without it, or (after a
+// failure, whose message follows) is as the failure says.
+enum class ReplacedSaveNow { HoldsTheChange, NotWritten, AsTheFailureSays };
+QString WrittenIntoReplacedNotice(const QString& path, ReplacedSaveNow now);
+
 // The message that refuses a file that is no regular file (a folder, a
 // FIFO, a device): nothing is read from it.
 QString NotRegularFileMessage(const QString& path);

@@ -56,13 +56,13 @@ struct RecordContents {
 // The longest record there can be: its header with the longest path, and
 // each byte of the longest file a write covers (a whole backup put back,
 // which is longer than any save's layout) once as old and once as new, with a stretch's header for
-// each stretch (more than 64 bytes apart). A record file longer than that
-// is damaged, and never read.
+// each stretch (one for every second byte at most: a stretch is a run of changed bytes). A record
+// file longer than that is damaged, and never read.
 inline constexpr qint64 kLongestRecordedPath = 3 * 32768; // UTF-8 of a Windows path
 inline constexpr qint64 kLongestRecordedFile = kLongestBackedUpFile;
 inline constexpr qint64 kLongestRecord = 16 + 16 + 8 + kLongestRecordedPath + 2 * 8 +
                                          2 * kLongestRecordedFile +
-                                         16 * (kLongestRecordedFile / 64 + 1) + 20;
+                                         16 * (kLongestRecordedFile / 2 + 1) + 20;
 
 QByteArray EncodeRecord(const RecordContents& record);
 // The record in bytes (the start of a record file; bytes after the record's

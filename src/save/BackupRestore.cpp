@@ -84,5 +84,5 @@ RestoreResult RestoreFromBackup(const QString& savePath, const QString& backupPa
     if (result.BackupPath.isEmpty()) {
         return {}; // the save already held the backup's bytes
     }
-    return {result.BackupPath, result.RecordNotice};
+    return {result.BackupPath, result.Messages()};
 }

@@ -50,7 +50,8 @@ struct RestoreResult {
     // backup's bytes and nothing was written.
     std::optional<QString> Undo;
     // What the user is to be told of the rollback record besides
-    // (InPlaceResult::RecordNotice).
+    // (InPlaceResult::Messages: the record's notice, a file renamed over the
+    // save during the restore).
     std::optional<QString> Notice;
 };
 

@@ -302,7 +302,15 @@ bool Form1::ChooseFile(const QString& path) {
     if (!OpenDirectory(info.absolutePath())) {
         return false;
     }
-    const auto listed = ui->File1->findItems(info.fileName(), Qt::MatchExactly);
+    // The same name as the file system compares names: on Windows letter
+    // case makes no difference (a path the chooser spelt SAVE01.FTS names
+    // the entry Save01.fts).
+#ifdef Q_OS_WIN
+    constexpr Qt::MatchFlags kSameName = Qt::MatchFixedString;
+#else
+    constexpr Qt::MatchFlags kSameName = Qt::MatchFixedString | Qt::MatchCaseSensitive;
+#endif
+    const auto listed = ui->File1->findItems(info.fileName(), kSameName);
     if (!listed.isEmpty()) {
         ui->File1->setCurrentItem(listed.front());
     } else {

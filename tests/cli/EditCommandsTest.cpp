@@ -14,6 +14,7 @@
 #include "catalogues/UnitTypeCatalogue.h"
 #include "files/BinaryFile.h"
 #include "files/SaveError.h"
+#include "files/SystemFile.h"
 #include "format/ShiftJis.h"
 
 #include <QDir>
@@ -450,6 +451,37 @@ TEST(EditCommandsSet, ASaveTheGameRewroteBetweenLoadAndWriteIsLeftAlone) {
     const Result result = RunSet({file.Path}, {"Ms[5].Ap=7"});
     EXPECT_EQ(result.Status, 2);
     EXPECT_EQ(result.Err, Said(ChangedSinceLoadMessage(file.Path)));
+    EXPECT_EQ(result.Out, QString());
+    EXPECT_EQ(file.Read(), gameSaved);
+}
+
+TEST(EditCommandsSet, ASaveRenamedOverDuringTheWriteIsNoSuccess) {
+    // The game renames its next save over the file right before the first
+    // byte is written: the change goes into the file replaced, and set says
+    // so and fails; the game's file stays as the game wrote it.
+    const OwnBackupFolder backups;
+    const QByteArray original = EditImage();
+    const TempSave file(original);
+    QByteArray gameSaved = original;
+    WriteU8(gameSaved, kTurnsElapsed, 9);
+    bool renamed = false;
+    const SeamsGuard seamsAsFound;
+    Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
+        if (op == FileIo::Operation::Write && path == file.Path && !renamed) {
+            const QString next = file.Path + QStringLiteral(".new");
+            SystemError error;
+            renamed = WriteFile(next, gameSaved) && SystemFile::RenameOver(next, file.Path, error);
+        }
+        return false;
+    };
+    const Result result = RunSet({file.Path}, {"Ms[5].Ap=7"});
+    EXPECT_TRUE(renamed);
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_TRUE(
+        result.Err.contains(WrittenIntoReplacedNotice(file.Path, ReplacedSaveNow::NotWritten)))
+        << result.Err.toStdString();
+    EXPECT_TRUE(result.Err.contains(ChangedSinceLoadMessage(file.Path).section(u'\n', 0, 0)))
+        << result.Err.toStdString();
     EXPECT_EQ(result.Out, QString());
     EXPECT_EQ(file.Read(), gameSaved);
 }

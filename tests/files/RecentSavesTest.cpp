@@ -74,11 +74,13 @@ TEST_F(RecentSavesTest, WhatAListCannotHoldOrAFailedWriteChangesNothing) {
     ASSERT_TRUE(RememberLoadedSave(a));
     const QByteArray before = Fixture::ReadFile(Seams().RecentSavesFile);
 
+#ifndef Q_OS_WIN // no name holds a line break there
     // A name with a line break in it would read back as two paths.
     const QString broken = Game.filePath(QStringLiteral("Save\n2.fts"));
     ASSERT_TRUE(Fixture::WriteFile(broken, QByteArray("x")));
     EXPECT_FALSE(RememberLoadedSave(broken));
     EXPECT_EQ(Fixture::ReadFile(Seams().RecentSavesFile), before);
+#endif
 
     // The folder of the list cannot be made: a file stands in its place.
     ASSERT_TRUE(Fixture::WriteFile(Data.filePath(QStringLiteral("file")), QByteArray("x")));

@@ -96,8 +96,9 @@ TEST_F(FindingSavesTest, TheSaveLoadedLastIsChosenAtAStartInAFolderWithoutSaves)
     EXPECT_EQ(ScreenTest::Find<QLabel>(form.get(), "Label2")->text(),
               ScreenTest::ChooserShownPath(last.Path));
     EXPECT_TRUE(ScreenTest::Find<QPushButton>(form.get(), "Command1")->isVisible());
-    EXPECT_EQ(RecentEntries(*form), (QStringList{Screens::RecentSaveEntry(1, last.Path),
-                                                 Screens::RecentSaveEntry(2, older.Path)}));
+    EXPECT_EQ(RecentEntries(*form),
+              (QStringList{Screens::RecentSaveEntry(1, ScreenTest::ChooserShownPath(last.Path)),
+                           Screens::RecentSaveEntry(2, ScreenTest::ChooserShownPath(older.Path))}));
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join('\n').toStdString();
 
     // From the keyboard: the last entry of Drive1 shows the older save's
@@ -108,10 +109,12 @@ TEST_F(FindingSavesTest, TheSaveLoadedLastIsChosenAtAStartInAFolderWithoutSaves)
     QTest::keyClick(drives, Qt::Key_End);
     EXPECT_EQ(Real(form->DirectoryPath()), Real(older.FolderPath()));
     EXPECT_EQ(Chosen(*form), QStringLiteral("Save01.fts"));
-    EXPECT_EQ(drives->currentText(), Screens::RecentSaveEntry(2, older.Path));
+    EXPECT_EQ(drives->currentText(),
+              Screens::RecentSaveEntry(2, ScreenTest::ChooserShownPath(older.Path)));
     QTest::keyClick(drives, Qt::Key_Up);
     EXPECT_EQ(Chosen(*form), QStringLiteral("Save02.fts"));
-    EXPECT_EQ(drives->currentText(), Screens::RecentSaveEntry(1, last.Path));
+    EXPECT_EQ(drives->currentText(),
+              Screens::RecentSaveEntry(1, ScreenTest::ChooserShownPath(last.Path)));
 }
 
 TEST_F(FindingSavesTest, AStartInAFolderWithASaveStaysThere) {
@@ -123,7 +126,8 @@ TEST_F(FindingSavesTest, AStartInAFolderWithASaveStaysThere) {
     const auto form = StartIn(game.path());
     EXPECT_EQ(Real(form->DirectoryPath()), Real(game.path()));
     EXPECT_EQ(Chosen(*form), QString());
-    EXPECT_EQ(RecentEntries(*form), QStringList{Screens::RecentSaveEntry(1, loaded.Path)});
+    EXPECT_EQ(RecentEntries(*form),
+              QStringList{Screens::RecentSaveEntry(1, ScreenTest::ChooserShownPath(loaded.Path))});
 }
 
 TEST_F(FindingSavesTest, ASaveThatIsGoneIsPassedOver) {
@@ -140,7 +144,8 @@ TEST_F(FindingSavesTest, ASaveThatIsGoneIsPassedOver) {
     const auto form = StartIn(Empty.path());
     EXPECT_EQ(Real(form->DirectoryPath()), Real(kept.FolderPath()));
     EXPECT_EQ(Chosen(*form), QStringLiteral("Save01.fts"));
-    EXPECT_EQ(RecentEntries(*form), QStringList{Screens::RecentSaveEntry(1, kept.Path)});
+    EXPECT_EQ(RecentEntries(*form),
+              QStringList{Screens::RecentSaveEntry(1, ScreenTest::ChooserShownPath(kept.Path))});
     EXPECT_TRUE(ScreenTest::Messages.isEmpty());
 
     // Gone while the chooser is open: choosing it says so, and the lists stay.
@@ -151,7 +156,7 @@ TEST_F(FindingSavesTest, ASaveThatIsGoneIsPassedOver) {
     drives->setCurrentIndex(entry);
     emit drives->activated(entry);
     ASSERT_EQ(ScreenTest::Messages.size(), 1);
-    EXPECT_TRUE(ScreenTest::Messages.front().contains(QDir::toNativeSeparators(kept.Path)))
+    EXPECT_TRUE(ScreenTest::Messages.front().contains(ScreenTest::ChooserShownPath(kept.Path)))
         << ScreenTest::Messages.front().toStdString();
     EXPECT_EQ(drives->currentIndex(), before);
 }

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -387,7 +388,10 @@ TEST_F(Form2Test, TheMenuFollowsTheGamesSavesAfterEachBurst) {
 
     int reads = 0;
     Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
-        reads += op == FileIo::Operation::Open && path == save.Path ? 1 : 0;
+        // The chooser's spelling of the path: upper-case on Windows.
+        const bool ofTheSave = QFileInfo(path).fileName().compare(QStringLiteral("Save01.fts"),
+                                                                  Qt::CaseInsensitive) == 0;
+        reads += op == FileIo::Operation::Open && ofTheSave ? 1 : 0;
         return false;
     };
     // A burst: the file half written, then whole, many times over.
