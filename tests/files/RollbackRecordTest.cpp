@@ -193,19 +193,20 @@ TEST_F(RollbackRecordTest, ARecordOfAnotherHeaderIsSetAsideWhateverItsChecksum) 
 
 TEST_F(RollbackRecordTest, EveryFileOperationOfTheRecordMayFail) {
     // The save's first record makes the record file (empty, its folder
-    // flushed after), then every record is written over it in place.
-    // A failure before the save's first byte refuses the save and leaves the
-    // file as it was; the clear after the save's flush cannot fail it.
+    // flushed after), then every record is written over it in place; each
+    // call of either fails in turn (that the flushes are there at all is for
+    // the power-cut test to see, PowerCutTest.cpp). A failure before the
+    // save's first byte refuses the save and leaves the file as it was; the
+    // clear after the save's flush cannot fail it.
     struct Case {
         const char* What;
         bool RecordFileThere;
-        std::size_t Calls;
     };
     const Case cases[] = {
-        {"the save's first record", false, 6}, // created, its folder flushed, its start
-                                               // read; written, flushed; cleared
-        {"a later record", true, 5},           // opened, its start read; written,
-                                               // flushed; cleared
+        {"the save's first record", false}, // created, its folder flushed, its start
+                                            // read; written, flushed; cleared
+        {"a later record", true},           // opened, its start read; written,
+                                            // flushed; cleared
     };
     for (const Case& c : cases) {
         const QByteArray original = PatternImage(27000);
@@ -230,7 +231,6 @@ TEST_F(RollbackRecordTest, EveryFileOperationOfTheRecordMayFail) {
             calls = count.Calls;
         }
         const QByteArray saved = file.Read();
-        ASSERT_EQ(calls.size(), c.Calls) << c.What;
 
         for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
             const std::string where = std::string(c.What) + ", record call " + std::to_string(n) +
