@@ -424,6 +424,8 @@ struct Operation {
     void (*Prepare)(const Scene&);
     // The program and its arguments.
     std::pair<QString, QStringList> (*Command)(const Scene&);
+    // The write its rollback record tells of.
+    RecordedWrite Write = RecordedWrite::Save;
 };
 
 void Set(const Scene& scene, const QStringList& assignments) {
@@ -469,7 +471,8 @@ const Operation kOperations[] = {
          return std::pair{QStringLiteral(POWERCUT_DRIVER),
                           QStringList{QStringLiteral("scenario"), scene.SavePath, scene.Game,
                                       QStringLiteral("1")}};
-     }},
+     },
+     RecordedWrite::ScenarioChange},
     {"a restore of a backup of another length: the save cut back to it",
      [](const Scene& scene) {
          SavedOnce(scene);
@@ -478,12 +481,14 @@ const Operation kOperations[] = {
      [](const Scene& scene) {
          return std::pair{QStringLiteral(VORMEL_SAVE_PATH),
                           QStringList{QStringLiteral("restore"), scene.SavePath}};
-     }},
+     },
+     RecordedWrite::Restore},
     {"a restore of the newest backup", &SavedOnce,
      [](const Scene& scene) {
          return std::pair{QStringLiteral(VORMEL_SAVE_PATH),
                           QStringList{QStringLiteral("restore"), scene.SavePath}};
-     }},
+     },
+     RecordedWrite::Restore},
 };
 
 // The backups under the data folder: their paths relative to the test's
@@ -516,7 +521,8 @@ std::string LoadNotice(const Scene& scene, QString& notice) {
 // new (new once the operation had ended) and says truly what it did; a second load finds nothing to
 // do; every backup holds a save as it was. The first fault found, or nothing.
 std::optional<std::string> CheckDisk(const Scene& scene, const QByteArray& old,
-                                     const QByteArray& done, bool finished, const Tree& start) {
+                                     const QByteArray& done, bool finished, const Tree& start,
+                                     RecordedWrite write) {
     const QByteArray before = ReadFile(scene.SavePath);
     QString notice;
     if (std::string failure = LoadNotice(scene, notice); !failure.empty()) {
@@ -531,7 +537,7 @@ std::optional<std::string> CheckDisk(const Scene& scene, const QByteArray& old,
         return std::string("the save is neither as it was nor as the operation left it") +
                (after == before ? " (the load left it as the cut did)" : "");
     }
-    const QString expected = after != before ? kRolledBackNotice.toString() : QString();
+    const QString expected = after != before ? RolledBackNotice(write) : QString();
     if (notice != expected) {
         return "the load said \"" + notice.toStdString() + "\" where it " +
                (after != before ? "put the save back" : "left the save as it was");
@@ -600,7 +606,8 @@ void CheckEveryCut(const Operation& op) {
         for (const auto& [what, disk] : DisksOfCut(model)) {
             ++disks;
             ASSERT_NO_FATAL_FAILURE(PutTree(scene.Root, disk));
-            const std::optional<std::string> fault = CheckDisk(scene, old, done, finished, start);
+            const std::optional<std::string> fault =
+                CheckDisk(scene, old, done, finished, start, op.Write);
             // The first disk of each kind of fault is told (the kinds'
             // messages differ in their first words), and the cuts go on.
             if (fault && faults.insert(fault->substr(0, 14)).second) {
