@@ -457,6 +457,9 @@ TEST(EditCommandsSet, ASaveTheGameRewroteBetweenLoadAndWriteIsLeftAlone) {
 }
 
 TEST(EditCommandsSet, ASaveRenamedOverDuringTheWriteIsNoSuccess) {
+    if (!Fixture::RenameOverAnOpenFileWorks()) {
+        GTEST_SKIP() << "this system renames no file over one that is open";
+    }
     // The game renames its next save over the file right before the first
     // byte is written: the change goes into the file replaced, and set says
     // so and fails; the game's file stays as the game wrote it.

@@ -523,6 +523,9 @@ TEST_F(WriteFaultTest, AFileTheGameReplacesWhileTheQuestionIsOpenIsTheOneWritten
 }
 
 TEST_F(WriteFaultTest, ASaveRenamedOverDuringTheWriteIsToldAndWrittenAgainOnlyWhenTheUserSaysSo) {
+    if (!Fixture::RenameOverAnOpenFileWorks()) {
+        GTEST_SKIP() << "this system renames no file over one that is open";
+    }
     // The game renames its next save over the file right before the write's
     // first byte (after the last look before it): the change goes into the
     // file replaced. Found after the flush: the user is told, and asked

@@ -132,6 +132,18 @@ public:
     QString Path;
 };
 
+// Whether this system lets another program rename a file over one that the
+// editor holds open (the game's save while the editor writes it): POSIX does;
+// Wine and Windows before its POSIX rename refuse it, so there the case
+// cannot arise.
+inline bool RenameOverAnOpenFileWorks() {
+    const TempSave held(QByteArray("held"));
+    const BinaryFile open(held.Path, BinaryFile::Mode::ReadWrite);
+    const QString next = held.Path + QStringLiteral(".new");
+    SystemError error;
+    return WriteFile(next, QByteArray("next")) && SystemFile::RenameOver(next, held.Path, error);
+}
+
 // The rollback record of a write into the save at savePath that was cut off
 // before its record was cleared. The record file is closed again (Windows
 // renames no open file).
