@@ -35,12 +35,12 @@ public:
         Check(File_.WriteAt(offset, data, count, Error_), FileAction::Write);
     }
 
-    void Commit(qint64 size) {
+    void Commit(qint64 size, SystemFile::Placing placing = SystemFile::Placing::Replace) {
         if (Injected(FileIo::Operation::Flush, Path_)) {
             Fail(FileAction::Flush, InjectedFaultReason());
         }
         Check(File_.Finish(size, Error_), FileAction::Flush);
-        Check(File_.Commit(Error_), FileAction::Create);
+        Check(File_.Commit(Error_, placing), FileAction::Create);
     }
 
 private:
@@ -186,7 +186,8 @@ void WriteWholeFile(const QString& path, const QByteArray& bytes, int permission
     file.Commit(bytes.size());
 }
 
-bool CopyWholeFile(BinaryFile& source, const QString& path, int permissions, qint64 maxSize) {
+bool CopyWholeFile(BinaryFile& source, const QString& path, int permissions, qint64 maxSize,
+                   SystemFile::Placing placing) {
     constexpr qint64 kPiece = 64 * 1024;
     std::array<char, kPiece> piece;
     NewWholeFile copy(path, permissions);
@@ -207,7 +208,7 @@ bool CopyWholeFile(BinaryFile& source, const QString& path, int permissions, qin
             break; // a short piece ends the file
         }
     }
-    copy.Commit(size);
+    copy.Commit(size, placing);
     return true;
 }
 

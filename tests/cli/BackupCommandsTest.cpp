@@ -102,13 +102,13 @@ TEST_F(BackupCommandsTest, RestoreDryRunWritesNothingAndRestoreCanBeUndone) {
     const TempSave save(BlankImage());
     BackUpAs(save, WithAp(9999), "2026-12-19T10:00:00Z");
     save.Write(WithAp(1200));
-    const QStringList backupsBefore = FolderEntries(Backups.path());
+    const QStringList backupsBefore = Backups.Files();
 
     const Result dry = RunRestore(save.Path, QString(), true);
     EXPECT_EQ(dry.Status, 1);
     EXPECT_EQ(dry.Out, QStringLiteral("ms 5 Ap: 1200 -> 9999\n"));
     EXPECT_EQ(save.Read(), WithAp(1200));
-    EXPECT_EQ(FolderEntries(Backups.path()), backupsBefore);
+    EXPECT_EQ(Backups.Files(), backupsBefore);
 
     Seams().BackupClock = [] {
         return QDateTime::fromString(QStringLiteral("2026-12-20T00:00:00Z"), Qt::ISODate);

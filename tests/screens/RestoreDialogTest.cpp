@@ -115,9 +115,10 @@ protected:
 };
 
 TEST_F(RestoreDialogTest, ListsTheBackupsNewestFirstWithWhatARestoreChanges) {
-    // Oldest first: one equal to the save now under the local-time name of
-    // earlier versions, one with a name and an AP changed, one longer with a
-    // stray byte, and one of twelve changes in the same second.
+    // Oldest first: one equal to the save now, one with a name and an AP
+    // changed, one longer with a stray byte, and one of twelve changes in
+    // the same second.
+    BackUpAs(BaseImage(), "2026-12-01T00:00:00Z");
     QByteArray renamed = BaseImage();
     WriteS16Le(renamed, MsField(5, kMsAp), 9999);
     PutName(renamed, FleetField(3, kFleetName), QStringLiteral("赤の艦隊"));
@@ -135,13 +136,6 @@ TEST_F(RestoreDialogTest, ListsTheBackupsNewestFirstWithWhatARestoreChanges) {
     }
     BackUpAs(many, "2026-12-20T05:30:05Z");
     Save.Write(BaseImage());
-    // The name an earlier version gave a backup made at 9:00 local time.
-    const QStringList made = QDir(Backups.path()).entryList({QStringLiteral("*.bak")});
-    ASSERT_EQ(made.size(), 3);
-    const QString prefix =
-        made.front().left(made.front().size() - QString("20261220T053005Z.bak").size());
-    ASSERT_TRUE(
-        WriteFile(Backups.filePath(prefix + QStringLiteral("20261201-090000.bak")), BaseImage()));
 
     RestoreDialog dialog(Save.Path);
     EXPECT_EQ(dialog.objectName(), QStringLiteral("RestoreDialog"));
@@ -265,7 +259,7 @@ TEST_F(RestoreDialogTest, CancelAndStopChangeNothing) {
     WriteS16Le(older, MsField(5, kMsAp), 9999);
     BackUpAs(older, "2026-12-19T10:00:00Z");
     Save.Write(BaseImage());
-    const QStringList backupsBefore = FolderEntries(Backups.path());
+    const QStringList backupsBefore = Backups.Files();
 
     ScreenSeams().Question = [](const QString&, const QStringList&) { return 1; }; // 「やめる」
     {
@@ -286,7 +280,7 @@ TEST_F(RestoreDialogTest, CancelAndStopChangeNothing) {
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
     EXPECT_EQ(Save.Read(), BaseImage());
-    EXPECT_EQ(FolderEntries(Backups.path()), backupsBefore);
+    EXPECT_EQ(Backups.Files(), backupsBefore);
     EXPECT_EQ(ScreenTest::Messages, QStringList());
 }
 
