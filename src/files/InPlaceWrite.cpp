@@ -239,7 +239,7 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
     std::vector<ByteSpan> whole;
     const std::vector<ByteSpan>* owned = &ownedSpans;
     qint64 oldLength = 0;
-    QByteArray lastRead; // what the images are built on
+    std::optional<QByteArray> lastRead; // what the images are built on, once read
     Images images;
     const auto open = [&] {
         try {
@@ -258,7 +258,7 @@ InPlaceResult WriteInPlace(const QString& path, const std::vector<ByteSpan>& own
             }
             const qint64 readEnd = owned->empty() ? 0 : owned->back().End;
             QByteArray bytes = ReadImage(*file, readEnd, least);
-            if (bytes != lastRead) { // the same bytes build the same image
+            if (!lastRead || bytes != *lastRead) { // the same bytes build the same image
                 lastRead = bytes;
                 images = Build(std::move(bytes), build, newLength);
             }
