@@ -44,9 +44,22 @@ RestoreDialog::~RestoreDialog() = default;
 void RestoreDialog::Fill() {
     Entries_.clear();
     ui->List1->clear();
+    const bool gone = IsSaveGone(SavePath_);
     for (const SaveBackup& backup : BackupsOfSave(SavePath_)) {
         Entry entry{backup, {}, false};
         QString difference;
+        if (gone) { // nothing to compare with: the restore makes the save anew
+            entry.Lines = QStringList{Screens::kGoneSaveLine.toString()};
+            entry.Restorable = IsRestorableLength(backup.Size);
+            if (!entry.Restorable) {
+                entry.Lines.prepend(Screens::kNotASaveBackupLine.toString());
+            }
+            ui->List1->addTopLevelItem(
+                new QTreeWidgetItem({ShownTime(backup.Time), Screens::BackupSizeText(backup.Size),
+                                     Screens::kGoneSaveText.toString()}));
+            Entries_.push_back(std::move(entry));
+            continue;
+        }
         const auto failure = Screens::FileWorkFailure(Screens::kBackupComparisonWork, [&] {
             const BackupComparison comparison = CompareWithBackup(SavePath_, backup.Path);
             entry.Lines = Screens::ShownDifferences(comparison);
@@ -115,8 +128,9 @@ void RestoreDialog::RestoreClicked() {
         Fill();
         return;
     }
-    QString message = restored.Undo ? Screens::RestoredMessage(SavePath_, when, *restored.Undo)
-                                    : Screens::AlreadyRestoredMessage(SavePath_, when);
+    QString message = restored.Created ? Screens::MadeAnewMessage(SavePath_, when)
+                      : restored.Undo  ? Screens::RestoredMessage(SavePath_, when, *restored.Undo)
+                                       : Screens::AlreadyRestoredMessage(SavePath_, when);
     if (restored.Notice) {
         message += QStringLiteral("\n\n") + *restored.Notice;
     }

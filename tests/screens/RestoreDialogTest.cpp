@@ -254,6 +254,40 @@ TEST_F(RestoreDialogTest, TheDoneMessageSaysWhatWasSetAsideInThePlaceOfTheRecord
     QDir(RecordFolder() + QLatin1Char('/') + aside[0]).removeRecursively();
 }
 
+// A save cut short, and one that is gone, come back from the dialog byte for
+// byte; the gone one is made anew.
+TEST_F(RestoreDialogTest, RescuesASaveCutShortAndOneThatIsGone) {
+    QByteArray older = BaseImage();
+    WriteS16Le(older, MsField(5, kMsAp), 9999);
+    BackUpAs(older, "2026-12-19T10:00:00Z");
+    ScreenSeams().Question = [](const QString&, const QStringList&) { return 0; }; // 「戻す」
+
+    Save.Write(older.left(1000));
+    {
+        RestoreDialog dialog(Save.Path);
+        ASSERT_EQ(Rows(dialog).size(), 1);
+        ASSERT_TRUE(RestoreButton(dialog)->isEnabled());
+        RestoreButton(dialog)->click();
+    }
+    EXPECT_EQ(Save.Read(), older);
+
+    ASSERT_TRUE(QFile::remove(Save.Path));
+    ScreenTest::Messages.clear();
+    {
+        RestoreDialog dialog(Save.Path);
+        const QStringList rows = Rows(dialog);
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_TRUE(rows[0].endsWith(QStringLiteral("| ファイルなし"))) << rows[0].toStdString();
+        EXPECT_EQ(LinesOf(dialog, 1), QStringList{Screens::kGoneSaveLine.toString()});
+        ASSERT_TRUE(RestoreButton(dialog)->isEnabled());
+        RestoreButton(dialog)->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Save.Read(), older);
+    EXPECT_EQ(ScreenTest::Messages, QStringList{Screens::MadeAnewMessage(
+                                        Save.Path, QStringLiteral("2026/12/19 19:00:00"))});
+}
+
 TEST_F(RestoreDialogTest, CancelAndStopChangeNothing) {
     QByteArray older = BaseImage();
     WriteS16Le(older, MsField(5, kMsAp), 9999);
