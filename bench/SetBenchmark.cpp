@@ -203,10 +203,9 @@ BENCHMARK(BM_Set)
     ->Arg(0)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(4);
-BENCHMARK(BM_EditorSaves)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_FloorUndoable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+    ->UseRealTime();
+BENCHMARK(BM_EditorSaves)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorUndoable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -11,16 +11,36 @@ if(CMAKE_SCRIPT_MODE_FILE)
   get_filename_component(folder ${PROGRAM} DIRECTORY)
   get_filename_component(program ${PROGRAM} NAME)
   set(ENV{PATH} "${folder}:$ENV{PATH}")
-  # The help names the user's data folder: the page names it for every user.
-  set(ENV{XDG_DATA_HOME} "~/.local/share")
+  # The help's Japanese as it is: help2man reads the help in the encoding of
+  # its --locale, and in its default "C" writes "?" for every other
+  # character.
+  set(ENV{LC_ALL} "C.UTF-8")
+  # The help names the user's data folder (under HOME) and the program's own:
+  # the page names them as the installed program finds them, for every user,
+  # not as the builder's home and the build tree.
+  set(home "/vormel-man-page-home")
+  set(ENV{HOME} "${home}")
+  set(ENV{XDG_DATA_HOME} "")
   # A sanitizer build's program may not report leaks into the page's text.
   set(ENV{ASAN_OPTIONS} "detect_leaks=0")
   string(REGEX REPLACE "\\.gz$" "" page ${OUTPUT})
-  execute_process(COMMAND ${HELP2MAN} --no-info --section=1 --name=${NAME} --output=${page} ${program}
+  execute_process(COMMAND ${HELP2MAN} --locale=C.UTF-8 --no-info --section=1 --name=${NAME} --output=${page} ${program}
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "help2man could not make ${page} from '${program} --help': ${status}")
   endif()
+  file(READ ${page} text)
+  # help2man writes each "-" as "\-", and a path in italics.
+  string(REPLACE "-" "\\-" man_home "${home}")
+  string(REPLACE "-" "\\-" man_folder "${folder}")
+  string(REPLACE "${man_home}" "~" text "${text}")
+  string(REPLACE " (\\fI\\,${man_folder}\\/\\fP)" "" text "${text}")
+  string(REPLACE " (${man_folder})" "" text "${text}")
+  string(FIND "${text}" "${man_folder}" left)
+  if(NOT left EQUAL -1)
+    message(FATAL_ERROR "${page} names the build folder ${folder}")
+  endif()
+  file(WRITE ${page} "${text}")
   execute_process(COMMAND gzip -9nf ${page} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "gzip could not compress ${page}: ${status}")

@@ -38,13 +38,20 @@ install(CODE "
   endforeach()")
 
 # Texts for Windows: UTF-8 with CRLF line ends throughout, whatever ends the
-# lines of the text they come from (README.txt keeps its byte-order mark).
+# lines of the text they come from, and one byte-order mark at the start,
+# without which the Notepad of older Windows reads them in the system's code
+# page.
 set(text ${PROJECT_BINARY_DIR}/windows-texts)
+string(ASCII 239 187 191 utf8_bom)
 function(vormel_windows_text from to)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${from})
   file(READ ${from} content)
   string(REPLACE "\r\n" "\n" content "${content}")
   string(REPLACE "\n" "\r\n" content "${content}")
+  string(FIND "${content}" "${utf8_bom}" bom_at)
+  if(NOT bom_at EQUAL 0)
+    set(content "${utf8_bom}${content}")
+  endif()
   file(WRITE ${to} "${content}")
 endfunction()
 configure_file(${PROJECT_SOURCE_DIR}/data/windows/README.txt.in ${text}/README.txt.lf @ONLY)
@@ -60,18 +67,29 @@ else()
   message(WARNING "${qt_note} is missing: this Qt was not built by scripts/build-windows.sh")
   set(VORMEL_QT_SOURCE_NOTE "        (not recorded: Qt ${Qt6_VERSION} in ${VORMEL_QT_PREFIX})")
 endif()
-configure_file(${PROJECT_SOURCE_DIR}/data/windows/SOURCES.txt.in ${text}/SOURCES.txt.lf @ONLY)
-vormel_windows_text(${text}/SOURCES.txt.lf ${text}/SOURCES.txt)
-install(FILES ${text}/README.txt ${text}/SOURCES.txt DESTINATION .)
-
 # IPA Gothic, the font with ＭＳ ゴシック's metrics, for a Windows without
 # the Japanese fonts: the editor loads it from fonts\ where ＭＳ ゴシック is
-# missing (fonts-ipafont-gothic; its licence goes into licenses\).
+# missing (fonts-ipafont-gothic; its licence goes into licenses\, its package
+# and source package into SOURCES.txt).
 set(ipa_gothic /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf)
 if(NOT EXISTS ${ipa_gothic})
   message(FATAL_ERROR "${ipa_gothic} is missing (fonts-ipafont-gothic); the zip ships it")
 endif()
+execute_process(
+  COMMAND dpkg-query -W "--showformat=\${Version} \${source:Package} \${source:Version}" fonts-ipafont-gothic
+  OUTPUT_VARIABLE versions RESULT_VARIABLE failed)
+separate_arguments(versions)
+list(LENGTH versions count)
+if(failed OR NOT count EQUAL 3)
+  message(FATAL_ERROR "dpkg-query does not know fonts-ipafont-gothic, whose ipag.ttf the zip ships")
+endif()
+list(GET versions 0 VORMEL_IPA_GOTHIC_VERSION)
+list(GET versions 1 VORMEL_IPA_GOTHIC_SOURCE)
+list(GET versions 2 VORMEL_IPA_GOTHIC_SOURCE_VERSION)
 install(FILES ${ipa_gothic} DESTINATION fonts)
+configure_file(${PROJECT_SOURCE_DIR}/data/windows/SOURCES.txt.in ${text}/SOURCES.txt.lf @ONLY)
+vormel_windows_text(${text}/SOURCES.txt.lf ${text}/SOURCES.txt)
+install(FILES ${text}/README.txt ${text}/SOURCES.txt DESTINATION .)
 
 # The licences: ours (the GPL-3.0 text), Qt's LGPL-3.0 and the copyright files of
 # the Debian packages the Qt and run-time DLLs come from.

@@ -15,14 +15,15 @@ for group in "$@"; do
     case "$group" in
         test)
             packages+=(libgtest-dev clang-format desktop-file-utils appstream shared-mime-info
-                       clang libclang-rt-14-dev libbenchmark-dev
+                       clang libclang-rt-14-dev libbenchmark-dev python3
                        xvfb xdotool x11-utils libglib2.0-bin xdg-utils)
             ;;
         windows)
             # googletest's source is built for Windows, and so is qt6-base's,
-            # fetched with apt-get source.
+            # fetched with apt-get source; locales has the sources of the
+            # locales that the tests under Wine compile (localedef).
             packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth icoutils
-                       perl googletest)
+                       perl googletest locales)
             ;;
         *)
             echo "usage: $0 [test] [windows]" >&2

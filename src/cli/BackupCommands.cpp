@@ -12,31 +12,13 @@ namespace BackupCommands {
 
 namespace {
 
-// The path by which the editor's file operations open a file named on the
-// command line: the one conversion of names of the editor, which keeps every
-// byte, so that the very file named is listed and written.
-QString PathOf(const FileName& name) {
-#ifdef Q_OS_WIN
-    return name.Native;
-#else
-    return FileNames::Text(name.Native);
-#endif
-}
-
-// A message on err, after what out holds so far.
-void Say(TextOutput& out, TextOutput& err, const QString& message) {
-    out.Flush();
-    err << "vormel-save: " << message << '\n';
-    err.Flush();
-}
-
 int Failed(TextOutput& out, TextOutput& err, const QString& message) {
     Say(out, err, message);
     return SaveReport::kFailed;
 }
 
 int ListOne(const FileName& save, const QString& prefix, TextOutput& out, TextOutput& err) {
-    const QString path = PathOf(save);
+    const QString path = EditorPath(save);
     try {
         // A save that is gone still has its backups, to be made anew from.
         const bool gone = IsSaveGone(path);
@@ -78,7 +60,7 @@ int Backups(const std::vector<FileName>& saves, TextOutput& out, TextOutput& err
 
 int Restore(const FileName& save, const std::optional<FileName>& backup, bool dryRun,
             TextOutput& out, TextOutput& err) {
-    const QString savePath = PathOf(save);
+    const QString savePath = EditorPath(save);
     FileName from;
     if (backup) {
         from = *backup;
@@ -86,7 +68,7 @@ int Restore(const FileName& save, const std::optional<FileName>& backup, bool dr
         const std::vector<SaveBackup> backups = BackupsOfSave(savePath);
         if (backups.empty()) {
             return Failed(out, err,
-                          QStringLiteral("%1 has no backups in %2")
+                          QStringLiteral("「%1」のバックアップは %2 にありません")
                               .arg(save.Shown, ShownPath(BackupFolder())));
         }
         from = FileNameOf(backups.front().Path);
@@ -96,9 +78,9 @@ int Restore(const FileName& save, const std::optional<FileName>& backup, bool dr
         // it, before anything is compared.
         const qint64 backupLength = InputFile(from).Size();
         if (!IsRestorableLength(backupLength)) {
-            return Failed(
-                out, err,
-                RestoreRefusedMessage(savePath, NotASaveBackupReason(PathOf(from), backupLength)));
+            return Failed(out, err,
+                          RestoreRefusedMessage(
+                              savePath, NotASaveBackupReason(EditorPath(from), backupLength)));
         }
         // A save that is gone or too short for the fields has no fields to
         // compare: the whole backup goes back.
@@ -123,7 +105,7 @@ int Restore(const FileName& save, const std::optional<FileName>& backup, bool dr
             out.Flush();
             return SaveReport::kNothingFound;
         }
-        const RestoreResult restored = RestoreFromBackup(savePath, PathOf(from));
+        const RestoreResult restored = RestoreFromBackup(savePath, EditorPath(from));
         out << (restored.Created ? "made " : "restored ") << save.Shown << " from " << from.Shown
             << '\n';
         if (restored.Undo) {

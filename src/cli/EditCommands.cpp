@@ -11,9 +11,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -37,43 +39,19 @@ int Worse(int a, int b) {
     return std::max(a, b);
 }
 
-void Say(TextOutput& out, TextOutput& err, const QString& message) {
-    out.Flush(); // what came before it first, on a terminal
-    err << "vormel-save: " << message << '\n';
-    err.Flush();
-}
-
 SaveData Parsed(const QByteArray& image) {
     SaveData data;
     ParseSaveImage(reinterpret_cast<const std::uint8_t*>(image.constData()), data);
     return data;
 }
 
-// The path by which the editor's file operations open the file, or none
-// when the name does not survive their text (a name that is not UTF-8).
-std::optional<QString> SavePathOf(const FileName& name) {
-#ifdef Q_OS_WIN
-    return name.Native;
-#else
-    const QString path = QFile::decodeName(name.Native);
-    if (QFile::encodeName(path) != name.Native) {
-        return std::nullopt;
-    }
-    return path;
-#endif
-}
-
 // Loads the file, makes the planned changes, and writes
 // them as 「データセーブ」 does (or, dry, prints what would change).
 int EditOne(const FileName& name, const QString& prefix, const Options& options,
             const Planner& plan, TextOutput& out, TextOutput& err) {
-    const std::optional<QString> path = SavePathOf(name);
-    if (!path) {
-        Say(out, err, NameNotWritableMessage(name.Shown));
-        return SaveReport::kFailed;
-    }
+    const QString path = EditorPath(name);
     OpenSave save;
-    save.Data.SavePath = *path;
+    save.Data.SavePath = path;
     try {
         // A dry run writes nothing: a cut-off write of the editor is left
         // for its next load, as check leaves it.
@@ -96,6 +74,11 @@ int EditOne(const FileName& name, const QString& prefix, const Options& options,
         }
         Say(out, err, name.Shown + QStringLiteral(": 何も書き込んでいません"));
         return kRefused;
+    }
+    for (const Change& change : planned.Changes) {
+        if (!change.Notice.isEmpty()) {
+            Say(out, err, prefix + change.Notice);
+        }
     }
     for (const QString& line : planned.Skipped) {
         out << prefix << "skipped " << line << '\n';
@@ -124,10 +107,13 @@ int EditOne(const FileName& name, const QString& prefix, const Options& options,
     try {
         // The game saved between the load and the write: nothing is written,
         // and the next run starts from the game's file.
-        const std::optional<QString> warning = WriteSave(save, [&changedSinceLoad] {
-            changedSinceLoad = true;
-            return false;
-        });
+        const std::optional<QString> warning = WriteSave(
+            save,
+            [&changedSinceLoad] {
+                changedSinceLoad = true;
+                return false;
+            },
+            kCommandWriteWords);
         if (warning) {
             Say(out, err, *warning);
         }
@@ -136,7 +122,7 @@ int EditOne(const FileName& name, const QString& prefix, const Options& options,
         return SaveReport::kFailed;
     }
     if (changedSinceLoad) {
-        Say(out, err, ChangedSinceLoadMessage(*path));
+        Say(out, err, ChangedSinceLoadMessage(path));
         return SaveReport::kFailed;
     }
     out << prefix << static_cast<qint64>(changed)
@@ -246,10 +232,61 @@ void ReadRecord(const QJsonObject& record, SaveTable table, int index, const QSt
     }
 }
 
+// The document's text as UTF-8: UTF-8 with or without a byte order mark, or
+// UTF-16 with one (what Windows PowerShell 5.1 writes for "dump > s.json").
+// None, with the message, for any other encoding.
+std::optional<QByteArray> Utf8Document(const QByteArray& raw, QString& error) {
+    struct Mark {
+        QByteArrayView Bytes;
+        std::optional<QStringConverter::Encoding> Encoding; // none: not read
+        const char* Name;
+    };
+    // UTF-32's marks first: they start with UTF-16's.
+    const Mark marks[] = {
+        {QByteArrayView("\xFF\xFE\x00\x00", 4), std::nullopt, "UTF-32 LE"},
+        {QByteArrayView("\x00\x00\xFE\xFF", 4), std::nullopt, "UTF-32 BE"},
+        {QByteArrayView("\xEF\xBB\xBF"), QStringConverter::Utf8, "UTF-8"},
+        {QByteArrayView("\xFF\xFE"), QStringConverter::Utf16LE, "UTF-16 LE"},
+        {QByteArrayView("\xFE\xFF"), QStringConverter::Utf16BE, "UTF-16 BE"},
+    };
+    const Mark* mark = std::find_if(std::begin(marks), std::end(marks),
+                                    [&](const Mark& m) { return raw.startsWith(m.Bytes); });
+    if (mark != std::end(marks) && !mark->Encoding) {
+        error = QStringLiteral(
+                    "%1 の文書は読めません（UTF-8 か、BOM 付きの UTF-16 で保存してください）")
+                    .arg(QLatin1String(mark->Name));
+        return std::nullopt;
+    }
+    if (mark == std::end(marks) && raw.contains('\0')) {
+        error = QStringLiteral("BOM のない UTF-16 か UTF-32 の文書のようです。読めません"
+                               "（UTF-8 か、BOM 付きの UTF-16 で保存してください）");
+        return std::nullopt;
+    }
+    const QStringConverter::Encoding encoding =
+        mark != std::end(marks) ? *mark->Encoding : QStringConverter::Utf8;
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(raw.mid(mark != std::end(marks) ? mark->Bytes.size() : 0));
+    if (decoder.hasError()) {
+        error = QStringLiteral("%1 として読めない文書です（Shift-JIS などで保存された文書は、"
+                               "UTF-8 で保存し直してください）")
+                    .arg(QLatin1String(mark != std::end(marks) ? mark->Name : "UTF-8"));
+        return std::nullopt;
+    }
+    return encoding == QStringConverter::Utf8 ? raw.mid(mark != std::end(marks) ? 3 : 0)
+                                              : text.toUtf8();
+}
+
 // Reads a document of dump's shape, whole or in part, into its fields; or the
 // messages that refuse it.
-std::vector<DocumentField> ReadDocument(const QByteArray& json, QStringList& errors) {
+std::vector<DocumentField> ReadDocument(const QByteArray& raw, QStringList& errors) {
     std::vector<DocumentField> fields;
+    QString encodingError;
+    const std::optional<QByteArray> utf8 = Utf8Document(raw, encodingError);
+    if (!utf8) {
+        errors << encodingError;
+        return fields;
+    }
+    const QByteArray& json = *utf8;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
@@ -329,13 +366,68 @@ QString NotWritten(const SaveField& field, int index, const QString& now, const 
              wanted);
 }
 
+// A record's name as the document gives it: "Name", "NameBytes" or both.
+struct DocumentName {
+    const SaveField* Field = nullptr;
+    int Index = 0;
+    const QJsonValue* Text = nullptr;
+    std::optional<std::array<std::uint8_t, kNameSize>> Bytes;
+};
+
+// Whether the document's name is as dump wrote it: a "Name" that is the text
+// of its "NameBytes".
+bool AsDumped(const DocumentName& name) {
+    return name.Bytes && name.Text != nullptr && name.Text->isString() &&
+           Name18::FromBytes(name.Bytes->data()).Text() ==
+               FitText(name.Text->toString(), static_cast<int>(kNameSize));
+}
+
+// The change a document's name asks of the file, or the message that refuses
+// it; none when the file holds that name already. target takes the bytes the
+// name is to have. Where "Name" and "NameBytes" disagree (the bytes do not
+// read as the text), "Name" is the edit; "NameBytes" alone, or with a "Name"
+// that is its text, sets the bytes. So a document means the same each time
+// it is applied.
+std::optional<FieldEdits::Checked> NameChange(const DocumentName& name, const SaveData& file,
+                                              const Options& options,
+                                              std::array<std::uint8_t, kNameSize>& target) {
+    const SaveField& field = *name.Field;
+    const Name18& now = field.GetName(file, name.Index);
+    const QString text = name.Text != nullptr
+                             ? FitText(name.Text->toString(), static_cast<int>(kNameSize))
+                             : QString();
+    if (name.Bytes && (name.Text == nullptr || AsDumped(name))) {
+        target = *name.Bytes;
+        if (target == now.Stored) {
+            return std::nullopt;
+        }
+        Change change;
+        change.Field = EditableFieldOf(field);
+        change.Index = name.Index;
+        change.Place = FieldEdits::PlaceOf(field, name.Index);
+        change.NameBytes = name.Bytes;
+        return change;
+    }
+    if (!name.Text->isString()) {
+        return FieldEdits::PlaceOf(field, name.Index) + QStringLiteral(": 文字列が必要です");
+    }
+    // The bytes the editor's rename would store: a text that reads from the
+    // file's bytes keeps them.
+    Name18 renamed = now;
+    renamed.SetText(text);
+    target = renamed.Bytes();
+    if (text == now.Text() || target == now.Stored) {
+        return std::nullopt;
+    }
+    return FieldEdits::ChangeTo(*EditableFieldOf(field), name.Index, *name.Text, options.Clamp);
+}
+
 // What the document asks of one file: every editable field that differs
 // from the file, and the fields no editor changes that differ.
 FilePlan PlanDocument(const std::vector<DocumentField>& fields, const SaveData& file,
                       const Options& options) {
     FilePlan plan;
     QStringList others;
-    std::set<std::pair<SaveTable, int>> renamed;
     const auto add = [&plan](const FieldEdits::Checked& checked) {
         if (const auto* refusal = std::get_if<QString>(&checked)) {
             plan.Refusals << *refusal;
@@ -343,20 +435,20 @@ FilePlan PlanDocument(const std::vector<DocumentField>& fields, const SaveData& 
             plan.Changes.push_back(std::get<Change>(checked));
         }
     };
+    std::vector<DocumentName> names; // in the document's order of the records
     for (const DocumentField& f : fields) {
         const SaveField& field = *f.Field;
-        const EditableField* editable = EditableFieldOf(field);
-        if (f.Bytes) {
-            continue; // after the names' texts
-        }
         if (field.IsName()) {
-            if (!f.Value.isString()) {
-                plan.Refusals << FieldEdits::PlaceOf(field, f.Index) +
-                                     QStringLiteral(": 文字列が必要です");
-            } else if (FitText(f.Value.toString(), static_cast<int>(kNameSize)) !=
-                       field.GetName(file, f.Index).Text()) {
-                renamed.insert({field.Table, f.Index});
-                add(FieldEdits::ChangeTo(*editable, f.Index, f.Value, options.Clamp));
+            auto it = std::find_if(names.begin(), names.end(), [&](const DocumentName& n) {
+                return n.Field == f.Field && n.Index == f.Index;
+            });
+            if (it == names.end()) {
+                it = names.insert(names.end(), DocumentName{f.Field, f.Index, nullptr, {}});
+            }
+            if (f.Bytes) {
+                it->Bytes = NameBytesOf(f.Value);
+            } else {
+                it->Text = &f.Value;
             }
             continue;
         }
@@ -364,7 +456,7 @@ FilePlan PlanDocument(const std::vector<DocumentField>& fields, const SaveData& 
         if (f.Value.isDouble() && f.Value.toDouble() == static_cast<double>(now)) {
             continue;
         }
-        if (editable != nullptr) {
+        if (const EditableField* editable = EditableFieldOf(field)) {
             add(FieldEdits::ChangeTo(*editable, f.Index, f.Value, options.Clamp));
         } else {
             others << NotWritten(field, f.Index, QString::number(now),
@@ -374,19 +466,36 @@ FilePlan PlanDocument(const std::vector<DocumentField>& fields, const SaveData& 
                                                        .chopped(1)));
         }
     }
-    for (const DocumentField& f : fields) {
-        const SaveField& field = *f.Field;
-        const auto bytes = NameBytesOf(f.Value);
-        if (!f.Bytes || renamed.count({field.Table, f.Index}) != 0 ||
-            *bytes == field.GetName(file, f.Index).Stored) {
-            continue;
+    // Platoons 60..69 and fleets 0..9 are one name in the file. Of the two
+    // views a document gives, an edited one (not as dump wrote it) is the
+    // name; two edited ones, or two as dumped, must agree.
+    struct View {
+        std::optional<FieldEdits::Checked> Change;
+        std::array<std::uint8_t, kNameSize> Target;
+        bool AsDumped;
+    };
+    std::map<int, std::vector<View>> shared;
+    for (const DocumentName& name : names) {
+        View view{std::nullopt, {}, AsDumped(name)};
+        view.Change = NameChange(name, file, options, view.Target);
+        const std::optional<int> k = FieldEdits::SharedRecord(name.Field->Table, name.Index);
+        if (k && !(view.Change && std::holds_alternative<QString>(*view.Change))) {
+            shared[*k].push_back(view);
+        } else if (view.Change) {
+            add(*view.Change);
         }
-        Change change;
-        change.Field = EditableFieldOf(field);
-        change.Index = f.Index;
-        change.Place = FieldEdits::PlaceOf(field, f.Index);
-        change.NameBytes = bytes;
-        plan.Changes.push_back(change);
+    }
+    for (auto& [k, views] : shared) {
+        if (views.size() == 2 && views[0].AsDumped != views[1].AsDumped) {
+            views.erase(views[0].AsDumped ? views.begin() : views.begin() + 1);
+        }
+        if (views.size() == 2 && views[0].Target != views[1].Target) {
+            plan.Refusals << FieldEdits::SharedNamesDifferMessage(k) +
+                                 QStringLiteral("（文書の二つの名前が違います。"
+                                                "同じ名前にするか、片方を除いてください）");
+        } else if (views[0].Change) {
+            add(*views[0].Change);
+        }
     }
     if (options.OnlyEditable) {
         plan.Skipped = others;

@@ -7,7 +7,9 @@
 #include "input/NumericInput.h"
 #include "save/OpenSave.h"
 
+#include <QLocale>
 #include <QRegularExpression>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -59,7 +61,8 @@ const QRegularExpression& AssignmentPattern() {
 
 // Text that reads as a number, though perhaps not one of 16 bits.
 bool LooksNumeric(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)\s*$)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
     return pattern.match(text).hasMatch();
 }
 
@@ -67,11 +70,15 @@ QString Quoted(const QString& text) {
     return u'"' + text + u'"';
 }
 
+// A character's code point as a message names it: "U+0009".
+QString CodePoint(char32_t c) {
+    return QStringLiteral("U+") +
+           QString::number(static_cast<quint32>(c), 16).toUpper().rightJustified(4, u'0');
+}
+
 // A character as a message names it: itself and its code point.
 QString CharacterText(char32_t c) {
-    return QStringLiteral("「%1」(U+%2)")
-        .arg(QString::fromUcs4(&c, 1),
-             QString::number(static_cast<quint32>(c), 16).toUpper().rightJustified(4, u'0'));
+    return QStringLiteral("「%1」(%2)").arg(QString::fromUcs4(&c, 1), CodePoint(c));
 }
 
 // A number box's value: kept within the rule's range, else refused or, with
@@ -155,10 +162,52 @@ QString UnencodableMessage(const QString& place, const std::vector<char32_t>& ba
         .arg(place, characters.join(QStringLiteral("、")));
 }
 
+// The control characters of a text (C0 and DEL), each once, in order.
+std::vector<char32_t> ControlCharacters(const QString& text) {
+    std::vector<char32_t> found;
+    for (const QChar c : text) {
+        const char32_t u = c.unicode();
+        if ((u < 0x20 || u == 0x7F) && std::find(found.begin(), found.end(), u) == found.end()) {
+            found.push_back(u);
+        }
+    }
+    return found;
+}
+
+// The characters that code page 932 stores as another one (〜 as ～, as
+// Windows does), each once: the pairs of what is given and what is stored.
+QStringList StoredAsAnother(const QString& text) {
+    QStringList pairs;
+    for (const QChar c : text) {
+        const std::optional<QByteArray> bytes = ShiftJis::EncodeChar(c);
+        const QString stored = bytes ? ShiftJis::Decode(*bytes) : QString(c);
+        const QString pair = QStringLiteral("「%1」を「%2」").arg(c).arg(stored);
+        if (stored != QString(c) && !pairs.contains(pair)) {
+            pairs << pair;
+        }
+    }
+    return pairs;
+}
+
 Checked NameValue(Change change, const QString& text) {
+    const std::vector<char32_t> controls = ControlCharacters(text);
+    if (!controls.empty()) {
+        QStringList codes;
+        for (const char32_t c : controls) {
+            codes << CodePoint(c); // the character itself would act on a terminal
+        }
+        return QStringLiteral("%1: 制御文字 %2 は名前に書けません（名前は文字だけです）")
+            .arg(change.Place, codes.join(QStringLiteral("、")));
+    }
     const std::vector<char32_t> bad = ShiftJis::Unencodable(text);
     if (!bad.empty()) {
         return UnencodableMessage(change.Place, bad);
+    }
+    if (const QStringList pairs = StoredAsAnother(text); !pairs.isEmpty()) {
+        change.Notice =
+            QStringLiteral("%1: %2として書き込みます（コード ページ 932 では同じ文字です。"
+                           "Windows でも同じになります）")
+                .arg(change.Place, pairs.join(QStringLiteral("、")));
     }
     change.Name = text;
     return change;
@@ -181,19 +230,6 @@ Checked ValueOf(Change change, const QString& text, bool clamp) {
 
 QString NotSettable(const QString& place) {
     return QStringLiteral("%1 は変更できません。変更できる項目: %2").arg(place, SettableFields());
-}
-
-// The record that platoon view record i shares with fleet view record k,
-// as the fleet's index k; none for a record that only one view has.
-std::optional<int> SharedRecord(SaveTable table, int i) {
-    if (table == SaveTable::Platoon && i >= kFirstSharedPlatoon &&
-        i < kFirstSharedPlatoon + kSharedRecordCount) {
-        return i - kFirstSharedPlatoon;
-    }
-    if (table == SaveTable::Fleet && i < kSharedRecordCount) {
-        return i;
-    }
-    return std::nullopt;
 }
 
 // A name of one view of a record: renamed through the editor's own rename,
@@ -221,8 +257,36 @@ std::optional<QString> PutName(SaveData& data, const Change& change, int i) {
 
 } // namespace
 
+std::optional<int> SharedRecord(SaveTable table, int i) {
+    if (table == SaveTable::Platoon && i >= kFirstSharedPlatoon &&
+        i < kFirstSharedPlatoon + kSharedRecordCount) {
+        return i - kFirstSharedPlatoon;
+    }
+    if (table == SaveTable::Fleet && i < kSharedRecordCount) {
+        return i;
+    }
+    return std::nullopt;
+}
+
+QString SharedNamesDifferMessage(int fleet) {
+    return QStringLiteral("Platoon[%1].Name と Fleet[%2].Name はファイルの同じ名前です。"
+                          "違う名前は付けられません")
+        .arg(kFirstSharedPlatoon + fleet)
+        .arg(fleet);
+}
+
 bool LooksLikeAssignment(const QString& text) {
-    return AssignmentPattern().match(text).hasMatch();
+    const qsizetype equals = text.indexOf(u'=');
+    if (equals < 0) {
+        return false;
+    }
+    const QStringView before = QStringView(text).left(equals);
+#ifdef Q_OS_WIN
+    if (before.contains(u'\\')) {
+        return false;
+    }
+#endif
+    return !before.contains(u'/');
 }
 
 QString PlaceOf(const SaveField& field, int index) {
@@ -240,7 +304,9 @@ QString SettableFields() {
 Checked ParseAssignment(const QString& text, bool clamp) {
     const QRegularExpressionMatch match = AssignmentPattern().match(text);
     if (!match.hasMatch()) {
-        return QStringLiteral("%1 は代入ではありません（例: Ms[5].Ap=9999、Ms[*].Exp=1999）")
+        return QStringLiteral("%1 は代入の形（TABLE[INDEX].FIELD=VALUE、ItemCounts[INDEX]=VALUE。"
+                              "例: Ms[5].Ap=9999、Ms[*].Exp=1999）ではありません。"
+                              "名前に「=」のあるファイルは ./ を付けて指定してください")
             .arg(Quoted(text));
     }
     const QString word = match.captured(1);
@@ -288,9 +354,13 @@ Checked ChangeTo(const EditableField& field, int index, const QJsonValue& value,
     if (value.isString() && field.Rule != EditRule::Number) {
         text = value.toString();
     } else if (value.isDouble() && field.Rule != EditRule::Name) {
+        // A number far outside every range is named as JSON writes it
+        // (1e+308), not in its hundreds of digits.
         const double number = value.toDouble();
         text = number == static_cast<double>(value.toInteger()) ? QString::number(value.toInteger())
-                                                                : QString::number(number, 'f', 6);
+               : std::abs(number) < 1e6
+                   ? QString::number(number, 'f', 6)
+                   : QString::number(number, 'e', QLocale::FloatingPointShortest);
     } else {
         return QStringLiteral("%1: %2が必要です")
             .arg(change.Place,
@@ -334,11 +404,7 @@ QStringList MakeChanges(SaveData& data, const std::vector<Change>& changes) {
             const Name18& now = field.GetName(data, i);
             const auto [entry, first] = sharedNames.try_emplace(*k, field.Table, now);
             if (!first && entry->second.first != field.Table && !(entry->second.second == now)) {
-                refusals << QStringLiteral(
-                                "Platoon[%1].Name と Fleet[%2].Name はファイルの同じ名前です。"
-                                "違う名前は付けられません")
-                                .arg(kFirstSharedPlatoon + *k)
-                                .arg(*k);
+                refusals << SharedNamesDifferMessage(*k);
             }
             entry->second = {field.Table, now};
         }

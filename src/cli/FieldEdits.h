@@ -27,6 +27,9 @@ struct Change {
     QString Place;  // as the user wrote it: "Ms[5].Ap", "Ms[*].Exp"
     int Number = 0; // a number, or a type's code
     QString Name;   // a name's new text, before its fitting to 18 characters
+    // What the user is told when the change is made: the characters of a
+    // name that code page 932 stores as others (〜 as ～).
+    QString Notice;
     // A name's 18 bytes as they are to be stored (apply's NameBytes).
     std::optional<std::array<std::uint8_t, SaveLayout::kNameSize>> NameBytes;
 };
@@ -34,8 +37,10 @@ struct Change {
 // A change, or the message that refuses it.
 using Checked = std::variant<Change, QString>;
 
-// Whether an argument is written as an assignment: a word, an index or "*"
-// in brackets, a field after a point where the table has records, "=".
+// Whether an argument of set is an assignment rather than a file: it holds
+// "=", and no folder separator comes before the first one ("/", and "\" on
+// Windows). A file whose name holds "=" is named with its folder: ./a=b.
+// ParseAssignment refuses one that is not well formed.
 bool LooksLikeAssignment(const QString& text);
 
 // "Table[i].Field=value" or "ItemCounts[i]=value". A number outside its
@@ -57,6 +62,12 @@ QString PlaceOf(const SaveField& field, int index);
 // two different names for one record that platoons 60..69 and fleets 0..9
 // share. data is not to be written when there is one.
 QStringList MakeChanges(SaveData& data, const std::vector<Change>& changes);
+
+// The record that platoon view record i shares with fleet view record k,
+// as the fleet's index k; none for a record that only one view has.
+std::optional<int> SharedRecord(SaveTable table, int i);
+// The message that refuses two different names for shared record fleet.
+QString SharedNamesDifferMessage(int fleet);
 
 // The fields that can be changed, for the messages that refuse another.
 QString SettableFields();

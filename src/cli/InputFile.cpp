@@ -17,6 +17,14 @@ QString ArgumentText(const QByteArray& bytes) {
     return FileNames::Text(bytes);
 }
 
+QString EditorPath(const FileName& name) {
+#ifdef Q_OS_WIN
+    return name.Native;
+#else
+    return FileNames::Text(name.Native);
+#endif
+}
+
 #ifdef Q_OS_WIN
 
 QStringList CommandLineArguments(int, char**) {

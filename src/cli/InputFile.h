@@ -29,6 +29,12 @@ struct FileName {
 // gets the byte back); on Windows these are Qt's wide arguments.
 QStringList CommandLineArguments(int argc, char** argv);
 
+// The path by which the editor's file operations (ReadSave, WriteSave, the
+// restore) open the file: the editor's one conversion of names, which keeps
+// every byte of a name that is not UTF-8 (a folder unpacked from a Japanese
+// Windows archive).
+QString EditorPath(const FileName& name);
+
 // One argument as CommandLineArguments turns it into text (POSIX).
 QString ArgumentText(const QByteArray& bytes);
 

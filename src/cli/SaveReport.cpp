@@ -292,9 +292,8 @@ void CheckName(const char* table, int index, const Name18& name, QStringList& fi
     }
 }
 
-int Failed(TextOutput& err, const QString& message) {
-    err << "vormel-save: " << message << '\n';
-    err.Flush();
+int Failed(TextOutput& out, TextOutput& err, const QString& message) {
+    Say(out, err, message);
     return kFailed;
 }
 
@@ -333,6 +332,11 @@ QStringList PendingRecordFindings(const QString& path) {
 }
 
 } // namespace
+
+QString UnknownTableMessage(const QString& table) {
+    return QStringLiteral("--table の表「%1」はありません（%2 のどれかです）")
+        .arg(table, TableNames().join(QStringLiteral(", ")));
+}
 
 QStringList TableNames() {
     QStringList names;
@@ -476,8 +480,7 @@ int Worse(int a, int b) {
 // Ends an unreadable file's report: its message on err, after what out holds
 // so far, so that both read in order on a terminal.
 int Failed(TextOutput& out, TextOutput& err, const SaveFileError& error) {
-    out.Flush();
-    return Failed(err, error.Message);
+    return Failed(out, err, error.Message);
 }
 
 int DumpOne(const FileName& name, const QString& table, TextOutput& out, TextOutput& err) {
@@ -515,8 +518,7 @@ bool OutputFailed(const TextOutput& out) {
 int Dump(const std::vector<FileName>& files, const QString& table, TextOutput& out,
          TextOutput& err) {
     if (!table.isEmpty() && !TableNames().contains(table)) {
-        return Failed(err, QStringLiteral("unknown table '%1' (one of: %2)")
-                               .arg(table, TableNames().join(QStringLiteral(", "))));
+        return Failed(out, err, UnknownTableMessage(table));
     }
     int status = kNothingFound;
     for (const FileName& name : files) {

@@ -26,6 +26,8 @@ inline constexpr int kFailed = 2;       // a file could not be read, the output 
 // The table names that dump accepts for --table: "ms", "battleship",
 // "platoon", "fleet".
 QStringList TableNames();
+// The message that refuses a table --table does not know.
+QString UnknownTableMessage(const QString& table);
 
 // Every field of the save as the UTF-8 text of a JSON object, laid out as
 // QJsonDocument::Indented lays it out, ending with a newline: "header",

@@ -1,6 +1,9 @@
 #include "cli/TextOutput.h"
 
 #include "cli/Console.h"
+#include "files/SaveError.h"
+
+#include <QList>
 
 #include <cerrno>
 #include <charconv>
@@ -137,11 +140,19 @@ bool TextOutput::ReaderClosed() const {
 }
 
 QString TextOutput::ErrorText() const {
-    return QString::fromLocal8Bit(std::strerror(Error_));
+    return SystemErrorReason(Error_);
 }
 
 QString Decimal(qint64 number) {
     char digits[24];
     const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     return QString::fromLatin1(digits, end - digits);
+}
+
+void Say(TextOutput& out, TextOutput& err, QStringView message) {
+    out.Flush();
+    for (const QStringView line : message.split(u'\n')) {
+        err << kMessagePrefix << line << '\n';
+    }
+    err.Flush();
 }

@@ -59,3 +59,10 @@ private:
 // A number in plain decimal, as QString::number writes it, but without
 // QLocale's data (whose pages a short run would map for a single digit).
 QString Decimal(qint64 number);
+
+// The program's name before each line of a message, for err.
+inline constexpr QLatin1String kMessagePrefix("vormel-save: ");
+
+// Writes a message on err, each of its lines after kMessagePrefix, once what
+// out holds so far is written (so that on a terminal the two come in order).
+void Say(TextOutput& out, TextOutput& err, QStringView message);

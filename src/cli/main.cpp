@@ -12,6 +12,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <csignal>
@@ -73,17 +74,27 @@ const char* const kDescription =
     "      A number outside its range is refused; --clamp clamps it as the editor\n"
     "      does (an AP above 10000 becomes 9999, an EXP above 1999 1999, an item\n"
     "      count above 30001 30000, below 0 0). An alias unit-type code is refused\n"
-    "      with the code it stands for; a name with a character that code page 932\n"
-    "      cannot hold is refused. Platoons 60..69 and fleets 0..9 share their\n"
+    "      with the code it stands for. A name with a control character (U+0000 to\n"
+    "      U+001F, U+007F) or a character that code page 932 cannot hold is\n"
+    "      refused; a character that code page 932 stores as another (〜 as ～,\n"
+    "      − as －, ‖ as ∥, ¬ as ￢) is written so, as Windows writes it, and said\n"
+    "      on the standard error. Platoons 60..69 and fleets 0..9 share their\n"
     "      names: one call cannot give the two views different names. An empty MS\n"
-    "      or battleship slot cannot be set. The first argument written as an\n"
-    "      assignment ends the files (name a file such as \"a=b\" as ./a=b).\n"
+    "      or battleship slot cannot be set. An argument with \"=\" and no \"/\"\n"
+    "      before it is an assignment: the first one ends the files, and one that\n"
+    "      is not well formed refuses the call (status 3, nothing written). Name a\n"
+    "      file such as \"a=b\" with its folder: ./a=b.\n"
     "  apply FILE... EDITS.json [--dry-run] [--clamp] [--only-editable]\n"
     "      Writes every editable field of EDITS.json (a dump document, whole or in\n"
     "      part: any tables, records by their \"Index\", fields by name; \"-\" reads\n"
-    "      it from the standard input) that differs from the file, by the rules of\n"
-    "      set. \"NameBytes\" sets a name's 18 bytes exactly where \"Name\" is left\n"
-    "      out or unchanged; the names dump adds are passed over. Any other field\n"
+    "      it from the standard input; UTF-8, or UTF-16 with a byte order mark)\n"
+    "      that differs from the file, by the rules of set. A document means the\n"
+    "      same each time: applied again, it has nothing to change. Where \"Name\"\n"
+    "      and \"NameBytes\" disagree (the bytes do not read as the text), \"Name\"\n"
+    "      is the edit; \"NameBytes\" alone, or with \"Name\" as its text, sets the\n"
+    "      name's 18 bytes exactly. A document that gives platoon 60..69 and fleet\n"
+    "      0..9 (one name in the file) two names is refused. The names dump adds\n"
+    "      are passed over. Any other field\n"
     "      that differs (the header, a position) refuses the document for the\n"
     "      file; --only-editable writes the editable ones and prints the others\n"
     "      as \"skipped <table> <index> <field>: <file> -> <document>\".\n"
@@ -95,9 +106,10 @@ const char* const kDescription =
     "      name and \": \".\n"
     "  restore FILE [BACKUP] [--dry-run]\n"
     "      Puts a backup (the save's newest when none is named) back over the save,\n"
-    "      as the editor's 「バックアップから戻す…」 does: the lines of diff FILE BACKUP\n"
-    "      first, then the restore, which backs the save up first (so that it can be\n"
-    "      undone with the backup it names) and writes only the bytes that differ.\n"
+    "      as the editor's 「バックアップから戻す…」 does: the lines of diff FILE\n"
+    "      BACKUP first, then the restore, which backs the save up first (so that\n"
+    "      it can be undone with the backup it names) and writes only the bytes\n"
+    "      that differ.\n"
     "      --dry-run prints the lines and writes nothing (status as diff's).\n"
     "\n"
     "set and apply load, change and save each file as the editor's\n"
@@ -107,23 +119,31 @@ const char* const kDescription =
     "writes nothing and prints the lines diff would print between the file now\n"
     "and the file after. With several files, each line starts with the file's\n"
     "name and \": \". Examples:\n"
+    "\n"
     "  vormel-save set ~/game/Save*.fts 'Ms[*].Exp=1999'\n"
-    "  vormel-save dump Save01.fts | jq '.ItemCounts[2] = 99' |\n"
-    "      vormel-save apply Save01.fts -\n"
+    "\n"
+    "  vormel-save dump S.fts | jq '.ItemCounts[2]=99' | vormel-save apply S.fts -\n"
+    "\n"
     "  vormel-save set Save01.fts 'Platoon[12].Name=第三小隊' --dry-run\n"
     "\n"
     "Platoons 60..69 and fleets 0..9 are the same records of the file: a finding\n"
     "or a difference in their shared bytes shows in both tables.\n"
     "\n"
     "Only regular files (or links to them) are read; a folder, a FIFO or a device\n"
-    "is refused at once. File names are taken byte for byte as given.\n"
+    "is refused at once. File names are taken byte for byte as given, and a\n"
+    "save in a folder whose name is not UTF-8 is written as the editor writes it.\n"
+    "\n"
+    "Messages go to the standard error in Japanese, each line starting with\n"
+    "\"vormel-save: \"; the reports' lines on the standard output keep the words\n"
+    "above (\"1 field written\", \"nothing to change\", diff's and check's lines).\n"
     "\n"
     "Exit status: 0 nothing found / the saves are equal / written, nothing to\n"
     "change or restored, 1 findings / the saves differ, 2 a file cannot be read,\n"
     "written or restored, the output cannot be written completely, or the command\n"
-    "line is wrong, 3 a refused assignment or document. With several files, the worst of their\n"
-    "statuses. A reader that closes the output early (vormel-save dump ... | head)\n"
-    "ends a report quietly, as it ends cat; set and apply still do every file.";
+    "line is wrong, 3 a refused assignment or document. With several files, the\n"
+    "worst of their statuses. A reader that closes the output early\n"
+    "(vormel-save dump ... | head) ends a report quietly, as it ends cat; set\n"
+    "and apply still do every file.";
 
 // A closed pipe then fails the output's write (EPIPE) instead of ending the
 // program, which goes on with its files; reports keep the system's default
@@ -149,11 +169,35 @@ std::vector<FileName> FileNamesOf(const QStringList& arguments) {
     return files;
 }
 
-int UsageError(TextOutput& err, const QString& message) {
-    err << "vormel-save: " << message << "\n"
-        << "Try 'vormel-save --help'.\n";
-    err.Flush();
+// The message of a command line that is wrong, with where to read how it
+// goes.
+int UsageError(TextOutput& out, TextOutput& err, const QString& message) {
+    Say(out, err, message + QStringLiteral("\n使い方は vormel-save --help で表示されます。"));
     return SaveReport::kFailed;
+}
+
+const QString kCommandList =
+    QStringLiteral("dump, check, diff, set, apply, backups, restore のどれかです");
+
+// The parser's error in the program's words: an unknown option, or an option
+// without its value or with one it does not take.
+QString ParserError(const QCommandLineParser& parser) {
+    if (!parser.unknownOptionNames().isEmpty()) {
+        return QStringLiteral("「%1」というオプションはありません"
+                              "（「-」で始まる名前のファイルは ./ を付けて指定してください）")
+            .arg(parser.unknownOptionNames().join(QStringLiteral("」「")));
+    }
+    static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    static const QRegularExpression unexpected(
+        QStringLiteral("^Unexpected value after '(.*)'\\.$"));
+    const QString text = parser.errorText();
+    if (const QRegularExpressionMatch m = missing.match(text); m.hasMatch()) {
+        return QStringLiteral("%1 の後に値がありません").arg(m.captured(1));
+    }
+    if (const QRegularExpressionMatch m = unexpected.match(text); m.hasMatch()) {
+        return QStringLiteral("%1 は値を取りません").arg(m.captured(1));
+    }
+    return text;
 }
 
 // What a command line asks for: the command with its files, and the table of
@@ -193,11 +237,12 @@ int RunEdit(const QString& command, const QStringList& args, const EditCommands:
         rest = {args.last()};
     }
     if (fileArguments.isEmpty() || rest.isEmpty()) {
-        return UsageError(
-            err, command == QLatin1String("set")
-                     ? QStringLiteral("set takes one file or more, then one assignment or more "
-                                      "(Ms[5].Ap=9999)")
-                     : QStringLiteral("apply takes one file or more, then the edits' JSON file"));
+        return UsageError(out, err,
+                          command == QLatin1String("set")
+                              ? QStringLiteral("set にはファイルを一つ以上、続けて代入を一つ以上"
+                                               "指定してください（例: Ms[5].Ap=9999）")
+                              : QStringLiteral("apply にはファイルを一つ以上、続けて編集内容の "
+                                               "JSON ファイルを指定してください"));
     }
     const std::vector<FileName> files = FileNamesOf(fileArguments);
     IgnoreBrokenPipe();
@@ -213,8 +258,14 @@ std::optional<int> ParseOptions(int& argc, char** argv, const QStringList& argum
                                 Request& request, TextOutput& out, TextOutput& err) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+    // "-x.fts" is one unknown option, not five; the help has no Qt options to
+    // add (no --help-all), so both options are the program's own.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Displays this help."));
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("Displays the version."));
+    parser.addOptions({helpOption, versionOption});
     const QCommandLineOption tableOption(
         QStringLiteral("table"),
         QStringLiteral("dump only this table: ms, battleship, platoon or fleet."),
@@ -242,12 +293,16 @@ std::optional<int> ParseOptions(int& argc, char** argv, const QStringList& argum
         QStringLiteral("FILE..."));
 
     if (!parser.parse(arguments)) {
-        return UsageError(err, parser.errorText());
+        return UsageError(out, err, ParserError(parser));
+    }
+    if (const QStringList tables = parser.values(tableOption); tables.size() > 1) {
+        return UsageError(out, err,
+                          QStringLiteral("--table は一度だけ指定できます（%1 が指定されています）")
+                              .arg(tables.join(QStringLiteral("、"))));
     }
     // Help and version go through out like every report, so that a failed
     // write of them shows too.
-    // --help-all is the parser's own; this program has no Qt options to add.
-    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(helpOption)) {
         // The usage line names the program as the application has it.
         std::optional<QCoreApplication> application;
         if (QCoreApplication::instance() == nullptr) {
@@ -283,8 +338,7 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
 
     const QStringList& args = request.Args;
     if (args.isEmpty()) {
-        return UsageError(err, QStringLiteral("no command given (dump, check, diff, set, apply, "
-                                              "backups or restore)"));
+        return UsageError(out, err, QStringLiteral("コマンドがありません（%1）").arg(kCommandList));
     }
     const QString command = args.first();
     const bool edits = command == QLatin1String("set") || command == QLatin1String("apply");
@@ -293,42 +347,48 @@ int Run(int& argc, char** argv, const QStringList& arguments, TextOutput& out, T
                                   QStringLiteral("apply"),  QStringLiteral("backups"),
                                   QStringLiteral("restore")};
     if (!commands.contains(command)) {
-        return UsageError(err, QStringLiteral("unknown command '%1'").arg(command));
+        return UsageError(
+            out, err,
+            QStringLiteral("コマンド「%1」はありません（%2）").arg(command, kCommandList));
     }
     const EditCommands::Options& options = request.Edit;
     if (options.DryRun && !edits && command != QLatin1String("restore")) {
-        return UsageError(err,
-                          QStringLiteral("--dry-run is an option of set, apply and restore only"));
+        return UsageError(out, err,
+                          QStringLiteral("--dry-run は set, apply, restore だけのオプションです"));
     }
     if (options.Clamp && !edits) {
-        return UsageError(err, QStringLiteral("--clamp is an option of set and apply only"));
+        return UsageError(out, err, QStringLiteral("--clamp は set, apply だけのオプションです"));
     }
     if (options.OnlyEditable && command != QLatin1String("apply")) {
-        return UsageError(err, QStringLiteral("--only-editable is an option of apply only"));
+        return UsageError(out, err,
+                          QStringLiteral("--only-editable は apply だけのオプションです"));
     }
     if (edits) {
         return RunEdit(command, args.mid(1), options, out, err);
     }
     const std::vector<FileName> files = FileNamesOf(args.mid(1));
     if (command == QLatin1String("restore") && (files.empty() || files.size() > 2)) {
-        return UsageError(err, QStringLiteral("restore takes a save file and at most one backup"));
+        return UsageError(out, err,
+                          QStringLiteral("restore にはセーブファイルを一つと、"
+                                         "バックアップを一つまで指定してください"));
     }
     if (command == QLatin1String("diff") && files.size() != 2) {
-        return UsageError(err, QStringLiteral("diff takes 2 files, not %1").arg(files.size()));
+        return UsageError(out, err,
+                          QStringLiteral("diff にはファイルを二つ指定してください（%1 個あります）")
+                              .arg(files.size()));
     }
     if (files.empty()) {
-        return UsageError(err, QStringLiteral("%1 takes one file or more").arg(command));
+        return UsageError(out, err,
+                          QStringLiteral("%1 にはファイルを一つ以上指定してください").arg(command));
     }
     if (request.Table && command != QLatin1String("dump")) {
-        return UsageError(err, QStringLiteral("--table is an option of dump only"));
+        return UsageError(out, err, QStringLiteral("--table は dump だけのオプションです"));
     }
 
     if (command == QLatin1String("dump")) {
         const QString table = request.Table.value_or(QString());
         if (request.Table && !SaveReport::TableNames().contains(table)) {
-            return UsageError(err,
-                              QStringLiteral("unknown table '%1' (one of: %2)")
-                                  .arg(table, SaveReport::TableNames().join(QStringLiteral(", "))));
+            return UsageError(out, err, SaveReport::UnknownTableMessage(table));
         }
         return SaveReport::Dump(files, table, out, err);
     }
@@ -356,8 +416,8 @@ int RunToStandardOutput(int& argc, char** argv) {
     TextOutput out(TextOutput::kStandardOutput);
     const int status = Run(argc, argv, CommandLineArguments(argc, argv), out, err);
     if (!out.Flush() && !out.ReaderClosed()) {
-        err << "vormel-save: the output could not be written completely: " << out.ErrorText()
-            << '\n';
+        Say(out, err,
+            QStringLiteral("出力を最後まで書き込めませんでした。\n理由：%1").arg(out.ErrorText()));
         return SaveReport::kFailed;
     }
     return status;
@@ -386,7 +446,8 @@ int main(int argc, char* argv[]) {
         return RunToStandardOutput(argc, argv);
     } catch (const std::exception& error) {
         TextOutput err(TextOutput::kStandardError);
-        err << "vormel-save: unexpected error: " << error.what() << '\n';
+        Say(err, err,
+            QStringLiteral("予期しないエラーです: %1").arg(QString::fromUtf8(error.what())));
         return SaveReport::kFailed;
     }
 }

@@ -253,7 +253,7 @@ std::vector<SaveBackup> BackupsOfSave(const QString& savePath) {
             const QDateTime time(QDate(Digits(s, 0, 4), Digits(s, 4, 2), Digits(s, 6, 2)),
                                  QTime(Digits(s, 9, 2), Digits(s, 11, 2), Digits(s, 13, 2)),
                                  Qt::UTC);
-            found.push_back({path, time, size});
+            found.push_back({path, time, size, backup.Time.Number});
         }
     }
     return found;

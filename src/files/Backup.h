@@ -52,6 +52,7 @@ struct SaveBackup {
     QString Path;
     QDateTime Time; // when it was made, in UTC, to the second
     qint64 Size = 0;
+    int Number = 1; // its order among the backups of the same second
 };
 
 // The backups of the save at savePath (which need not exist any more),

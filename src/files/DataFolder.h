@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-// The folder sub ("backups", "rollback", "snapshots") of the editor's data
+// The folder sub ("backups", "rollback", "snapshots"), or the file of that
+// name ("recent-saves"), in the editor's data
 // folder, "vormel-editor" in the user's data folder:
 // - POSIX: $XDG_DATA_HOME when that is an absolute path, else
 //   $HOME/.local/share when HOME is an absolute path, else the home folder

@@ -39,12 +39,6 @@ QString FileErrorMessage(const QString& path, FileAction what, const QString& re
              reason.isEmpty() ? QStringLiteral("不明な入出力エラー") : reason);
 }
 
-QString NameNotWritableMessage(const QString& shownName) {
-    return QStringLiteral("ファイル「%1」を書き換えられません。\n"
-                          "理由：名前が UTF-8 ではないファイルには書き込めません")
-        .arg(shownName);
-}
-
 QString ChangedSinceLoadMessage(const QString& path) {
     return QStringLiteral("ファイル「%1」を書き換えませんでした。\n"
                           "理由：読み込んだ後にファイルが書き換えられました"

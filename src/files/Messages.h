@@ -29,9 +29,8 @@ enum class FileAction {
 // the system's reason (an empty one: an unknown error).
 QString FileErrorMessage(const QString& path, FileAction what, const QString& reason);
 
-// vormel-save's edits: a file whose name cannot be written to (not UTF-8),
-// and a file the game rewrote between the load and the write.
-QString NameNotWritableMessage(const QString& shownName);
+// vormel-save's edits: a file the game rewrote between the load and the
+// write.
 QString ChangedSinceLoadMessage(const QString& path);
 
 // Reasons that are not the system's.

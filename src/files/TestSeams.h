@@ -30,6 +30,9 @@ struct TestSeams {
     // data folder.
     QString BackupFolder;
     QString RecordFolder;
+    // The file of the saves loaded last: empty means "recent-saves" in the
+    // editor's data folder.
+    QString RecentSavesFile;
     // The clock that names backups; unset: the system's clock.
     std::function<QDateTime()> BackupClock;
 

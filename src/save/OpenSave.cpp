@@ -91,6 +91,108 @@ void FollowSavedFile(SaveData& data, const QByteArray& image, const QByteArray& 
 
 } // namespace
 
+namespace {
+
+// The file's first bytes as they are now, with its length and identity; none
+// when it cannot be read or is shorter than the layout (being written).
+struct FileNow {
+    QByteArray Layout;
+    qint64 Length = 0;
+    FileIdentity Identity;
+};
+
+std::optional<FileNow> ReadFileNow(const QString& path) {
+    FileNow now;
+    try {
+        BinaryFile file(path, BinaryFile::Mode::Read);
+        now.Length = file.Size();
+        if (now.Length < static_cast<qint64>(kMinFileSize)) {
+            return std::nullopt;
+        }
+        file.ReadUpTo(0, static_cast<qint64>(kMinFileSize), now.Layout);
+        now.Identity = file.Identity();
+    } catch (const SaveFileError&) {
+        return std::nullopt;
+    }
+    if (now.Layout.size() < static_cast<qsizetype>(kMinFileSize)) {
+        return std::nullopt;
+    }
+    return now;
+}
+
+// The user's changes (the field spans where save.Data differs from what the
+// editor knows), and of those the ones the file now holds a third value in.
+struct Edits {
+    std::vector<ByteSpan> Edited;
+    std::vector<ByteSpan> BothChanged;
+};
+
+Edits EditsAgainst(const OpenSave& save, const QByteArray& now) {
+    const QByteArray& known = save.Known.Layout;
+    QByteArray mine = known;
+    PutEditableFields(save.Data, reinterpret_cast<std::uint8_t*>(mine.data()));
+    Edits edits{DifferingFields(known, mine), {}};
+    const auto same = [](const QByteArray& a, const QByteArray& b, const ByteSpan& span) {
+        return std::equal(a.constData() + span.Begin, a.constData() + span.End,
+                          b.constData() + span.Begin);
+    };
+    for (const ByteSpan& span : edits.Edited) {
+        if (!same(now, known, span) && !same(now, mine, span)) {
+            edits.BothChanged.push_back(span);
+        }
+    }
+    return edits;
+}
+
+} // namespace
+
+FollowResult FollowFile(OpenSave& save) {
+    FollowResult result;
+    if (!save.Known.HasLayout()) {
+        return result;
+    }
+    const std::optional<FileNow> now = ReadFileNow(save.Data.SavePath);
+    if (!now) {
+        return result; // cut short, being written, or gone: the next change brings it
+    }
+    const Edits edits = EditsAgainst(save, now->Layout);
+
+    // What the editor knows takes the file's bytes, but in a field that the
+    // user and the file both changed to different values: there it keeps the
+    // bytes of the load, so that a save finds the file changed and asks.
+    QByteArray knownNow = now->Layout;
+    const QByteArray& known = save.Known.Layout;
+    for (const ByteSpan& span : edits.BothChanged) {
+        std::copy(known.constData() + span.Begin, known.constData() + span.End,
+                  knownNow.data() + span.Begin);
+    }
+    // Every field the user has not changed takes the file's value.
+    const auto byBegin = [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; };
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(now->Layout.constData());
+    for (const SaveField& field : SaveFields()) {
+        for (int i = 0; i < field.Count; ++i) {
+            if (!field.Owned || !std::binary_search(edits.Edited.begin(), edits.Edited.end(),
+                                                    FieldSpan(field, i), byBegin)) {
+                ReadFieldRecord(field, i, bytes, save.Data);
+            }
+        }
+    }
+    save.Known.Layout = std::move(knownNow);
+    save.Known.Length = now->Length;
+    save.Known.Identity = now->Identity;
+    result.Taken = true;
+    result.BothChanged = edits.BothChanged;
+    return result;
+}
+
+std::vector<ByteSpan> FieldsChangedByBoth(const OpenSave& save) {
+    if (!save.Known.HasLayout()) {
+        return {};
+    }
+    const std::optional<FileNow> now = ReadFileNow(save.Data.SavePath);
+    return now ? EditsAgainst(save, now->Layout).BothChanged : std::vector<ByteSpan>{};
+}
+
 bool HasUnsavedEdits(const OpenSave& save) {
     if (!save.Known.HasLayout()) {
         return false;
@@ -100,7 +202,8 @@ bool HasUnsavedEdits(const OpenSave& save) {
     return mine != save.Known.Layout; // only the fields a save writes can differ
 }
 
-std::optional<QString> WriteSave(OpenSave& save, const ConfirmChangedFile& confirm) {
+std::optional<QString> WriteSave(OpenSave& save, const ConfirmChangedFile& confirm,
+                                 const OperationWords& words) {
     // The user's changes: the fields where save.Data differs from what the
     // editor last knew of the file (every field, where it knows nothing).
     // None: no file is opened.
@@ -120,7 +223,7 @@ std::optional<QString> WriteSave(OpenSave& save, const ConfirmChangedFile& confi
                           image.data() + span.Begin);
             }
         },
-        confirm, kSaveWords, KnownSaveOptions(save.Known));
+        confirm, words, KnownSaveOptions(save.Known));
     if (result.Declined) {
         return std::nullopt;
     }

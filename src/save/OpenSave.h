@@ -8,9 +8,11 @@
 #include "files/InPlaceWrite.h"
 #include "format/SaveData.h"
 #include "save/KnownFile.h"
+#include "save/SaveMessages.h"
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 struct OpenSave {
     SaveData Data;
@@ -46,7 +48,35 @@ void ReadSave(OpenSave& save, PendingRecord pending = PendingRecord::Recover);
 // (InPlaceResult::Messages). Raises SaveFileError when it cannot save; the
 // file is then as it was before, as far as the file system lets it be put
 // back.
-std::optional<QString> WriteSave(OpenSave& save, const ConfirmChangedFile& confirm = {});
+// words end its messages of a failed write (the editor's, or another
+// program's: vormel-save keeps no edits to save again).
+std::optional<QString> WriteSave(OpenSave& save, const ConfirmChangedFile& confirm = {},
+                                 const OperationWords& words = kSaveWords);
+
+// What a look at the file found that another program (the game) wrote.
+struct FollowResult {
+    // The file holds the whole layout and was taken in: every field the user
+    // has not changed holds the file's value now. False: the file could not
+    // be read, or is shorter than the layout (being written); nothing changed.
+    bool Taken = false;
+    // The fields (one span each, in file order) that the user changed and the
+    // file now holds a third value in: the user's value stays, and a save
+    // asks first, as for any file changed since the load.
+    std::vector<ByteSpan> BothChanged;
+};
+
+// Takes in what another program wrote into the file named by SavePath since
+// the editor last knew it: the fields the user has not changed (all of the
+// header, the positions and states) take the file's values, and what the
+// editor knows of the file follows it; the fields the user changed keep the
+// user's values and stay unsaved. Never recovers a rollback record, and never
+// raises: a file that cannot be read changes nothing.
+FollowResult FollowFile(OpenSave& save);
+
+// The fields (one span each, in file order) that the user changed and that
+// the file named by SavePath now holds a third value in, as FollowFile finds
+// them; none when the file cannot be read whole.
+std::vector<ByteSpan> FieldsChangedByBoth(const OpenSave& save);
 
 // Whether save.Data holds edits that the file has not: a field a save writes
 // differs from what the editor last knew of the file. Never when nothing is

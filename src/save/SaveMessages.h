@@ -20,6 +20,13 @@ inline constexpr OperationWords kSaveWords{
     u"ファイルは保存前の状態のままです。編集内容は残っています。",
     u"ファイルを保存前の状態に戻せなかった可能性があります。編集内容は残っています。"
     u"もう一度保存してください。"};
+// vormel-save's set and apply, which hold no edits once they end: the next
+// load, of the editor or of vormel-save, puts a file that may have changed
+// back.
+inline constexpr OperationWords kCommandWriteWords{
+    u"ファイルは書き込む前の状態のままです。",
+    u"ファイルを書き込む前の状態に戻せなかった可能性があります。"
+    u"次に読み込むとき（エディターでも vormel-save でも）に書き込む前の状態に戻します。"};
 inline constexpr OperationWords kRestoreWords{u"ファイルは戻す前の状態のままです。",
                                               u"ファイルを戻す前の状態に戻せなかった可能性がありま"
                                               u"す。次に読み込むときに戻す前の状態に戻します。"};

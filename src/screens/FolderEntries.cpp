@@ -1,5 +1,8 @@
 #include "screens/FolderEntries.h"
 
+#include <algorithm>
+#include <vector>
+
 #ifdef Q_OS_WIN
 #include <QDirIterator>
 #include <QFileInfo>
@@ -78,3 +81,45 @@ void ForEachFolderEntry(const QString& folder,
 }
 
 #endif
+
+namespace {
+
+// A name with its letter case folded: ASCII letters by their code, any
+// other name as Qt folds it.
+QString Folded(const QString& name) {
+    const auto* text = reinterpret_cast<const char16_t*>(name.utf16());
+    const qsizetype size = name.size();
+    if (std::any_of(text, text + size, [](char16_t c) { return c >= 0x80; })) {
+        return name.toCaseFolded();
+    }
+    QString folded(size, Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(folded.data());
+    std::transform(text, text + size, out, [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+    });
+    return folded;
+}
+
+} // namespace
+
+void SortFolderNames(QStringList& names) {
+    struct Keyed {
+        QString Key;
+        qsizetype Index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<std::size_t>(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        keyed.push_back({Folded(names[i]), i});
+    }
+    std::sort(keyed.begin(), keyed.end(), [&names](const Keyed& a, const Keyed& b) {
+        const int folded = QString::compare(a.Key, b.Key, Qt::CaseSensitive);
+        return folded != 0 ? folded < 0 : names[a.Index] < names[b.Index];
+    });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const Keyed& k : keyed) {
+        sorted << std::move(names[k.Index]);
+    }
+    names = std::move(sorted);
+}

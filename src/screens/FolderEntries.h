@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 enum class EntryKind {
@@ -18,3 +19,9 @@ enum class EntryKind {
 // folder that cannot be read has no entries.
 void ForEachFolderEntry(const QString& folder,
                         const std::function<void(const QString& name, EntryKind kind)>& visit);
+
+// Puts names in the order of the chooser's lists: by their text with letter
+// case folded, compared code unit by code unit; names that fold alike by
+// their own text ("SAVE1.FTS" before "Save1.fts"). Each name is folded once
+// (ASCII names byte by byte), not at every comparison.
+void SortFolderNames(QStringList& names);

@@ -3,6 +3,8 @@
 
 #include "files/Backup.h"
 #include "files/FileNames.h"
+#include "files/Messages.h"
+#include "files/RecentSaves.h"
 #include "files/SaveError.h"
 #include "save/BackupRestore.h"
 #include "screens/ChooserPath.h"
@@ -15,6 +17,7 @@
 #include "screens/ScreenTexts.h"
 #include "screens/UnsavedEdits.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -97,6 +100,9 @@ PathKind KindOfPath(const QString& path) {
 }
 
 QString DriveText(const Drive& drive) {
+    if (!drive.Caption.isEmpty()) {
+        return drive.Caption;
+    }
     const QString shown = QDir::toNativeSeparators(drive.Root);
     return drive.Name.isEmpty() ? shown : QStringLiteral("%1 [%2]").arg(shown, drive.Name);
 }
@@ -117,7 +123,7 @@ int DriveIndexOf(const QComboBox* drives, const QString& dir) {
     qsizetype foundLength = -1;
     for (int i = 0; i < drives->count(); ++i) {
         const QString root = drives->itemData(i).toString();
-        const bool holds = path.startsWith(root, kCase) &&
+        const bool holds = !root.isEmpty() && path.startsWith(root, kCase) &&
                            (path.size() == root.size() || root.endsWith(QLatin1Char('/')) ||
                             path.at(root.size()) == QLatin1Char('/'));
         if (holds && root.size() > foundLength) {
@@ -205,6 +211,9 @@ private:
     std::function<void()> Action_;
 };
 
+// Where an entry of Drive1 for a save loaded last keeps the save's path.
+constexpr int kRecentSaveRole = Qt::UserRole + 1;
+
 } // namespace
 
 Form1::Form1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form1>()) {
@@ -287,20 +296,39 @@ void Form1::Open(const QString& path) {
         Screens::ShowErrorMessage(this, NotRegularFileMessage(path));
         return;
     }
-    if (!OpenDirectory(info.absolutePath())) {
-        return;
+    if (ChooseFile(path)) {
+        LoadClicked();
     }
-    const auto listed = ui->File1->findItems(info.fileName(), Qt::MatchExactly);
+}
+
+bool Form1::ChooseFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!OpenDirectory(info.absolutePath())) {
+        return false;
+    }
+    // The same name as the file system compares names: on Windows letter
+    // case makes no difference (a path the chooser spelt SAVE01.FTS names
+    // the entry Save01.fts).
+#ifdef Q_OS_WIN
+    constexpr Qt::MatchFlags kSameName = Qt::MatchFixedString;
+#else
+    constexpr Qt::MatchFlags kSameName = Qt::MatchFixedString | Qt::MatchCaseSensitive;
+#endif
+    const auto listed = ui->File1->findItems(info.fileName(), kSameName);
     if (!listed.isEmpty()) {
         ui->File1->setCurrentItem(listed.front());
     } else {
         ShowChosenFile(info.fileName());
     }
-    LoadClicked();
+    return true;
 }
 
 void Form1::OpenArguments(const QStringList& paths) {
     if (paths.isEmpty()) {
+        const QStringList recent = RecentSaves();
+        if (ui->File1->count() == 0 && !recent.isEmpty()) {
+            ChooseFile(recent.front());
+        }
         return;
     }
     Open(paths.front());
@@ -357,7 +385,33 @@ void Form1::FillDrives() {
     const QList<Drive> drives = Drives();
     for (const Drive& drive : drives) {
         ui->Drive1->addItem(DriveText(drive), drive.Root);
+        ui->Drive1->setItemData(ui->Drive1->count() - 1, QDir::toNativeSeparators(drive.Root),
+                                Qt::ToolTipRole);
     }
+    DriveCount_ = ui->Drive1->count();
+    FillRecentSaves();
+}
+
+void Form1::FillRecentSaves() {
+    while (ui->Drive1->count() > DriveCount_) {
+        ui->Drive1->removeItem(ui->Drive1->count() - 1);
+    }
+    const QStringList saves = RecentSaves();
+    if (saves.isEmpty()) {
+        return;
+    }
+    ui->Drive1->insertSeparator(DriveCount_);
+    for (int i = 0; i < saves.size(); ++i) {
+        ui->Drive1->addItem(Screens::RecentSaveEntry(i + 1, saves[i]));
+        const int index = ui->Drive1->count() - 1;
+        ui->Drive1->setItemData(index, saves[i], kRecentSaveRole);
+        ui->Drive1->setItemData(index, ShownPath(saves[i]), Qt::ToolTipRole);
+    }
+    // The list that drops down is as wide as its longest entry, not cut to
+    // the width of the closed list.
+    QAbstractItemView* view = ui->Drive1->view();
+    view->setMinimumWidth(view->sizeHintForColumn(0) + 2 * view->frameWidth() +
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 bool Form1::OpenDirectory(const QString& path) {
@@ -376,7 +430,20 @@ bool Form1::OpenDirectory(const QString& path) {
 
 // The user picks a drive: Dir1 goes to the directory last shown on it, or
 // its root. A drive that cannot be read keeps the lists on the drive before.
+// An entry of a save loaded last shows its folder with it chosen, and stays
+// shown in Drive1, so that the arrow keys go on to the next one.
 void Form1::DriveChosen(int index) {
+    if (const QString save = ui->Drive1->itemData(index, kRecentSaveRole).toString();
+        !save.isEmpty()) {
+        if (!QFileInfo(save).isFile()) {
+            Screens::ShowErrorMessage(this, Screens::PathNotFoundMessage(save));
+        } else if (ChooseFile(save)) {
+            ui->Drive1->setCurrentIndex(index);
+            return;
+        }
+        ui->Drive1->setCurrentIndex(DriveIndex_);
+        return;
+    }
     const QString root = ui->Drive1->itemData(index).toString();
     if (const auto reason = UnreadableReason(root)) {
         Screens::ShowErrorMessage(this, Screens::UnreadableDriveMessage(root, *reason));
@@ -420,9 +487,7 @@ bool Form1::ShowDirectory(const QString& path) {
     }
     Listing listing = ListFolder(path);
     QStringList& subdirs = listing.Folders;
-    std::sort(subdirs.begin(), subdirs.end(), [](const QString& a, const QString& b) {
-        return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
-    });
+    SortFolderNames(subdirs);
 
     ui->Dir1->clear();
     auto addItem = [this](const QIcon& icon, int depth, const QString& name, const QString& dir) {
@@ -445,10 +510,7 @@ bool Form1::ShowDirectory(const QString& path) {
     DirPath_ = path;
     // File1 follows Dir1.
     QStringList& saves = listing.Saves;
-    std::sort(saves.begin(), saves.end(), [](const QString& a, const QString& b) {
-        const int folded = a.compare(b, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a < b;
-    });
+    SortFolderNames(saves);
     ui->File1->clear();
     for (const QString& name : saves) {
         // A name that is no text shows its stray bytes as U+FFFD; the item
@@ -493,6 +555,9 @@ void Form1::LoadClicked() {
     if (Screens::ProgramEnding()) {
         return; // the load met a scenario code the editor does not know
     }
+    // Offered at the next start; a list that cannot be written is let be.
+    RememberLoadedSave(ChosenPath_);
+    FillRecentSaves();
     // While it is hidden the chooser keeps its controls but gives back its
     // window and the image it is painted into, once the event that pressed
     // "読み込む" has been handled and before the menu is first painted;

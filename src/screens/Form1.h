@@ -33,7 +33,9 @@ public:
     // exist, or is no regular file, is reported and the lists stay.
     void Open(const QString& path);
     // The command line's files: the first opens as by Open; of more than one,
-    // a message names those not opened.
+    // a message names those not opened. With none, and no save in the folder
+    // the chooser shows, the folder of the save loaded last is shown with
+    // that save chosen (not loaded).
     void OpenArguments(const QStringList& paths);
     // The directory that Dir1 shows.
     QString DirectoryPath() const { return DirPath_; }
@@ -55,6 +57,10 @@ protected:
 
 private:
     void FillDrives();
+    // The saves loaded last, as entries of Drive1 after its drives.
+    void FillRecentSaves();
+    // Shows the folder of the file at path with the file chosen in File1.
+    bool ChooseFile(const QString& path);
     void DriveChosen(int index);                    // Drive1
     void DirectoryActivated(QListWidgetItem* item); // Dir1
     bool ShowDirectory(const QString& path);
@@ -77,6 +83,8 @@ private:
     QHash<QString, QString> LastDirOnDrive_;
     // The drive whose directory Dir1 shows.
     int DriveIndex_ = -1;
+    // How many entries of Drive1 are drives; the saves loaded last follow.
+    int DriveCount_ = 0;
     // Dir1's folder icons: the open ones lead to the shown directory, the
     // closed ones are its subdirectories. Drawn once, not per listing.
     QIcon OpenFolderIcon_;

@@ -16,7 +16,18 @@
 #include "screens/SnapshotCapture.h"
 #include "screens/UnsavedEdits.h"
 
+#include <QFileInfo>
+#include <chrono>
 #include <type_traits>
+
+namespace {
+
+// How long the file has to stay unchanged before the menu reads it: the game
+// writes a save in many small writes, and a read in between would find it
+// half written.
+constexpr std::chrono::milliseconds kFollowDelay{300};
+
+} // namespace
 
 Form2::Form2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form2>()) {
     ui->setupUi(this);
@@ -47,6 +58,12 @@ Form2::Form2(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Form2>(
     connect(ui->Command7, &QPushButton::clicked, this, &Form2::SaveClicked);
     connect(ui->Command8, &QPushButton::clicked, this, &Form2::BackClicked);
     connect(ui->Command9, &QPushButton::clicked, this, &Form2::CaptureSnapshotClicked);
+
+    FollowDelay.setSingleShot(true);
+    FollowDelay.setInterval(kFollowDelay);
+    connect(&FollowDelay, &QTimer::timeout, this, &Form2::FollowGame);
+    connect(&Watcher, &QFileSystemWatcher::fileChanged, this, &Form2::FileTouched);
+    connect(&Watcher, &QFileSystemWatcher::directoryChanged, this, &Form2::FileTouched);
 }
 
 Form2::~Form2() = default;
@@ -57,11 +74,53 @@ void Form2::Load() {
     if (!LoadedSave.Known.LoadNotice.isEmpty()) {
         Screens::ShowInformation(this, LoadedSave.Known.LoadNotice); // before the menu shows
     }
+    ShowSummary();
+    WatchSave();
+}
+
+void Form2::ShowSummary() {
     RefreshScenarioSummary();
     ui->Label4->setText(Input::NumberText(LoadedSave.Data.Year));
     ui->Label5->setText(Input::NumberText(LoadedSave.Data.Month));
     ui->Label6->setText(Input::NumberText(LoadedSave.Data.Day));
     ui->Label8->setText(Input::NumberText(LoadedSave.Data.Score));
+}
+
+void Form2::WatchSave() {
+    // A file renamed over the save, or written anew, is another file: the
+    // watch goes to whatever the path names now. The folder's watch sees
+    // the new name appear.
+    const QString path = LoadedSave.Data.SavePath;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!Watcher.files().contains(path) && QFileInfo::exists(path)) {
+        Watcher.addPath(path);
+    }
+    if (!Watcher.directories().contains(folder)) {
+        Watcher.addPath(folder);
+    }
+}
+
+void Form2::FileTouched() {
+    FollowDelay.start(); // again from the start: the read waits for the burst's end
+}
+
+void Form2::FollowGame() {
+    WatchSave();
+    if (!isVisible()) {
+        FollowPending = true; // an editor is open: it is not changed under the user
+        return;
+    }
+    FollowPending = false;
+    const SaveData before = LoadedSave.Data;
+    if (!FollowFile(LoadedSave).Taken) {
+        return; // half written or gone: the next change brings it
+    }
+    const SaveData& now = LoadedSave.Data;
+    if (now.ScenarioCode != before.ScenarioCode || now.TurnsElapsed != before.TurnsElapsed ||
+        now.Year != before.Year || now.Month != before.Month || now.Day != before.Day ||
+        now.Score != before.Score) {
+        ShowSummary();
+    }
 }
 
 void Form2::RefreshScenarioSummary() {
@@ -81,6 +140,9 @@ void Form2::OpenEditor(QDialog& editor) {
     editor.exec();
     if (!Screens::ProgramEnding()) {
         Screens::ShowForm(this);
+        if (FollowPending) {
+            FollowGame(); // the game saved while the editor was open
+        }
     }
 }
 

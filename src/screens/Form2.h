@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QFileSystemWatcher>
 #include <QLabel>
+#include <QTimer>
 #include <array>
 #include <memory>
 
@@ -44,9 +46,23 @@ signals:
     void BackToChooser();
 
 private:
+    // The summary's date and score, and the scenario (RefreshScenarioSummary).
+    void ShowSummary();
+    // The game may save while the menu is open: the menu watches the file
+    // (and its folder, for a new file renamed over it) and, once the writes
+    // have paused, takes in what the game wrote (FollowFile). While an
+    // editor is open nothing changes under it: the menu follows the file
+    // when it shows again.
+    void WatchSave();
+    void FileTouched();
+    void FollowGame();
+
     void SaveClicked();            // Command7 "データセーブ"
     void BackClicked();            // Command8 "戻る"
     void CaptureSnapshotClicked(); // Command9, never shown
 
     std::unique_ptr<Ui::Form2> ui;
+    QFileSystemWatcher Watcher;
+    QTimer FollowDelay;         // restarted by each change: one read after a burst
+    bool FollowPending = false; // a change came while an editor was open
 };

@@ -11,13 +11,20 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <optional>
 
 namespace {
 
-// When a backup was made, in the user's local time.
-QString ShownTime(const QDateTime& utc) {
-    return utc.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+// When a backup was made, in the user's local time, with its order among
+// the backups of the same second where there are others.
+QString ShownTime(const SaveBackup& backup, const std::vector<SaveBackup>& backups) {
+    const bool shared = std::count_if(backups.begin(), backups.end(), [&](const SaveBackup& b) {
+                            return b.Time == backup.Time;
+                        }) > 1;
+    return Screens::BackupTimeText(
+        backup.Time.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")),
+        shared ? backup.Number : 0);
 }
 
 } // namespace
@@ -45,7 +52,8 @@ void RestoreDialog::Fill() {
     Entries_.clear();
     ui->List1->clear();
     const bool gone = IsSaveGone(SavePath_);
-    for (const SaveBackup& backup : BackupsOfSave(SavePath_)) {
+    const std::vector<SaveBackup> backups = BackupsOfSave(SavePath_);
+    for (const SaveBackup& backup : backups) {
         Entry entry{backup, {}, false};
         QString difference;
         if (gone) { // nothing to compare with: the restore makes the save anew
@@ -54,29 +62,28 @@ void RestoreDialog::Fill() {
             if (!entry.Restorable) {
                 entry.Lines.prepend(Screens::kNotASaveBackupLine.toString());
             }
-            ui->List1->addTopLevelItem(
-                new QTreeWidgetItem({ShownTime(backup.Time), Screens::BackupSizeText(backup.Size),
-                                     Screens::kGoneSaveText.toString()}));
-            Entries_.push_back(std::move(entry));
-            continue;
-        }
-        const auto failure = Screens::FileWorkFailure(Screens::kBackupComparisonWork, [&] {
-            const BackupComparison comparison = CompareWithBackup(SavePath_, backup.Path);
-            entry.Lines = Screens::ShownDifferences(comparison);
-            entry.Restorable = !comparison.Equal() && IsRestorableLength(backup.Size);
-            difference = comparison.Equal()
-                             ? Screens::kSameAsNowText.toString()
-                             : Screens::DifferingFieldsText(Screens::DifferenceCount(comparison));
-            if (!IsRestorableLength(backup.Size)) {
-                entry.Lines.prepend(Screens::kNotASaveBackupLine.toString());
+            difference = Screens::kGoneSaveText.toString();
+        } else {
+            const auto failure = Screens::FileWorkFailure(Screens::kBackupComparisonWork, [&] {
+                const BackupComparison comparison = CompareWithBackup(SavePath_, backup.Path);
+                entry.Lines = Screens::ShownDifferences(comparison);
+                entry.Restorable = !comparison.Equal() && IsRestorableLength(backup.Size);
+                difference =
+                    comparison.Equal() ? Screens::kSameAsNowText.toString()
+                    : !comparison.FieldsCompared
+                        ? Screens::kNotComparableText.toString()
+                        : Screens::DifferingFieldsText(Screens::DifferenceCount(comparison));
+                if (!IsRestorableLength(backup.Size)) {
+                    entry.Lines.prepend(Screens::kNotASaveBackupLine.toString());
+                }
+            });
+            if (failure) {
+                entry.Lines = failure->split(u'\n');
+                difference = Screens::kUnreadableBackupText.toString();
             }
-        });
-        if (failure) {
-            entry.Lines = failure->split(u'\n');
-            difference = Screens::kUnreadableBackupText.toString();
         }
         auto* item = new QTreeWidgetItem(
-            {ShownTime(backup.Time), Screens::BackupSizeText(backup.Size), difference});
+            {ShownTime(backup, backups), Screens::BackupSizeText(backup.Size), difference});
         ui->List1->addTopLevelItem(item);
         Entries_.push_back(std::move(entry));
     }
@@ -111,7 +118,7 @@ void RestoreDialog::RestoreClicked() {
         return;
     }
     const SaveBackup backup = Entries_[static_cast<std::size_t>(row)].Backup;
-    const QString when = ShownTime(backup.Time);
+    const QString when = ui->List1->currentItem()->text(0); // as the list shows it
     if (Screens::Ask(this, Screens::RestoreQuestion(SavePath_, when),
                      {Screens::kRestoreAnswer.toString(), Screens::kStopAnswer.toString()}) != 0) {
         return;

@@ -2,6 +2,7 @@
 
 #include "files/SaveError.h"
 #include "save/OpenSave.h"
+#include "screens/AccessibleNames.h"
 #include "screens/FixedFrame.h"
 #include "screens/Form5.h"
 #include "screens/ScreenSeams.h"
@@ -262,6 +263,18 @@ QString BundledFontFile() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/ipag.ttf");
 }
 
+QStringList AddBundledFont() {
+    // Read here and added from memory: given the file's name, the font
+    // database opens it through the system's 8-bit code page on Windows, and
+    // finds nothing in a folder whose name that code page cannot spell.
+    QFile file(BundledFontFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QFontDatabase::applicationFontFamilies(
+        QFontDatabase::addApplicationFontFromData(file.readAll()));
+}
+
 void InstallApplicationLook() {
     QStringList installed = QFontDatabase::families();
     if (const auto family = InstalledFamily(kFormFont, installed)) {
@@ -269,10 +282,7 @@ void InstallApplicationLook() {
     } else {
         // The font that ships beside the program, for a system that has
         // none of the stand-ins (a Windows without its Japanese fonts).
-        if (QFile::exists(BundledFontFile())) {
-            installed << QFontDatabase::applicationFontFamilies(
-                QFontDatabase::addApplicationFont(BundledFontFile()));
-        }
+        installed << AddBundledFont();
         QStringList standIns;
         for (const FontNames& font : kFontStandIns) {
             if (const auto family = InstalledFamily(font, installed)) {
@@ -289,6 +299,7 @@ void InstallApplicationLook() {
     // passed down to its controls afterwards.
     QApplication::setFont(FormFont(kFormFontSize));
     QApplication::setWindowIcon(ApplicationIcon());
+    InstallAccessibleNames();
 }
 
 QPalette ClassicPalette() {
@@ -344,6 +355,7 @@ void PrepareForm(QDialog* form) {
     // The desktop the forms were made for marks the focused control at all
     // times; Qt draws the mark only after a focus change by key.
     form->setAttribute(Qt::WA_KeyboardFocusChange);
+    NameControls(form);
 }
 
 void ShowInBox(QLineEdit* box, const QString& text) {

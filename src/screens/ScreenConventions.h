@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,12 +29,17 @@ void ChoosePlatform(int argc, char** argv);
 
 // Called once at start, before any form is built: the Japanese font that
 // stands in for "ＭＳ ゴシック" where that font is missing (found by any of
-// its names, the file of BundledFontFile loaded first), the form font as the
-// application's font, and the program's icon.
+// its names, the font of BundledFontFile added first), the form font as the
+// application's font, the program's icon, and the names a screen reader
+// speaks (AccessibleNames.h).
 void InstallApplicationLook();
 // The IPA Gothic font file that ships beside the program (in the Windows zip):
 // "fonts/ipag.ttf" in the program's folder.
 QString BundledFontFile();
+// Adds the font of BundledFontFile to the application's fonts, from any
+// folder, whatever characters its name has; its families, none where the
+// file is missing or unreadable.
+QStringList AddBundledFont();
 
 // The look the forms were laid out for: Qt's built-in "Windows" style with
 // the Windows 95 system colours (grey button face, white text fields, navy
@@ -49,7 +55,8 @@ QPalette ClassicPalette();
 // title-bar close (which every form routes to its own close action through
 // reject()). The focus mark is drawn from the first paint, not only after a
 // key was pressed, and a text box that takes the focus shows the start of its
-// text (all of it still selected where the focus selects it). The form font
+// text (all of it still selected where the focus selects it). Each control
+// is named for a screen reader by its caption (NameControls). The form font
 // and the window icon are the application's.
 void PrepareForm(QDialog* form);
 

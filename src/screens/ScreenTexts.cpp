@@ -2,10 +2,13 @@
 
 #include "files/FileNames.h"
 #include "files/SaveError.h"
+#include "format/SaveFields.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 
 namespace Screens {
 
@@ -114,6 +117,26 @@ QString BackupSizeText(qint64 size) {
     return QStringLiteral("%1 バイト").arg(size);
 }
 
+QString UnsavedEditsQuestion(const QString& savePath) {
+    return QStringLiteral("%1\n%2").arg(kUnsavedEditsQuestion, ShownPath(savePath));
+}
+
+QString RecentSaveEntry(int number, const QString& path) {
+    const QFileInfo file(path);
+    QString folder = ShownPath(file.path());
+#ifndef Q_OS_WIN
+    const QString home = QDir::homePath();
+    if (file.path().startsWith(home + QLatin1Char('/'))) {
+        folder = QStringLiteral("~") + ShownPath(file.path().mid(home.size()));
+    }
+#endif
+    return QStringLiteral("%1 %2 (%3)").arg(number).arg(FileNames::Shown(file.fileName()), folder);
+}
+
+QString BackupTimeText(const QString& when, int number) {
+    return number > 0 ? QStringLiteral("%1 (%2)").arg(when).arg(number) : when;
+}
+
 QString DifferingFieldsText(qint64 count) {
     return QStringLiteral("%1 項目").arg(count);
 }
@@ -128,6 +151,82 @@ QString WorkFailedMessage(QStringView what, const QString& reason) {
 
 QString UnexpectedErrorReason(const QString& detail) {
     return QStringLiteral("%1（%2）").arg(kUnexpectedErrorReason, detail);
+}
+
+namespace {
+
+// A field of the editors as their captions name it, in record i.
+QString FieldWords(const SaveData& data, const SaveField& field, int i) {
+    const std::string_view name = field.Name;
+    const auto of = [&](QStringView record, int number, QStringView what) {
+        return QStringLiteral("%1 %2 の%3").arg(record).arg(number).arg(what);
+    };
+    switch (field.Table) {
+    case SaveTable::Items: {
+        static constexpr std::array<QStringView, 5> kItems = {u"追加装甲", u"カートリッジ", u"煙幕",
+                                                              u"発光弾", u"ダミー（ＷＳ、ＭＳ）"};
+        return QStringLiteral("アイテム数の%1").arg(kItems[static_cast<std::size_t>(i)]);
+    }
+    case SaveTable::Ms:
+        return of(u"登録ＭＳＮｏ", data.Ms.RegNo[static_cast<std::size_t>(i)],
+                  name == "UnitType" ? u"ＭＳ"
+                  : name == "Ap"     ? u"ＭＳ・Ａ．Ｐ"
+                                     : u"ＭＳ・ＥＸＰ");
+    case SaveTable::Battleship:
+        return of(u"戦艦登録Ｎｏ", data.Battleship.RegNo[static_cast<std::size_t>(i)],
+                  name == "ShipType" ? u"戦艦"
+                  : name == "Ap"     ? u"戦艦ＡＰ"
+                                     : u"戦艦ＥＸＰ");
+    case SaveTable::Platoon:
+        return of(u"小隊Ｎｏ", data.Platoon.PlatoonNo[static_cast<std::size_t>(i)], u"小隊名");
+    case SaveTable::Fleet:
+        return of(u"戦艦Ｎｏ", data.Fleet.ShipNo[static_cast<std::size_t>(i)], u"戦艦名");
+    case SaveTable::Header:
+        break;
+    }
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+} // namespace
+
+QString BothChangedLines(const SaveData& data, const std::vector<ByteSpan>& spans) {
+    if (spans.empty()) {
+        return QString();
+    }
+    // Each span once, by the first field the table lists for it (a platoon's
+    // name before the fleet that shares its record).
+    QStringList lines;
+    constexpr qsizetype kShown = 10;
+    for (const ByteSpan& span : spans) {
+        if (lines.size() == kShown) {
+            break;
+        }
+        for (const SaveField& field : SaveFields()) {
+            const auto first = static_cast<qint64>(field.At(0));
+            if (!field.Owned || span.Begin < first ||
+                (field.Stride == 0
+                     ? span.Begin != first
+                     : (span.Begin - first) % static_cast<qint64>(field.Stride) != 0)) {
+                continue;
+            }
+            const int i =
+                field.Stride == 0
+                    ? 0
+                    : static_cast<int>((span.Begin - first) / static_cast<qint64>(field.Stride));
+            if (i < field.Count && FieldSpan(field, i).End == span.End) {
+                lines << QStringLiteral("　") + FieldWords(data, field, i);
+                break;
+            }
+        }
+    }
+    QString text =
+        QStringLiteral("\n\nゲームも書き換えた項目（書き込むと、あなたの値になります）：\n") +
+        lines.join(u'\n');
+    if (static_cast<qsizetype>(spans.size()) > lines.size()) {
+        text += QStringLiteral("\n　ほか %1 項目")
+                    .arg(static_cast<qsizetype>(spans.size()) - lines.size());
+    }
+    return text;
 }
 
 } // namespace Screens

@@ -4,6 +4,9 @@
 // against these.
 #pragma once
 
+#include "bytes/ByteSpan.h"
+#include "format/SaveData.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -27,6 +30,11 @@ inline constexpr QStringView kChangedFileScenarioQuestion =
     u"このセーブファイルは読み込んだ後に書き換えられています（ゲームがセーブした可能性があります）"
     u"。"
     u"今のファイルにシナリオ変更を書き込みますか？";
+// The lines that follow kChangedFileQuestion when the game changed fields
+// that the user changed too (one span each, in file order): each field named
+// as its editor shows it, for example 「登録ＭＳＮｏ 12 のＭＳ・Ａ．Ｐ」; a save
+// writes the user's values there. Empty for none.
+QString BothChangedLines(const SaveData& data, const std::vector<ByteSpan>& spans);
 inline constexpr QStringView kWriteAnswer = u"書き込む";
 inline constexpr QStringView kStopAnswer = u"やめる";
 
@@ -34,7 +42,10 @@ inline constexpr QStringView kStopAnswer = u"やめる";
 // Escape or close (kSaveAndGoBackAnswer, kGoBackWithoutSavingAnswer,
 // kCancelAnswer), and on the chooser's or when the desktop session ends
 // (kSaveAndQuitAnswer, kQuitWithoutSavingAnswer, kCancelAnswer).
+// The question names the save that 「保存して…」 would write (the one loaded,
+// whichever file the chooser shows).
 inline constexpr QStringView kUnsavedEditsQuestion = u"保存していない変更があります。";
+QString UnsavedEditsQuestion(const QString& savePath);
 inline constexpr QStringView kSaveAndGoBackAnswer = u"保存して戻る";
 inline constexpr QStringView kGoBackWithoutSavingAnswer = u"保存せずに戻る";
 inline constexpr QStringView kSaveAndQuitAnswer = u"保存して終了";
@@ -77,6 +88,9 @@ inline constexpr QStringView kNotReadableReason = u"読み取りが許可され�
 QString UnreadableDriveMessage(const QString& root, QStringView reason);
 QString UnopenableFolderMessage(const QString& folder, QStringView reason);
 QString PathNotFoundMessage(const QString& path);
+// The drive list's entry for one of the saves loaded last: its number in
+// the list (1 the newest), its file name and its folder.
+QString RecentSaveEntry(int number, const QString& path);
 // The file list's menu entry that opens the restore dialog.
 inline constexpr QStringView kRestoreMenuEntry = u"バックアップから戻す…";
 // The file list's menu entry for a save of the folder that is gone but has
@@ -93,6 +107,12 @@ QString BackupSizeText(qint64 size);
 inline constexpr QStringView kSameAsNowText = u"今と同じ";
 QString DifferingFieldsText(qint64 count);
 inline constexpr QStringView kUnreadableBackupText = u"読めません";
+// A backup whose fields cannot be compared with the save's (one of the two
+// is shorter than the layout).
+inline constexpr QStringView kNotComparableText = u"比べられません";
+// When a backup was made, as the dialog shows it, and for backups of the same
+// second their order within it (1 the first made).
+QString BackupTimeText(const QString& when, int number);
 inline constexpr QStringView kNotASaveBackupLine =
     u"このバックアップはセーブファイルではないため、戻せません。";
 inline constexpr QStringView kNoBackupsLine = u"このセーブファイルのバックアップはありません。";

@@ -13,7 +13,12 @@ bool SaveEdits(QWidget* parent) {
     std::optional<QString> warning; // a backup that could not be made
     const std::optional<QString> failure = FileWorkFailure(kSaveWork, [&] {
         warning = WriteSave(LoadedSave, [parent] {
-            return ConfirmWriteIntoChangedFile(parent, kChangedFileQuestion);
+            // The fields the game changed that the user changed too: named,
+            // since the user's values go over the game's there.
+            const QString question =
+                kChangedFileQuestion.toString() +
+                BothChangedLines(LoadedSave.Data, FieldsChangedByBoth(LoadedSave));
+            return ConfirmWriteIntoChangedFile(parent, question);
         });
     });
     if (const std::optional<QString>& message = failure ? failure : warning) {
@@ -32,7 +37,7 @@ bool MayLeaveEdits(QWidget* parent, Leaving leaving) {
         (program ? kQuitWithoutSavingAnswer : kGoBackWithoutSavingAnswer).toString(),
         kCancelAnswer.toString(),
     };
-    switch (Ask(parent, kUnsavedEditsQuestion.toString(), answers)) {
+    switch (Ask(parent, UnsavedEditsQuestion(LoadedSave.Data.SavePath), answers)) {
     case 0:
         return SaveEdits(parent);
     case 1:

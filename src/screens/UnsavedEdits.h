@@ -18,7 +18,7 @@ bool SaveEdits(QWidget* parent);
 enum class Leaving { ToChooser, Program };
 
 // Whether the user may go on. With unsaved edits it asks
-// kUnsavedEditsQuestion: save and go (true when the save held, as
+// UnsavedEditsQuestion of the loaded save: save and go (true when the save held, as
 // SaveEdits), go without saving (true), or キャンセル (false; the default, and
 // the answer of Escape and the close box). Without unsaved edits true, and
 // nothing is asked.

@@ -146,9 +146,7 @@ TEST_F(BackupCommandsTest, RestoreDryRunWritesNothingAndRestoreCanBeUndone) {
                                              QDir::AllEntries | QDir::NoDotAndDotDot);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(undone.Err,
-              QStringLiteral("vormel-save: ") +
-                  RecordPlaceSetAsideNotice(RecordFolder() + QLatin1Char('/') + aside[0]) +
-                  QLatin1Char('\n'));
+              Said(RecordPlaceSetAsideNotice(RecordFolder() + QLatin1Char('/') + aside[0])));
     QDir(RecordFolder() + QLatin1Char('/') + aside[0]).removeRecursively();
     const Result again = RunRestore(save.Path, backups.front().Path, false);
     EXPECT_EQ(again.Status, 0);
@@ -161,15 +159,14 @@ TEST_F(BackupCommandsTest, RestoreWithoutABackupOrFromAFileThatIsNoSaveFails) {
     const TempSave save(WithAp(5));
     const Result none = RunRestore(save.Path, QString(), false);
     EXPECT_EQ(none.Status, 2);
-    EXPECT_EQ(none.Err, QStringLiteral("vormel-save: %1 has no backups in %2\n")
-                            .arg(FileNameOf(save.Path).Shown, ShownPath(Backups.path())));
+    EXPECT_EQ(none.Err, Said(QStringLiteral("「%1」のバックアップは %2 にありません")
+                                 .arg(FileNameOf(save.Path).Shown, ShownPath(Backups.path()))));
 
     const TempSave small(QByteArray(100, '\0'), QStringLiteral("small.bak"));
     const Result refused = RunRestore(save.Path, small.Path, false);
     EXPECT_EQ(refused.Status, 2);
     EXPECT_EQ(refused.Err,
-              QStringLiteral("vormel-save: %1\n")
-                  .arg(RestoreRefusedMessage(save.Path, NotASaveBackupReason(small.Path, 100))));
+              Said(RestoreRefusedMessage(save.Path, NotASaveBackupReason(small.Path, 100))));
     EXPECT_EQ(save.Read(), WithAp(5));
 }
 

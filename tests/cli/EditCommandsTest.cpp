@@ -14,17 +14,21 @@
 #include "catalogues/UnitTypeCatalogue.h"
 #include "files/BinaryFile.h"
 #include "files/SaveError.h"
+#include "format/ShiftJis.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStringEncoder>
 #include <functional>
 #include <gtest/gtest.h>
 
 #ifndef Q_OS_WIN
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -118,6 +122,14 @@ void SetInDump(QJsonObject& dump, const QString& table, int index, const QString
     QJsonArray records = dump[table].toArray();
     QJsonObject record = records[index].toObject();
     record[key] = value;
+    records[index] = record;
+    dump[table] = records;
+}
+
+void RemoveFromDump(QJsonObject& dump, const QString& table, int index, const QString& key) {
+    QJsonArray records = dump[table].toArray();
+    QJsonObject record = records[index].toObject();
+    record.remove(key);
     records[index] = record;
     dump[table] = records;
 }
@@ -325,6 +337,18 @@ const std::vector<SetCase> kSetCases = {
      {},
      QStringLiteral("Platoon[1].Name: 「😀」(U+1F600)、「\u00e9」(U+00E9) "
                     "はセーブファイルの名前に書けない文字です")},
+    {"a tab in a name is refused, named by its code point",
+     {"Platoon[1].Name=a\tb"},
+     false,
+     3,
+     {},
+     QStringLiteral("Platoon[1].Name: 制御文字 U+0009 は名前に書けません")},
+    {"every control character of a name once, DEL too",
+     {QStringLiteral("Fleet[12].Name=a\nb\tc\x1b[31m\x7f\n")},
+     false,
+     3,
+     {},
+     QStringLiteral("Fleet[12].Name: 制御文字 U+000A、U+0009、U+001B、U+007F は名前に書けません")},
     {"a field no editor changes is refused with the settable ones",
      {"Ms[5].RegNo=3"},
      false,
@@ -351,6 +375,12 @@ const std::vector<SetCase> kSetCases = {
      3,
      {},
      QStringLiteral("どのファイルにも何も書き込んでいません")},
+    {"an index that is no number is no assignment",
+     {"Ms[0].Ap=5", "Ms[-1].Ap=1"},
+     false,
+     3,
+     {},
+     QStringLiteral("\"Ms[-1].Ap=1\" は代入の形")},
     {"a later assignment of a field wins",
      {"ItemCounts[2]=5", "ItemCounts[2]=6"},
      false,
@@ -419,11 +449,79 @@ TEST(EditCommandsSet, ASaveTheGameRewroteBetweenLoadAndWriteIsLeftAlone) {
     };
     const Result result = RunSet({file.Path}, {"Ms[5].Ap=7"});
     EXPECT_EQ(result.Status, 2);
-    EXPECT_EQ(result.Err,
-              QStringLiteral("vormel-save: %1\n").arg(ChangedSinceLoadMessage(file.Path)));
+    EXPECT_EQ(result.Err, Said(ChangedSinceLoadMessage(file.Path)));
     EXPECT_EQ(result.Out, QString());
     EXPECT_EQ(file.Read(), gameSaved);
 }
+
+TEST(EditCommandsSet, AFailedWriteSaysWhatBecameOfTheFileInTheCommandsWords) {
+    const OwnBackupFolder backups;
+    const QByteArray original = EditImage();
+    const TempSave file(original);
+    const SeamsGuard seamsAsFound;
+    Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
+        return op == FileIo::Operation::Write && path == file.Path;
+    };
+    const Result result = RunSet({file.Path}, {"Ms[5].Ap=7"});
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_TRUE(result.Err.contains(kCommandWriteWords.Untouched.toString()))
+        << result.Err.toStdString();
+    // No edits are kept once the command ends: the editor's words are not true.
+    EXPECT_FALSE(result.Err.contains(QStringLiteral("編集内容は残っています")));
+    for (const QString& line : result.Err.split(u'\n', Qt::SkipEmptyParts)) {
+        EXPECT_TRUE(line.startsWith(QStringLiteral("vormel-save: "))) << line.toStdString();
+    }
+    EXPECT_EQ(file.Read(), original);
+}
+
+#ifdef Q_OS_LINUX
+
+// A folder named in Shift-JIS, as a Japanese Windows archive unpacked on
+// Linux leaves it: set writes the save in it as the editor does, dry or not.
+TEST(EditCommandsSet, ASaveInAFolderWhoseNameIsNotUtf8IsWritten) {
+    const OwnBackupFolder backups;
+    const QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/\x83\x5A\x81\x5B\x83\x75";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray path = folder + "/Save01.fts";
+    const QByteArray original = EditImage();
+    const auto put = [&](const QByteArray& image) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, image.constData(), static_cast<std::size_t>(image.size())),
+                  image.size());
+        ::close(fd);
+    };
+    const auto read = [&] {
+        QFile in;
+        const int fd = ::open(path.constData(), O_RDONLY);
+        EXPECT_TRUE(in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        return in.readAll();
+    };
+    put(original);
+    const std::vector<FileName> files = {FileNameOf(ArgumentText(path))};
+    const auto set = [&](const Options& options) {
+        return Capture([&](TextOutput& out, TextOutput& err) {
+            return EditCommands::Set(files, {"Ms[5].Ap=7"}, options, out, err);
+        });
+    };
+    Options dry;
+    dry.DryRun = true;
+    const Result dryRun = set(dry);
+    EXPECT_EQ(dryRun.Status, 0) << dryRun.Err.toStdString();
+    EXPECT_TRUE(dryRun.Out.startsWith(QStringLiteral("ms 5 Ap: "))) << dryRun.Out.toStdString();
+    EXPECT_EQ(read(), original);
+
+    const Result written = set({});
+    EXPECT_EQ(written.Status, 0) << written.Err.toStdString();
+    EXPECT_EQ(written.Out, QStringLiteral("1 field written\n"));
+    QByteArray expected = original;
+    WriteS16Le(expected, MsField(5, kMsAp), 7);
+    EXPECT_EQ(read(), expected);
+    EXPECT_EQ(FolderEntries(backups.path()).size(), 1); // backed up first, as the editor does
+}
+
+#endif
 
 // ---------------------------------------------------------------------------
 // many files, and the dry run
@@ -560,10 +658,15 @@ TEST(EditCommandsApply, UndecodableNamesKeepTheirBytesAndNameBytesSetsThemExactl
     WriteS16Le(expected, MsField(0, kMsAp), 1);
     EXPECT_EQ(file.Read(), expected);
 
-    // NameBytes with Name unchanged: the bytes exactly, in both views of a
-    // shared record; with Name changed, the name wins.
+    // NameBytes alone: the bytes exactly, in both views of a shared record
+    // (the document's other view left out); with a Name that is not their
+    // text, the name wins.
+    RemoveFromDump(document, QStringLiteral("Platoon"), 4, QStringLiteral("Name"));
     SetInDump(document, QStringLiteral("Platoon"), 4, QStringLiteral("NameBytes"),
               QStringLiteral("82") + QStringLiteral("41").repeated(17));
+    RemoveFromDump(document, QStringLiteral("Fleet"), 5, QStringLiteral("Name"));
+    RemoveFromDump(document, QStringLiteral("Platoon"), 65, QStringLiteral("Name"));
+    RemoveFromDump(document, QStringLiteral("Platoon"), 65, QStringLiteral("NameBytes"));
     SetInDump(document, QStringLiteral("Fleet"), 5, QStringLiteral("NameBytes"),
               QStringLiteral("ff").repeated(18));
     SetInDump(document, QStringLiteral("Fleet"), 16, QStringLiteral("Name"), QStringLiteral("New"));
@@ -575,6 +678,172 @@ TEST(EditCommandsApply, UndecodableNamesKeepTheirBytesAndNameBytesSetsThemExactl
     PutNameBytes(expected, FleetField(5, kFleetName), QByteArray("ff").repeated(18));
     PutNameBytes(expected, FleetField(16, kFleetName), QByteArray("New").toHex());
     EXPECT_EQ(file.Read(), expected);
+}
+
+// A document means the same each time: applied again it finds everything
+// written. The edits a script makes with jq leave NameBytes as dumped.
+TEST(EditCommandsApply, EveryDocumentAppliedTwiceChangesNothingTheSecondTime) {
+    struct Case {
+        const char* What;
+        std::function<void(QJsonObject&)> Edit;
+    };
+    const QString p = QStringLiteral("Platoon");
+    const QString f = QStringLiteral("Fleet");
+    const QString name = QStringLiteral("Name");
+    const QString bytes = QStringLiteral("NameBytes");
+    const std::vector<Case> cases = {
+        {"a platoon's Name, its NameBytes as dumped",
+         [&](QJsonObject& d) { SetInDump(d, p, 5, name, QStringLiteral("第三小隊")); }},
+        {"a name whose old bytes do not decode",
+         [&](QJsonObject& d) { SetInDump(d, p, 4, name, QStringLiteral("New")); }},
+        {"a shared record: both views with the new name",
+         [&](QJsonObject& d) {
+             SetInDump(d, p, 63, name, QStringLiteral("改名"));
+             SetInDump(d, f, 3, name, QStringLiteral("改名"));
+         }},
+        {"a shared record: the fleet's view edited, the platoon's as dumped",
+         [&](QJsonObject& d) { SetInDump(d, f, 3, name, QStringLiteral("第三艦隊")); }},
+        {"a shared record: the platoon's view edited, the fleet's as dumped",
+         [&](QJsonObject& d) { SetInDump(d, p, 64, name, QStringLiteral("第四小隊")); }},
+        {"a shared record: one view left out of the document",
+         [&](QJsonObject& d) {
+             QJsonArray fleets = d[f].toArray();
+             fleets.removeAt(3);
+             d[f] = fleets;
+             SetInDump(d, p, 63, name, QStringLiteral("改名"));
+         }},
+        {"NameBytes alone",
+         [&](QJsonObject& d) {
+             RemoveFromDump(d, f, 12, name);
+             SetInDump(d, f, 12, bytes, QStringLiteral("ff").repeated(18));
+         }},
+        {"Name and NameBytes that agree",
+         [&](QJsonObject& d) {
+             SetInDump(d, f, 13, name, FitText(QStringLiteral("AB"), kNameSize));
+             SetInDump(d, f, 13, bytes, QStringLiteral("4142") + QStringLiteral("20").repeated(16));
+         }},
+        {"a character code page 932 stores as another",
+         [&](QJsonObject& d) { SetInDump(d, p, 6, name, QStringLiteral("波〜線")); }},
+        {"numbers and a type",
+         [&](QJsonObject& d) {
+             SetInDump(d, QStringLiteral("Ms"), 0, QStringLiteral("Ap"), 1);
+             SetInDump(d, QStringLiteral("Battleship"), 2, QStringLiteral("ShipType"), 4);
+         }},
+    };
+    const QByteArray original = EditImage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const OwnBackupFolder backups;
+        const TempSave file(original);
+        const QTemporaryDir dir;
+        QJsonObject document = DumpOf(original);
+        c.Edit(document);
+        const QString edits = WriteDocument(dir, document);
+        const Result first = RunApply({file.Path}, edits);
+        EXPECT_EQ(first.Status, 0) << first.Err.toStdString();
+        EXPECT_TRUE(first.Out.endsWith(QStringLiteral(" written\n"))) << first.Out.toStdString();
+        const QByteArray written = file.Read();
+        EXPECT_NE(written, original);
+        const Result second = RunApply({file.Path}, edits);
+        EXPECT_EQ(second.Status, 0) << second.Err.toStdString();
+        EXPECT_EQ(second.Out, QStringLiteral("nothing to change\n"));
+        EXPECT_EQ(second.Err, QString());
+        EXPECT_EQ(file.Read(), written);
+    }
+
+    // Two names edited for the one record of both views: refused, every time.
+    const OwnBackupFolder backups;
+    const TempSave file(original);
+    const QTemporaryDir dir;
+    QJsonObject document = DumpOf(original);
+    SetInDump(document, p, 63, name, QStringLiteral("改名"));
+    SetInDump(document, f, 3, name, QStringLiteral("別名"));
+    const QString edits = WriteDocument(dir, document);
+    for (int run = 0; run < 2; ++run) {
+        const Result refused = RunApply({file.Path}, edits);
+        EXPECT_EQ(refused.Status, 3);
+        EXPECT_TRUE(refused.Err.contains(
+            QStringLiteral("Platoon[63].Name と Fleet[3].Name はファイルの同じ名前です")))
+            << refused.Err.toStdString();
+        EXPECT_EQ(file.Read(), original);
+    }
+}
+
+TEST(EditCommandsApply, ControlCharactersAreRefusedAndStoredAsAnotherIsSaidOncePerName) {
+    const OwnBackupFolder backups;
+    const QByteArray original = EditImage();
+    const TempSave file(original);
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("edits.json"));
+    WriteFile(path, R"({"Platoon": [{"Index": 1, "Name": "a\u0000b"}]})");
+    const Result nul = RunApply({file.Path}, path);
+    EXPECT_EQ(nul.Status, 3);
+    EXPECT_TRUE(
+        nul.Err.contains(QStringLiteral("Platoon[1].Name: 制御文字 U+0000 は名前に書けません")))
+        << nul.Err.toStdString();
+    EXPECT_EQ(file.Read(), original);
+
+    // 〜 − ‖ ¬ are stored as Windows stores them, as ～ － ∥ ￢, and the user
+    // is told: one line for the name, each character once.
+    const Result mapped = RunSet({file.Path}, {"Platoon[2].Name=〜−‖¬〜"});
+    EXPECT_EQ(mapped.Status, 0) << mapped.Err.toStdString();
+    EXPECT_EQ(mapped.Err, Said(QStringLiteral("Platoon[2].Name: 「〜」を「～」、「−」を「－」、"
+                                              "「‖」を「∥」、「¬」を「￢」として書き込みます"
+                                              "（コード ページ 932 では同じ文字です。Windows でも"
+                                              "同じになります）")));
+    QByteArray expected = original;
+    PutNameBytes(expected, PlatoonField(2, kPlatoonName),
+                 ShiftJis::Encode(QStringLiteral("～－∥￢～")).toHex());
+    EXPECT_EQ(file.Read(), expected);
+}
+
+// What Windows PowerShell 5.1 writes for "dump > s.json" (UTF-16 LE with a
+// mark), and the other encodings a document may come in.
+TEST(EditCommandsApply, DocumentsInUtf8OrUtf16WithAMarkApplyOthersAreNamed) {
+    const QByteArray original = EditImage();
+    QJsonObject document = DumpOf(original);
+    SetInDump(document, QStringLiteral("Platoon"), 7, QStringLiteral("Name"),
+              QStringLiteral("第三小隊"));
+    const QString json = QString::fromUtf8(QJsonDocument(document).toJson());
+    const auto utf16 = [&](QStringConverter::Encoding encoding) {
+        return QByteArray(QStringEncoder(encoding, QStringConverter::Flag::WriteBom).encode(json));
+    };
+    struct Case {
+        const char* What;
+        QByteArray Bytes;
+        QString Refusal; // none: applied
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8", json.toUtf8(), {}},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + json.toUtf8(), {}},
+        {"UTF-16 LE with a mark", utf16(QStringConverter::Utf16LE), {}},
+        {"UTF-16 BE with a mark", utf16(QStringConverter::Utf16BE), {}},
+        {"UTF-32 LE", QByteArray("\xFF\xFE\x00\x00{\x00\x00\x00", 8),
+         "UTF-32 LE の文書は読めません"},
+        {"UTF-16 without a mark", QStringEncoder(QStringConverter::Utf16LE).encode(json),
+         "BOM のない UTF-16 か UTF-32 の文書のようです"},
+        {"Shift-JIS", ShiftJis::Encode(json), "UTF-8 として読めない文書です"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const OwnBackupFolder backups;
+        const TempSave file(original);
+        const QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.json"));
+        WriteFile(path, c.Bytes);
+        const Result result = RunApply({file.Path}, path);
+        if (c.Refusal.isEmpty()) {
+            EXPECT_EQ(result.Status, 0) << result.Err.toStdString();
+            EXPECT_EQ(result.Out, QStringLiteral("1 field written\n"));
+            QByteArray expected = original;
+            PutNameBytes(expected, PlatoonField(7, kPlatoonName), kThirdPlatoon);
+            EXPECT_EQ(file.Read(), expected);
+        } else {
+            EXPECT_EQ(result.Status, 3);
+            EXPECT_TRUE(result.Err.contains(c.Refusal)) << result.Err.toStdString();
+            EXPECT_EQ(file.Read(), original);
+        }
+    }
 }
 
 TEST(EditCommandsApply, AChangedHeaderRefusesTheDocumentUnlessOnlyEditable) {
@@ -634,6 +903,10 @@ TEST(EditCommandsApply, DocumentsOfAnotherShapeAreRefusedBeforeAnyFile) {
         {R"({"Fleet": [{"Index": 3, "NameBytes": "20"}]})", 3, "16 進数 36 桁"},
         {R"({"Ms": [{"Index": 3, "Ap": 10001}]})", 3, "Ms[3].Ap: 10001 は 0〜10000 の範囲外です"},
         {R"({"Ms": [{"Index": 3, "Ap": "x"}]})", 3, "Ms[3].Ap: 数値が必要です"},
+        // Named as JSON writes them, not in their hundreds of digits.
+        {R"({"Ms": [{"Index": 3, "Ap": 1e308}]})", 3, "Ms[3].Ap: 1e+308 は 0〜10000 の範囲外です"},
+        {R"({"Ms": [{"Index": 3, "Ap": 18446744073709551616}]})", 3,
+         "Ms[3].Ap: 1.8446744073709552e+19 は 0〜10000 の範囲外です"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Json);
@@ -721,14 +994,12 @@ TEST(EditCommandsExecutable, StatusesOptionsAndAClosedReader) {
         QString Err; // a part of it
     };
     const std::vector<Case> cases = {
-        {{"set", a.Path}, 2, "set takes one file or more, then one assignment"},
-        {{"set", "Ms[1].Ap=1"}, 2, "set takes one file or more"},
-        {{"apply", a.Path}, 2, "apply takes one file or more, then the edits' JSON file"},
-        {{"set", a.Path, "Ms[1].Ap=1", "--only-editable"},
-         2,
-         "--only-editable is an option of apply"},
-        {{"dump", a.Path, "--dry-run"}, 2, "--dry-run is an option of set, apply and restore only"},
-        {{"restore", a.Path, "--clamp"}, 2, "--clamp is an option of set and apply only"},
+        {{"set", a.Path}, 2, "set にはファイルを一つ以上、続けて代入を一つ以上"},
+        {{"set", "Ms[1].Ap=1"}, 2, "set にはファイルを一つ以上"},
+        {{"apply", a.Path}, 2, "apply にはファイルを一つ以上、続けて編集内容の JSON ファイル"},
+        {{"set", a.Path, "Ms[1].Ap=1", "--only-editable"}, 2, "--only-editable は apply だけの"},
+        {{"dump", a.Path, "--dry-run"}, 2, "--dry-run は set, apply, restore だけのオプションです"},
+        {{"restore", a.Path, "--clamp"}, 2, "--clamp は set, apply だけのオプションです"},
         {{"set", a.Path, "Ms[1].Ap=10001"}, 3, "Ms[1].Ap: 10001 は 0〜10000 の範囲外です"},
         {{"set", a.Path, "Ms[1].Ap=10001", "--clamp", "--dry-run"}, 0, ""},
     };
@@ -771,7 +1042,7 @@ TEST(EditCommandsExecutable, StatusesOptionsAndAClosedReader) {
                       [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); });
     EXPECT_EQ(full.Status, 2);
     EXPECT_TRUE(full.Err.startsWith(
-        QStringLiteral("vormel-save: the output could not be written completely: ")))
+        QStringLiteral("vormel-save: 出力を最後まで書き込めませんでした。\nvormel-save: 理由：")))
         << full.Err.toStdString();
     WriteS16Le(expected, ItemCountField(0), 4);
     EXPECT_EQ(b.Read(), expected);
@@ -792,6 +1063,29 @@ TEST(EditCommandsExecutable, StatusesOptionsAndAClosedReader) {
     QByteArray applied = original;
     WriteS16Le(applied, MsField(0, kMsAp), 5);
     EXPECT_EQ(a.Read(), applied);
+
+    // An argument with "=" before any "/" is an assignment: a malformed one,
+    // before a good one or after it, is refused and nothing is written.
+    for (const QStringList& assignments :
+         {QStringList{"Ms[-1].Ap=1", "Ms[0].Ap=5"}, QStringList{"Ms[0].Ap=5", "Ms[-1].Ap=1"},
+          QStringList{"Ms[0].Ap=5", "Ms[0]Ap=1"}}) {
+        SCOPED_TRACE(assignments.join(u' ').toStdString());
+        const ProgramRun run = RunExecutable(QStringList{"set", a.Path} + assignments);
+        EXPECT_EQ(run.Status, 3);
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("は代入の形"))) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("どのファイルにも何も書き込んでいません")));
+        EXPECT_EQ(a.Read(), applied);
+    }
+    // A file whose name holds "=" is named with its folder; a name's value
+    // may hold "/".
+    const TempSave odd(original, QStringLiteral("a=b"));
+    const ProgramRun named =
+        RunExecutable({"set", QStringLiteral("./a=b"), "Platoon[1].Name=A/B"},
+                      [&](QProcess& p) { p.setWorkingDirectory(odd.FolderPath()); });
+    EXPECT_EQ(named.Status, 0) << named.Err.toStdString();
+    QByteArray renamed = original;
+    PutNameBytes(renamed, PlatoonField(1, kPlatoonName), QByteArray("A/B").toHex());
+    EXPECT_EQ(odd.Read(), renamed);
 }
 
 #endif

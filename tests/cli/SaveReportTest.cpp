@@ -32,6 +32,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -39,7 +40,6 @@ namespace {
 OpenSave LoadedSave;
 
 } // namespace
-#endif
 
 using namespace Fixture;
 using namespace SaveLayout;
@@ -255,7 +255,7 @@ TEST(SaveReportFiles, UnreadableFileGivesTheEditorsMessageAndStatus2) {
         const Result result = c.Run();
         EXPECT_EQ(result.Status, 2);
         EXPECT_EQ(result.Out, QString());
-        EXPECT_EQ(result.Err, QStringLiteral("vormel-save: ") + message + u'\n');
+        EXPECT_EQ(result.Err, Said(message));
     }
 }
 
@@ -477,7 +477,7 @@ TEST(SaveReportDump, TableOptionLimitsTheDumpToOneTable) {
     const Result wrong = RunDump(file.Path, QStringLiteral("header"));
     EXPECT_EQ(wrong.Status, 2);
     EXPECT_EQ(wrong.Out, QString());
-    EXPECT_TRUE(wrong.Err.startsWith(QStringLiteral("vormel-save: unknown table 'header'")))
+    EXPECT_EQ(wrong.Err, Said(SaveReport::UnknownTableMessage(QStringLiteral("header"))))
         << wrong.Err.toStdString();
 }
 
@@ -614,7 +614,13 @@ TEST(SaveReportExecutable, ExitStatusesAndMessages) {
         QString OutStart;
         QString Err; // exactly, when not empty
     };
-    const QString usage = QStringLiteral("\nTry 'vormel-save --help'.\n");
+    // Every line of a message starts with the program's name, and the last
+    // says where the usage is.
+    const auto usage = [](const QString& message) {
+        return Said(message + QStringLiteral("\n使い方は vormel-save --help で表示されます。"));
+    };
+    const QString commands =
+        QStringLiteral("dump, check, diff, set, apply, backups, restore のどれかです");
     const std::vector<Case> cases = {
         {{"dump", clean.Path}, 0, "{", {}},
         {{"dump", clean.Path, "--table", "fleet"}, 0, "{\n    \"Fleet\"", {}},
@@ -622,26 +628,27 @@ TEST(SaveReportExecutable, ExitStatusesAndMessages) {
         {{"check", odd.Path}, 1, "header - ScenarioCode 34", {}},
         {{"diff", clean.Path, clean.Path}, 0, {}, {}},
         {{"diff", clean.Path, odd.Path}, 1, "header - ScenarioCode: 1 -> 34", {}},
-        {{"check", missing},
-         2,
-         {},
-         QStringLiteral("vormel-save: ") + EditorMessage(missing) + u'\n'},
+        {{"check", missing}, 2, {}, Said(EditorMessage(missing))},
         {{"--version"}, 0, "vormel-save " PROJECT_VERSION, {}},
         {{"--help"}, 0, "Usage: ", {}},
-        {{"--help-all"}, 0, "Usage: ", {}},
-        {{},
+        {{"-h"}, 0, "Usage: ", {}},
+        {{"--help-all"},
          2,
          {},
-         "vormel-save: no command given (dump, check, diff, set, apply, backups or restore)" +
-             usage},
-        {{"undo", clean.Path}, 2, {}, "vormel-save: unknown command 'undo'" + usage},
-        {{"diff", clean.Path}, 2, {}, "vormel-save: diff takes 2 files, not 1" + usage},
+         usage("「help-all」というオプションはありません"
+               "（「-」で始まる名前のファイルは ./ を付けて指定してください）")},
+        {{}, 2, {}, usage("コマンドがありません（" + commands + "）")},
+        {{"undo", clean.Path}, 2, {}, usage("コマンド「undo」はありません（" + commands + "）")},
+        {{"diff", clean.Path},
+         2,
+         {},
+         usage("diff にはファイルを二つ指定してください（1 個あります）")},
         {{"diff", clean.Path, odd.Path, clean.Path},
          2,
          {},
-         "vormel-save: diff takes 2 files, not 3" + usage},
-        {{"dump"}, 2, {}, "vormel-save: dump takes one file or more" + usage},
-        {{"check"}, 2, {}, "vormel-save: check takes one file or more" + usage},
+         usage("diff にはファイルを二つ指定してください（3 個あります）")},
+        {{"dump"}, 2, {}, usage("dump にはファイルを一つ以上指定してください")},
+        {{"check"}, 2, {}, usage("check にはファイルを一つ以上指定してください")},
         {{"check", clean.Path, odd.Path},
          1,
          ShownPath(odd.Path) + ": header - ScenarioCode 34: no scenario has this code\n",
@@ -649,24 +656,39 @@ TEST(SaveReportExecutable, ExitStatusesAndMessages) {
         {{"check", clean.Path, "--table", "ms"},
          2,
          {},
-         "vormel-save: --table is an option of dump only" + usage},
+         usage("--table は dump だけのオプションです")},
         {{"dump", clean.Path, "--table", "items"},
          2,
          {},
-         "vormel-save: unknown table 'items' (one of: ms, battleship, platoon, fleet)" + usage},
-        {{"dump", clean.Path, "--tabel"}, 2, {}, "vormel-save: Unknown option 'tabel'." + usage},
+         usage("--table の表「items」はありません（ms, battleship, platoon, fleet のどれかです）")},
+        {{"dump", clean.Path, "--table", "ms", "--table", "fleet"},
+         2,
+         {},
+         usage("--table は一度だけ指定できます（ms、fleet が指定されています）")},
+        {{"dump", clean.Path, "--table"}, 2, {}, usage("--table の後に値がありません")},
+        {{"dump", clean.Path, "--tabel"},
+         2,
+         {},
+         usage("「tabel」というオプションはありません"
+               "（「-」で始まる名前のファイルは ./ を付けて指定してください）")},
+        // One unknown option, not one for each of its letters.
+        {{"dump", "-x.fts"},
+         2,
+         {},
+         usage("「x.fts」というオプションはありません"
+               "（「-」で始まる名前のファイルは ./ を付けて指定してください）")},
         {{"restore"},
          2,
          {},
-         "vormel-save: restore takes a save file and at most one backup" + usage},
+         usage("restore にはセーブファイルを一つと、バックアップを一つまで指定してください")},
         {{"restore", clean.Path, odd.Path, odd.Path},
          2,
          {},
-         "vormel-save: restore takes a save file and at most one backup" + usage},
+         usage("restore にはセーブファイルを一つと、バックアップを一つまで指定してください")},
         {{"diff", clean.Path, odd.Path, "--dry-run"},
          2,
          {},
-         "vormel-save: --dry-run is an option of set, apply and restore only" + usage},
+         usage("--dry-run は set, apply, restore だけのオプションです")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Args.join(u' ').toStdString());
@@ -757,9 +779,8 @@ TEST(SaveReportSeveralFiles, DumpWritesOneDocumentPerFileInTheirOrder) {
         }
         EXPECT_EQ(codes, c.ScenarioCodes);
         EXPECT_EQ(result.Status, c.Status);
-        EXPECT_EQ(result.Err, c.Unreadable.isEmpty() ? QString()
-                                                     : QStringLiteral("vormel-save: ") +
-                                                           EditorMessage(c.Unreadable) + u'\n');
+        EXPECT_EQ(result.Err,
+                  c.Unreadable.isEmpty() ? QString() : Said(EditorMessage(c.Unreadable)));
     }
 
     const Result fleets = Capture([&](TextOutput& out, TextOutput& err) {
@@ -808,9 +829,7 @@ TEST(SaveReportSeveralFiles, CheckNamesEachFileAndEndsWithTheWorstStatus) {
         });
         EXPECT_EQ(result.Out.split(u'\n', Qt::SkipEmptyParts), c.Lines);
         EXPECT_EQ(result.Status, c.Status);
-        EXPECT_EQ(result.Err,
-                  c.Unreadable ? QStringLiteral("vormel-save: ") + EditorMessage(s.Missing) + u'\n'
-                               : QString());
+        EXPECT_EQ(result.Err, c.Unreadable ? Said(EditorMessage(s.Missing)) : QString());
     }
 }
 
@@ -893,8 +912,7 @@ TEST(SaveReportFiles, FoldersFifosAndDevicesAreRefusedAtOnce) {
         const Result result = RunExecutable(c.Args);
         EXPECT_EQ(result.Status, 2);
         EXPECT_EQ(result.Out, QString());
-        EXPECT_EQ(result.Err,
-                  QStringLiteral("vormel-save: %1\n").arg(NotRegularFileMessage(c.Refused)));
+        EXPECT_EQ(result.Err, Said(NotRegularFileMessage(c.Refused)));
     }
 
 #ifndef Q_OS_WIN
@@ -979,10 +997,8 @@ TEST(SaveReportFileNames, ANameThatIsNotUtf8NamesItsOwnFile) {
         {R"sh(dump "$(printf 'Save\376.fts')")sh",
          2,
          {},
-         "vormel-save: " +
-             FileErrorMessage(QStringLiteral("Save\uFFFD.fts"), FileAction::Open,
-                              SystemErrorReason(ENOENT)) +
-             u'\n'},
+         Said(FileErrorMessage(QStringLiteral("Save\uFFFD.fts"), FileAction::Open,
+                               SystemErrorReason(ENOENT)))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Command.toStdString());
@@ -1042,10 +1058,10 @@ TEST(SaveReportExecutable, OutputThatCannotBeWrittenCompletelyEndsInStatus2) {
         const Result result = RunExecutable(c.Args, c.SetUp);
         EXPECT_EQ(result.Status, c.Status);
         if (c.Status == 2) {
-            EXPECT_TRUE(result.Err.startsWith(
-                QStringLiteral("vormel-save: the output could not be written completely: ")))
+            EXPECT_TRUE(result.Err.startsWith(QStringLiteral(
+                "vormel-save: 出力を最後まで書き込めませんでした。\nvormel-save: 理由：")))
                 << result.Err.toStdString();
-            EXPECT_EQ(result.Err.count(u'\n'), 1) << result.Err.toStdString();
+            EXPECT_EQ(result.Err.count(u'\n'), 2) << result.Err.toStdString(); // the message only
         } else {
             EXPECT_EQ(result.Err, QString());
         }

@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -26,7 +27,6 @@ namespace {
 OpenSave LoadedSave;
 
 } // namespace
-#endif
 
 using namespace Fixture;
 using Op = FileIo::Operation;

@@ -6,6 +6,7 @@
 #include "files/RollbackRecord.h"
 
 #include "ChildProcess.h"
+#include "EnvironmentGuard.h"
 #include "RecordFixture.h"
 #include "SaveFixture.h"
 #include "SeamsGuard.h"
@@ -643,39 +644,13 @@ TEST_F(RecordIdentityTest, ASaveBesideAnotherEditorsLiveWriteWaitsAndWritesOverI
 #endif
 }
 
-#ifndef Q_OS_WIN
-// Puts XDG_DATA_HOME and HOME back as they were, set or not, when it ends.
-class DataHomeGuard {
-public:
-    DataHomeGuard() = default;
-    DataHomeGuard(const DataHomeGuard&) = delete;
-    DataHomeGuard& operator=(const DataHomeGuard&) = delete;
-    ~DataHomeGuard() {
-        for (const auto& [name, value] : Saved) {
-            if (value) {
-                qputenv(name, *value);
-            } else {
-                qunsetenv(name);
-            }
-        }
-    }
-
-private:
-    static std::optional<QByteArray> Value(const char* name) {
-        return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
-    }
-    const std::pair<const char*, std::optional<QByteArray>> Saved[2] = {
-        {"XDG_DATA_HOME", Value("XDG_DATA_HOME")}, {"HOME", Value("HOME")}};
-};
-#endif
-
 TEST_F(RecordIdentityTest, WithoutAnAbsoluteHomeNothingGoesIntoTheWorkingFolder) {
 #ifdef Q_OS_WIN
     GTEST_SKIP() << "the data folder there is the shell's local application data, not HOME's";
 #else
     // Relative or empty XDG_DATA_HOME and HOME: the data folder is the user
     // database's home, or (with an absolute HOME) HOME's; never relative.
-    const DataHomeGuard dataHome;
+    const EnvironmentGuard dataHome{"XDG_DATA_HOME", "HOME"};
     const QString cwd = QDir::currentPath();
     QTemporaryDir game;
     QTemporaryDir ownHome;
@@ -731,7 +706,7 @@ TEST_F(RecordIdentityTest, TheDataFolderFollowsEachChangeOfTheEnvironment) {
 #else
     // The folders are asked for on every load and save; each answer is the
     // environment's of that moment, whatever was asked before.
-    const DataHomeGuard dataHome;
+    const EnvironmentGuard dataHome{"XDG_DATA_HOME", "HOME"};
     const QTemporaryDir a;
     const QTemporaryDir b;
     struct Case {

@@ -149,6 +149,19 @@ for program in vormel-editor vormel-save; do
     for option in $(grep -oE -- '--[a-z][a-z-]*' "$tmp/help" | sort -u); do
         grep -qF -- "${option//-/\\-}" "$tmp/page" || fail "$program.1.gz lacks the help's $option"
     done
+    # The help's Japanese is in the page as it is (not "?" for each
+    # character): every run of characters beyond ASCII, compared as bytes.
+    while IFS= read -r japanese; do
+        grep -qF -- "$japanese" "$tmp/page" || fail "$program.1.gz lacks the help's $japanese"
+    done < <(LC_ALL=C grep -aoP '[\x80-\xff]+' "$tmp/help" | sort -u)
+    # The page says what the installed program does: it names neither the
+    # build tree nor the builder's home.
+    build_tree=$(dirname "$config")
+    for path in "$build_tree" "${HOME:-/}"; do
+        if [ "$path" != / ] && grep -qF -- "${path//-/\\-}" "$tmp/page"; then
+            fail "$program.1.gz names $path"
+        fi
+    done
 done
 
 exit $failed

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Windows zip from the build tree with CPack, unpacks it and checks
-# that it holds the programs, the Qt plugins, the font, the texts (CRLF line
-# ends throughout) and the licences, that every DLL a program or DLL of the
-# zip imports from the build's own DLL folders is in the zip too (nothing
-# that only the build machine has), and
-# that the editor is a window program and vormel-save a console program, both
-# with resources (icon and version information).
+# that it holds the programs, the Qt plugins, the font, the texts (a UTF-8
+# byte-order mark first, CRLF line ends throughout) and the licences, that
+# SOURCES.txt names the sources of Qt and of the font, that every DLL a program
+# or DLL of the zip imports from the build's own DLL folders is in the zip too
+# (nothing that only the build machine has), and that the editor is a window
+# program and vormel-save a console program, both with resources (icon and
+# version information).
 # Usage: check-zip.sh CMAKE CPACK CPACK_CONFIG VERSION OBJDUMP DLL_FOLDER...
 set -euo pipefail
 cmake=$1
@@ -50,8 +51,8 @@ for file in vormel-editor.exe vormel-save.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.
     licenses/IPA-Gothic-copyright.txt fonts/ipag.ttf; do
     [ -s "$top/$file" ] || fail "missing or empty: $file"
 done
-# The texts have CRLF line ends throughout, for Notepad; README.txt begins
-# with the UTF-8 byte-order mark.
+# The texts have CRLF line ends throughout and begin with one UTF-8
+# byte-order mark, for Notepad.
 for file in "$top"/*.txt "$top"/licenses/*.txt; do
     lines=$(tr -cd '\n' <"$file" | wc -c)
     crlf=$(grep -c $'\r$' "$file" || true)
@@ -59,13 +60,18 @@ for file in "$top"/*.txt "$top"/licenses/*.txt; do
         fail "${file#"$top"/}: $crlf of $lines lines end in CRLF"
     [ "$(tail -c 2 "$file" | od -An -tx1 | tr -d ' ')" = 0d0a ] ||
         fail "${file#"$top"/}: the last line has no CRLF"
+    [ "$(head -c 3 "$file" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
+        fail "${file#"$top"/}: does not begin with the UTF-8 byte-order mark"
+    [ "$(head -c 6 "$file" | od -An -tx1 | tr -d ' ')" != efbbbfefbbbf ] ||
+        fail "${file#"$top"/}: begins with two byte-order marks"
 done
-[ "$(head -c 3 "$top/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
-    fail "README.txt does not begin with the UTF-8 byte-order mark"
 grep -q "Debian source package: qt6-base " "$top/SOURCES.txt" ||
     fail "SOURCES.txt does not name Qt's source package"
 grep -q "scripts/build-windows.sh" "$top/SOURCES.txt" ||
     fail "SOURCES.txt does not name the script that rebuilds Qt"
+grep -q "^fonts\\\\ipag.ttf" "$top/SOURCES.txt" && grep -q "fonts-ipafont-gothic [0-9]" "$top/SOURCES.txt" &&
+    grep -q "source package fonts-ipafont [0-9]" "$top/SOURCES.txt" ||
+    fail "SOURCES.txt does not say which Debian package and source package fonts\\ipag.ttf comes from"
 
 # Every import that one of the build's DLL folders provides must be shipped
 # beside the programs; the others are Windows' own.

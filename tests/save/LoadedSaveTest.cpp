@@ -818,3 +818,64 @@ TEST_F(LoadedSaveTest, UnsavedEditsAreTheFieldsASaveWouldWrite) {
     WriteSave(LoadedSave);
     EXPECT_FALSE(HasUnsavedEdits(LoadedSave));
 }
+
+// The game saves while the save is open: what the user has not changed takes
+// the game's values, the user's edits stay unsaved, a field both changed
+// keeps the user's value and makes the save ask, and a file being written
+// (shorter than the layout) or gone changes nothing.
+TEST_F(LoadedSaveTest, FollowingTheFileKeepsTheUsersEditsAndTakesTheRest) {
+    using namespace SaveLayout;
+    const QByteArray original = PatternImage();
+    const TempSave file(original);
+    LoadImage(LoadedSave, file);
+    LoadedSave.Data.ItemCounts[0] = 11; // the game changes it too, to 44
+    LoadedSave.Data.Ms.Ap[1] = 22;      // the game changes it to the same value
+    RenamePlatoon(LoadedSave.Data, 3, QStringLiteral("改名"));
+
+    QByteArray game = original;
+    WriteU8(game, kTurnsElapsed, 9);
+    WriteS16Le(game, kScore, 4321);
+    WriteS16Le(game, ItemCountField(0), 44);
+    WriteS16Le(game, ItemCountField(1), 33);
+    WriteS16Le(game, MsField(1, kMsAp), 22);
+    WriteS16Le(game, PlatoonField(7, kPlatoonX), 5);
+
+    // Half written, then gone: nothing changes.
+    const SaveData edited = LoadedSave.Data;
+    const KnownFile known = LoadedSave.Known;
+    file.Write(game.left(1000));
+    EXPECT_FALSE(FollowFile(LoadedSave).Taken);
+    QFile::remove(file.Path);
+    EXPECT_FALSE(FollowFile(LoadedSave).Taken);
+    EXPECT_TRUE(LoadedSave.Data == edited);
+    EXPECT_TRUE(LoadedSave.Known == known);
+
+    file.Write(game);
+    const FollowResult followed = FollowFile(LoadedSave);
+    ASSERT_TRUE(followed.Taken);
+    ASSERT_EQ(followed.BothChanged.size(), 1u);
+    EXPECT_EQ(followed.BothChanged[0].Begin, static_cast<qint64>(ItemCountField(0)));
+    const SaveData& now = LoadedSave.Data;
+    EXPECT_EQ(now.TurnsElapsed, 9);
+    EXPECT_EQ(now.Score, 4321);
+    EXPECT_EQ(now.ItemCounts[1], 33);
+    EXPECT_EQ(now.Platoon.X[7], 5);
+    EXPECT_EQ(now.ItemCounts[0], 11);
+    EXPECT_EQ(now.Ms.Ap[1], 22);
+    EXPECT_EQ(now.Platoon.Name[3].Text().trimmed(), QStringLiteral("改名"));
+    EXPECT_TRUE(HasUnsavedEdits(LoadedSave));
+
+    // The save asks (the game and the user both changed item 0); the user's
+    // two edits go in, the game's values stay beside them.
+    int asked = 0;
+    WriteSave(LoadedSave, [&] {
+        ++asked;
+        return true;
+    });
+    EXPECT_EQ(asked, 1);
+    QByteArray expected = game;
+    WriteS16Le(expected, ItemCountField(0), 11);
+    PutName(expected, PlatoonField(3, kPlatoonName), QStringLiteral("改名"));
+    EXPECT_EQ(file.Read(), expected);
+    EXPECT_FALSE(HasUnsavedEdits(LoadedSave));
+}

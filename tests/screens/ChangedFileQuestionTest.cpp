@@ -11,6 +11,7 @@
 #include "screens/LoadedSave.h"
 #include "screens/ScreenSeams.h"
 #include "screens/ScreenTexts.h"
+#include "screens/UnsavedEdits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -159,4 +160,27 @@ TEST_F(ChangedFileQuestionTest, TheScenarioChangeAsksWhenTheFileChanged) {
     EXPECT_EQ(ReadS16Le(changed, MsField(5, kMsAp)), 999);
     EXPECT_EQ(ReadS16Le(changed, kScore), 777);
     EXPECT_TRUE(ScreenTest::Messages.isEmpty()) << ScreenTest::Messages.join("\n").toStdString();
+}
+
+// The question names the fields that the game changed and the user changed
+// too, as their editors show them; a field only the game changed is not named.
+TEST_F(ChangedFileQuestionTest, TheSaveNamesTheFieldsTheGameChangedToo) {
+    Form2 menu;
+    menu.Load();
+    LoadedSave.Data.Ms.Ap[5] = 123;         // the game makes it 999
+    LoadedSave.Data.ItemCounts[3] = 50;     // the game makes it 60
+    LoadedSave.Data.Battleship.Exp[2] = 70; // the game leaves it
+    QByteArray game = GameSaves();
+    WriteS16Le(game, ItemCountField(3), 60);
+    Save.Write(game);
+
+    EXPECT_FALSE(Screens::SaveEdits(&menu)); // declined: nothing written
+    EXPECT_EQ(Save.Read(), game);
+    const QString regNo = QString::number(LoadedSave.Data.Ms.RegNo[5]);
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Asked[0],
+              kQuestion + QStringLiteral("\n\nゲームも書き換えた項目（書き込むと、あなたの値に"
+                                         "なります）：\n　登録ＭＳＮｏ %1 のＭＳ・Ａ．Ｐ\n"
+                                         "　アイテム数の発光弾")
+                              .arg(regNo));
 }

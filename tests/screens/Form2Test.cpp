@@ -5,12 +5,14 @@
 #include "MenuTest.h"
 #include "SaveFixture.h"
 #include "ScreenTestSupport.h"
+#include "SeamsGuard.h"
 #include "catalogues/ScenarioCatalogue.h"
 #include "screens/Form1.h"
 #include "screens/LoadedSave.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -370,3 +372,61 @@ INSTANTIATE_TEST_SUITE_P(Saves, Form2FailedSave, ::testing::ValuesIn(kFailedSave
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
+
+// The game saves while the menu is open: the summary follows once the game's
+// writes have paused, with one read for a burst of writes; while an editor is
+// open nothing changes under it, and the menu follows when it shows again.
+TEST_F(Form2Test, TheMenuFollowsTheGamesSavesAfterEachBurst) {
+    const SeamsGuard seamsAsFound;
+    const QByteArray original = SaveImage({40, 3, 100});
+    const Fixture::TempSave save(original);
+    Form1 chooser;
+    Form2* menu = PickAndLoad(chooser, save);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(Label(menu, "Label3"), QStringLiteral("3"));
+    LoadedSave.Data.ItemCounts[2] = 7; // an edit not saved yet
+
+    int reads = 0;
+    Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
+        // The chooser's spelling of the path: upper-case on Windows.
+        const bool ofTheSave = QFileInfo(path).fileName().compare(QStringLiteral("Save01.fts"),
+                                                                  Qt::CaseInsensitive) == 0;
+        reads += op == FileIo::Operation::Open && ofTheSave ? 1 : 0;
+        return false;
+    };
+    // A burst: the file half written, then whole, many times over.
+    for (int turn = 4; turn <= 12; ++turn) {
+        save.Write(original.left(100));
+        save.Write(SaveImage({40, static_cast<std::uint8_t>(turn), 200}));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Label(menu, "Label3") == QStringLiteral("12"); }));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(Label(menu, "Label8"), QStringLiteral("200"));
+    EXPECT_EQ(LoadedSave.Data.ItemCounts[2], 7);
+    EXPECT_TRUE(HasUnsavedEdits(LoadedSave));
+
+    // An editor is open while the game saves: it keeps what it showed.
+    struct Editor : QObject {
+        const Fixture::TempSave* Save = nullptr;
+        std::int16_t ScoreSeen = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show && watched->objectName() == "Form3") {
+                auto* editor = static_cast<QDialog*>(watched);
+                QTimer::singleShot(0, editor, [this, editor] {
+                    Save->Write(SaveImage({40, 13, 300}));
+                    QTest::qWait(1000); // longer than the menu waits for a burst's end
+                    ScoreSeen = LoadedSave.Data.Score;
+                    editor->reject();
+                });
+            }
+            return false;
+        }
+    } editor;
+    editor.Save = &save;
+    qApp->installEventFilter(&editor);
+    Button(menu, "Command5")->click();
+    qApp->removeEventFilter(&editor);
+    EXPECT_EQ(editor.ScoreSeen, 200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Label(menu, "Label3") == QStringLiteral("13"); }));
+    EXPECT_EQ(Label(menu, "Label8"), QStringLiteral("300"));
+}

@@ -142,8 +142,8 @@ TEST_F(RestoreDialogTest, ListsTheBackupsNewestFirstWithWhatARestoreChanges) {
     EXPECT_EQ(ScreenTest::Get<QLabel>(&dialog, "Label1")->text(),
               QStringLiteral("「Save01.fts」のバックアップ（新しい順）："));
     EXPECT_EQ(Rows(dialog), (QStringList{
-                                QStringLiteral("2026/12/20 14:30:05 | 26829 バイト | 12 項目"),
-                                QStringLiteral("2026/12/20 14:30:05 | 26839 バイト | 3 項目"),
+                                QStringLiteral("2026/12/20 14:30:05 (2) | 26829 バイト | 12 項目"),
+                                QStringLiteral("2026/12/20 14:30:05 (1) | 26839 バイト | 3 項目"),
                                 QStringLiteral("2026/12/19 08:59:59 | 26829 バイト | 5 項目"),
                                 QStringLiteral("2026/12/01 09:00:00 | 26829 バイト | 今と同じ"),
                             }));
@@ -173,6 +173,23 @@ TEST_F(RestoreDialogTest, ListsTheBackupsNewestFirstWithWhatARestoreChanges) {
               QStringList{QStringLiteral("今のファイルはこのバックアップと同じです。")});
     EXPECT_FALSE(RestoreButton(dialog)->isEnabled());
     EXPECT_EQ(Save.Read(), BaseImage());
+}
+
+// A backup too short for the fields is not counted in fields: its row says
+// it cannot be compared, as its lines do.
+TEST_F(RestoreDialogTest, ABackupTooShortToCompareSaysSoInsteadOfACount) {
+    BackUpAs(BaseImage().left(100), "2026-12-19T10:00:00Z");
+    Save.Write(BaseImage());
+
+    RestoreDialog dialog(Save.Path);
+    EXPECT_EQ(Rows(dialog),
+              QStringList{QStringLiteral("2026/12/19 19:00:00 | 100 バイト | 比べられません")});
+    EXPECT_EQ(
+        LinesOf(dialog, 0),
+        (QStringList{QStringLiteral("このバックアップはセーブファイルではないため、戻せません。"),
+                     QStringLiteral("項目は比べられません（バックアップが短すぎます）"),
+                     QStringLiteral("ファイルの長さ：26829 → 100 バイト")}));
+    EXPECT_FALSE(RestoreButton(dialog)->isEnabled());
 }
 
 TEST_F(RestoreDialogTest, WithoutBackupsSaysSoAndWhereTheyAreKept) {

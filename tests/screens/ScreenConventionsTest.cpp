@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <ios>
 #include <memory>
 
 namespace {
@@ -131,18 +134,25 @@ TEST(FormFonts, JapaneseFontStandsInForMsGothic) {
         GTEST_SKIP() << "ＭＳ ゴシック is installed";
     }
     // The font file that ships beside the program (here beside the test) is
-    // one of the stand-ins, by the names it has.
-    ASSERT_TRUE(QFile::exists(Screens::BundledFontFile()))
-        << Screens::BundledFontFile().toStdString();
-    const QStringList shipped = QFontDatabase::applicationFontFamilies(
-        QFontDatabase::addApplicationFont(Screens::BundledFontFile()));
-    ASSERT_FALSE(shipped.isEmpty());
+    // one of the stand-ins, by the names it has. The Windows build also runs
+    // this from a folder whose name the system's code page cannot spell.
+    const QString file = Screens::BundledFontFile();
+    ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+    const QStringList shipped = Screens::AddBundledFont();
+    ASSERT_FALSE(shipped.isEmpty()) << file.toStdString();
     EXPECT_TRUE(IsIpaGothic(shipped.front())) << shipped.front().toStdString();
 
-    // The forms ask for the stand-in itself, by the name it is listed by.
-    EXPECT_TRUE(IsIpaGothic(Screens::FormFont(9.75).family()))
-        << Screens::FormFont(9.75).family().toStdString();
-    EXPECT_TRUE(IsIpaGothic(QFontInfo(Screens::FormFont(9.75)).family()));
+    // The forms ask for the stand-in itself, by the name it is listed by,
+    // and have a glyph for every character of their captions: no boxes.
+    const QFont font = Screens::FormFont(9.75);
+    EXPECT_TRUE(IsIpaGothic(font.family())) << font.family().toStdString();
+    EXPECT_TRUE(IsIpaGothic(QFontInfo(font).family())) << QFontInfo(font).family().toStdString();
+    const QFontMetrics metrics(font);
+    for (const FormCase& form : kForms) {
+        for (const char32_t c : QString::fromUtf8(form.Caption).toUcs4()) {
+            EXPECT_TRUE(metrics.inFontUcs4(c)) << form.Name << ": U+" << std::hex << unsigned(c);
+        }
+    }
     EXPECT_TRUE(QFont::substitutes(QStringLiteral("ＭＳ ゴシック"))
                     .contains(Screens::FormFont(9.75).family(), Qt::CaseInsensitive));
     // Message boxes, which are no forms, are set in the form font too.

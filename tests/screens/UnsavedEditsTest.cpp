@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -92,8 +93,15 @@ protected:
         return image;
     }
     // Answers the question with the answer given.
-    void Answer(QStringView answer, QStringView question = kUnsavedEditsQuestion) {
-        Answers.insert(question.toString(), answer.toString());
+    // The question before edits are left: it names the loaded save as the
+    // chooser named it.
+    QString Question() const {
+        return UnsavedEditsQuestion(ScreenTest::ChooserShownPath(Save.Path));
+    }
+    // Answers the question with the answer given; by default the question
+    // before edits are left, which names the loaded save.
+    void Answer(QStringView answer, const QString& question = QString()) {
+        Answers.insert(question.isEmpty() ? Question() : question, answer.toString());
     }
 
     QByteArray Original = PatternImage();
@@ -127,7 +135,7 @@ TEST_F(UnsavedEditsTest, MainMenuEscapeOrCloseAsksAndEachAnswerDoesWhatItSays) {
             Form2* menu = LoadAndEdit(chooser);
             ASSERT_NE(menu, nullptr);
             Leave(menu, way);
-            EXPECT_EQ(Asked, QStringList{kUnsavedEditsQuestion.toString()});
+            EXPECT_EQ(Asked, QStringList{Question()});
             EXPECT_EQ(Offered, QList<QStringList>{MenuAnswers()});
             EXPECT_EQ(Save.Read(), c.Written ? Edited() : Original);
             EXPECT_EQ(chooser.isVisible(), c.BackToChooser);
@@ -153,20 +161,18 @@ TEST_F(UnsavedEditsTest, SaveAndGoBackStaysOnTheMenuWhenTheSaveDoesNotHold) {
         QByteArray game = Original;
         WriteS16Le(game, kScore, 777);
         Save.Write(game);
-        Answer(kStopAnswer, kChangedFileQuestion);
+        Answer(kStopAnswer, kChangedFileQuestion.toString());
         QTest::keyClick(menu, Qt::Key_Escape);
-        EXPECT_EQ(Asked,
-                  (QStringList{kUnsavedEditsQuestion.toString(), kChangedFileQuestion.toString()}));
+        EXPECT_EQ(Asked, (QStringList{Question(), kChangedFileQuestion.toString()}));
         EXPECT_EQ(Save.Read(), game);
         EXPECT_TRUE(menu->isVisible());
         EXPECT_FALSE(chooser.isVisible());
 
         // 「書き込む」: written, and back.
         Asked.clear();
-        Answer(kWriteAnswer, kChangedFileQuestion);
+        Answer(kWriteAnswer, kChangedFileQuestion.toString());
         QTest::keyClick(menu, Qt::Key_Escape);
-        EXPECT_EQ(Asked,
-                  (QStringList{kUnsavedEditsQuestion.toString(), kChangedFileQuestion.toString()}));
+        EXPECT_EQ(Asked, (QStringList{Question(), kChangedFileQuestion.toString()}));
         QByteArray expected = Edited();
         WriteS16Le(expected, kScore, 777);
         EXPECT_EQ(Save.Read(), expected);
@@ -216,9 +222,19 @@ TEST_F(UnsavedEditsTest, ChooserEscapeOrCloseAsksWhileEditsOfTheLastLoadAreUnsav
             ScreenTest::Click(menu, "Command8"); // 「戻る」 asks nothing
             ASSERT_TRUE(Asked.isEmpty());
             ASSERT_TRUE(chooser.isVisible());
+            // Another save chosen in the list: the question still names the
+            // loaded one, which is the one 「保存して終了」 writes.
+            const QString other = Save.Dir.filePath(QStringLiteral("Save02.fts"));
+            ASSERT_TRUE(Fixture::WriteFile(other, Original));
+            ASSERT_TRUE(chooser.OpenDirectory(Save.FolderPath()));
+            auto* files = ScreenTest::Find<QListWidget>(&chooser, "File1");
+            files->setCurrentItem(
+                files->findItems(QStringLiteral("Save02.fts"), Qt::MatchExactly).value(0));
+            ASSERT_TRUE(files->currentItem() != nullptr);
 
             Leave(&chooser, way);
-            EXPECT_EQ(Asked, QStringList{kUnsavedEditsQuestion.toString()});
+            EXPECT_EQ(Fixture::ReadFile(other), Original);
+            EXPECT_EQ(Asked, QStringList{Question()});
             EXPECT_EQ(Offered, QList<QStringList>{ChooserAnswers()});
             EXPECT_EQ(Save.Read(), c.Written ? Edited() : Original);
             EXPECT_EQ(ScreenTest::EndProgramCalls, c.Ends ? 1 : 0);

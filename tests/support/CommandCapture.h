@@ -20,3 +20,13 @@ inline Result Capture(const std::function<int(TextOutput&, TextOutput&)>& comman
     result.Status = command(out, err);
     return result;
 }
+
+// A message as vormel-save writes it on its error output: each line after
+// the program's name.
+inline QString Said(const QString& message) {
+    QString said;
+    for (const QString& line : message.split(u'\n')) {
+        said += QStringLiteral("vormel-save: ") + line + u'\n';
+    }
+    return said;
+}

@@ -1,5 +1,6 @@
-// Every test program keeps the backups and rollback records of its saves in
-// a temporary folder of its own, never in the user's data folder.
+// Every test program keeps the backups and rollback records of its saves,
+// and the list of the saves it loaded, in a temporary folder of its own,
+// never in the user's data folder.
 #include "files/Backup.h"
 #include "files/RollbackRecord.h"
 #include "files/TestSeams.h"
@@ -16,10 +17,12 @@ public:
         Folder = std::make_unique<QTemporaryDir>();
         Seams().BackupFolder = Folder->path();
         Seams().RecordFolder = Folder->filePath(QStringLiteral("rollback"));
+        Seams().RecentSavesFile = Folder->filePath(QStringLiteral("recent-saves"));
     }
     void TearDown() override {
         Seams().BackupFolder.clear();
         Seams().RecordFolder.clear();
+        Seams().RecentSavesFile.clear();
         Folder.reset();
     }
 
