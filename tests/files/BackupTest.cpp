@@ -252,9 +252,9 @@ TEST_F(BackupTest, PruningTakesOnlyTheEditorsOwnBackups) {
     const QString link = folder.filePath(QStringLiteral("20100101T000000Z.bak"));
     const QString subfolder = folder.filePath(QStringLiteral("20100101T000001Z.bak"));
     const QString hardLink = folder.filePath(QStringLiteral("20100101T000002Z.bak"));
-    ASSERT_TRUE(QFile::link(elsewhere.Path, link));
     ASSERT_TRUE(QDir().mkpath(subfolder));
-#ifndef Q_OS_WIN
+#ifndef Q_OS_WIN // Windows' QFile::link makes a shortcut, which is a file
+    ASSERT_TRUE(QFile::link(elsewhere.Path, link));
     ASSERT_EQ(::link(QFile::encodeName(elsewhere.Path).constData(),
                      QFile::encodeName(hardLink).constData()),
               0);
@@ -264,10 +264,10 @@ TEST_F(BackupTest, PruningTakesOnlyTheEditorsOwnBackups) {
     for (const QString& name : strangers) {
         EXPECT_TRUE(QFile::exists(folder.filePath(name))) << name.toStdString();
     }
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(QFileInfo(subfolder).isDir());
     EXPECT_EQ(elsewhere.Read(), QByteArray("a file the link points at"));
 #ifndef Q_OS_WIN
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(QFile::exists(hardLink));
 #endif
     // Of the editor's own: the 18 newest of the day before and the two new.
@@ -475,6 +475,29 @@ TEST_F(BackupTest, OnlyAnAbsoluteXdgDataHomeCounts) {
     Seams().BackupFolder = Backups.path();
 }
 
+#endif
+
+#ifdef Q_OS_WIN
+// Windows names one file in any letter case, and the chooser spells it in
+// capitals: a backup made through one spelling is listed for every other,
+// and pruned with them.
+TEST_F(BackupTest, EveryLetterCaseOfASaveHasOneListOfBackups) {
+    const TempSave file(PatternImage());
+    const QString upper = file.FolderPath().toUpper() + QStringLiteral("/SAVE01.FTS");
+    const QString mixed = file.FolderPath() + QStringLiteral("/save01.Fts");
+    const QString first = BackUp(upper);
+    const QString second = BackUp(file.Path);
+    for (const QString& path : {upper, mixed, file.Path}) {
+        const std::vector<SaveBackup> found = BackupsOfSave(path);
+        ASSERT_EQ(found.size(), 2u) << path.toStdString();
+        EXPECT_EQ(found[0].Path, second);
+        EXPECT_EQ(found[1].Path, first);
+    }
+    EXPECT_EQ(QFileInfo(first).dir().dirName(), QStringLiteral("Save01.fts"))
+        << "the file's own spelling names its folder";
+    ASSERT_TRUE(QFile::remove(file.Path));
+    EXPECT_EQ(BackupsOfSave(upper).size(), 2u) << "a gone save in another letter case";
+}
 #endif
 
 namespace {
