@@ -10,12 +10,35 @@
 #include "format/SaveImage.h"
 #include "format/SaveLayout.h"
 #include "save/OpenSave.h"
+#include "scenario/ScenarioChange.h"
 #include "scenario/ScenarioSnapshot.h"
 
 #include <QByteArray>
 #include <cstring>
+#include <vector>
 
 namespace FloorJobs {
+
+// The fields as the floor takes them: begin, end, begin, end, ...
+inline std::vector<unsigned long long> Flat(const std::vector<ByteSpan>& spans) {
+    std::vector<unsigned long long> flat;
+    for (const ByteSpan& span : spans) {
+        flat.push_back(static_cast<unsigned long long>(span.Begin));
+        flat.push_back(static_cast<unsigned long long>(span.End));
+    }
+    return flat;
+}
+// The fields a save writes, and those of a scenario change (placed: with a
+// start position), as the editor's write takes them.
+inline const std::vector<unsigned long long>& SaveFieldList() {
+    static const std::vector<unsigned long long> fields = Flat(EditableFieldSpans());
+    return fields;
+}
+inline const std::vector<unsigned long long>& ScenarioFieldList(bool placed) {
+    static const std::vector<unsigned long long> unplaced = Flat(ScenarioChangeSpans(false));
+    static const std::vector<unsigned long long> withPlaces = Flat(ScenarioChangeSpans(true));
+    return placed ? withPlaces : unplaced;
+}
 
 // Puts the bytes a save owns, from the layout image given as the context.
 inline void PutOwnedBytes(unsigned char* image, const unsigned char*, void* context) {
@@ -31,8 +54,15 @@ inline void PutOwnedBytes(unsigned char* image, const unsigned char*, void* cont
 // With a record path, the write can be undone (see floor_write).
 inline floor_job SaveJob(const QByteArray& path, const QByteArray& image,
                          const char* record = nullptr) {
-    return {path.constData(), SaveLayout::kMinFileSize,        nullptr, 0,
-            PutOwnedBytes,    const_cast<QByteArray*>(&image), record};
+    return {path.constData(),
+            SaveLayout::kMinFileSize,
+            nullptr,
+            0,
+            PutOwnedBytes,
+            const_cast<QByteArray*>(&image),
+            record,
+            SaveFieldList().data(),
+            SaveFieldList().size() / 2};
 }
 
 // A scenario change into the image: both regions from the snapshot, code and
@@ -71,7 +101,9 @@ inline floor_job ScenarioJob(const QByteArray& savePath, const QByteArray& snaps
             kSnapshotSize,
             PutScenario,
             const_cast<ScenarioEntry*>(&entry),
-            record};
+            record,
+            ScenarioFieldList(entry.Start.has_value()).data(),
+            ScenarioFieldList(entry.Start.has_value()).size() / 2};
 }
 
 } // namespace FloorJobs

@@ -168,25 +168,33 @@ static size_t next_difference(const unsigned char* before, const unsigned char* 
     return i;
 }
 
-/* The runs where after differs from before, into begins and ends (room for
- * at most max): a run ends at a changed byte that the next one follows by
- * FLOOR_MERGE_GAP bytes or more. Returns their number. */
-enum { kMaxRuns = 1024 };
-static size_t find_runs(const unsigned char* before, const unsigned char* after, size_t size,
-                        size_t* begins, size_t* ends) {
+/* The stretches to write, into begins and ends (room for kMaxRuns): each
+ * field with a changed byte narrowed to its first and last changed byte,
+ * the stretches of fields that touch joined. Returns their number. */
+enum { kMaxRuns = 4096 };
+static size_t find_runs(const unsigned char* before, const unsigned char* after,
+                        const struct floor_job* job, size_t* begins, size_t* ends) {
     size_t count = 0;
-    size_t begin = next_difference(before, after, 0, size);
-    while (begin < size && count < kMaxRuns) {
-        size_t end = begin + 1;
-        size_t next = next_difference(before, after, end, size);
-        while (next < size && next - end < FLOOR_MERGE_GAP) {
-            end = next + 1;
-            next = next_difference(before, after, end, size);
+    size_t last_field_end = (size_t)-1;
+    for (size_t f = 0; f < job->field_count && count < kMaxRuns; ++f) {
+        const size_t begin = (size_t)job->field_spans[2 * f];
+        const size_t end = (size_t)job->field_spans[2 * f + 1];
+        const size_t first = next_difference(before, after, begin, end);
+        if (first == end) {
+            continue;
         }
-        begins[count] = begin;
-        ends[count] = end;
-        ++count;
-        begin = next;
+        size_t last = end;
+        while (before[last - 1] == after[last - 1]) {
+            --last;
+        }
+        if (count > 0 && begin == last_field_end) {
+            ends[count - 1] = last;
+        } else {
+            begins[count] = first;
+            ends[count] = last;
+            ++count;
+        }
+        last_field_end = end;
     }
     return count;
 }
@@ -320,7 +328,7 @@ int floor_write(const struct floor_job* job, unsigned char* scratch) {
     }
     memcpy(after, before, job->layout_size);
     job->build(after, snapshot, job->context);
-    const size_t count = find_runs(before, after, job->layout_size, begins, ends);
+    const size_t count = find_runs(before, after, job, begins, ends);
     if (count == 0) {
         if (record >= 0) {
             close_keeping_errno(record, 0);

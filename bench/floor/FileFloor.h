@@ -16,8 +16,6 @@ extern "C" {
 
 /* Changed runs closer together than this are one write: the bytes between
  * them were read in the same call and go back unchanged. */
-#define FLOOR_MERGE_GAP 64
-
 /* A load: open, fstat (a regular file of at least size bytes, as the
  * editor checks), read size bytes into image, close. With records (a list
  * of paths ending in NULL), between the fstat and the read each is looked
@@ -31,8 +29,10 @@ int floor_load(const char* path, const char* const* records, unsigned char* imag
  * snapshot read-only, when not NULL: snapshot_size bytes of it are read and
  * it is closed again), pread the layout, let build put the job's new bytes
  * into a copy of it (build writes only the bytes the job owns), pwrite each
- * run where the copy differs, runs less than FLOOR_MERGE_GAP apart as one
- * write, fsync when anything was written, close.
+ * field with a changed byte (fields: field_count spans [begin, end) in
+ * file order), narrowed to its first and last changed byte, the stretches
+ * of fields that touch as one write, fsync when anything was written,
+ * close.
  *
  * With a record file (not NULL), the write can be undone after a crash or a
  * power cut, as the editor's are, with the least that needs: the record file
@@ -54,6 +54,8 @@ struct floor_job {
     void (*build)(unsigned char* image, const unsigned char* snapshot, void* context);
     void* context;
     const char* record;
+    const unsigned long long* field_spans; /* begin, end, begin, end, ... */
+    size_t field_count;
 };
 #define FLOOR_SCRATCH(layout_size, snapshot_size) (5 * (layout_size) + (snapshot_size))
 int floor_write(const struct floor_job* job, unsigned char* scratch);

@@ -3,25 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-std::vector<ByteSpan> JoinedSpans(std::vector<ByteSpan> spans) {
-    // The callers' lists are sorted once, where they are built.
-    const auto byBegin = [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; };
-    if (!std::is_sorted(spans.begin(), spans.end(), byBegin)) {
-        std::sort(spans.begin(), spans.end(), byBegin);
-    }
-    // Joined in place: each span goes into the last one kept, or after it.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        if (kept > 0 && spans[i].Begin <= spans[kept - 1].End) {
-            spans[kept - 1].End = std::max(spans[kept - 1].End, spans[i].End);
-        } else {
-            spans[kept++] = spans[i];
-        }
-    }
-    spans.resize(kept);
-    return spans;
-}
-
 namespace {
 
 // Equal bytes are passed over a large block at a time, then a small one:

@@ -13,9 +13,6 @@ struct ByteSpan {
     bool operator==(const ByteSpan&) const = default;
 };
 
-// The spans in file order, those that touch or overlap joined into one.
-std::vector<ByteSpan> JoinedSpans(std::vector<ByteSpan> spans);
-
 // The first offset from `from` on, short of end, where a and b differ; end
 // where none does. Equal bytes are passed over a block at a time.
 qint64 NextDifference(const char* a, const char* b, qint64 from, qint64 end);

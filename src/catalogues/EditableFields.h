@@ -3,9 +3,9 @@
 // editor applies to a new value, and which records an editor changes at all.
 #pragma once
 
+#include "format/SaveData.h"
 #include "format/SaveFields.h"
 #include "input/NumericInput.h"
-#include "save/OpenSave.h"
 
 #include <span>
 

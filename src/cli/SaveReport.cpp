@@ -322,11 +322,11 @@ SaveData ReadFields(InputFile& file) {
 
 // The editor's rollback record of a write into the save that was cut off:
 // the editor's next load of the save puts the file back. Left as it is.
-QStringList PendingRecordFindings(const QString& path) {
-    if (const std::optional<QString> record = PendingRollbackRecord(path)) {
+QStringList PendingRecordFindings(const RecordFinding& record) {
+    if (record.Pending) {
         return {QStringLiteral("rollback record pending: %1 (a write by the editor was cut off; "
                                "the editor puts the file back when it next loads it)")
-                    .arg(ShownPath(*record))};
+                    .arg(ShownPath(*record.Pending))};
     }
     return {};
 }
@@ -496,10 +496,16 @@ int DumpOne(const FileName& name, const QString& table, TextOutput& out, TextOut
 int CheckOne(const FileName& name, const QString& prefix, TextOutput& out, TextOutput& err) {
     try {
         InputFile file(name);
+        const RecordFinding record = FindRollbackRecord(name.Shown);
         const QStringList findings =
-            PendingRecordFindings(name.Shown) + CheckFindings(ReadFields(file));
+            PendingRecordFindings(record) + CheckFindings(ReadFields(file));
         for (const QString& line : findings) {
             out << prefix << line << '\n';
+        }
+        if (record.FolderUnreadable) {
+            // Whether a write was cut off is not known: the fields' findings
+            // stand, and the folder's error fails the check.
+            return Failed(out, err, SaveFileError(*record.FolderUnreadable));
         }
         return findings.isEmpty() ? kNothingFound : kFound;
     } catch (const SaveFileError& error) {

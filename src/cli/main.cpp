@@ -154,6 +154,15 @@ void IgnoreBrokenPipe() {
 #endif
 }
 
+// A write past the file-size limit (ulimit -f) then fails with EFBIG, which
+// the command reports with its reason (and a temporary backup cut off there
+// is removed), instead of ending the program without a word.
+void IgnoreFileSizeLimitSignal() {
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 // The files that the command line's file arguments name: on Windows, where
 // no shell did it, with their wildcards expanded first.
 std::vector<FileName> FileNamesOf(const QStringList& arguments) {
@@ -433,6 +442,7 @@ int main(int argc, char* argv[]) {
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
     HoldClosedStandardStreams();
+    IgnoreFileSizeLimitSignal();
     // The editor's data folder, where its backups are, is named after the
     // editor.
     QCoreApplication::setApplicationName(QStringLiteral("vormel-editor"));

@@ -35,12 +35,13 @@ public:
         Check(File_.WriteAt(offset, data, count, Error_), FileAction::Write);
     }
 
-    void Commit(qint64 size, SystemFile::Placing placing = SystemFile::Placing::Replace) {
+    // Sets the length, flushes, and renames the file into the path's place.
+    void FinishAndRename(qint64 size, SystemFile::Placing placing = SystemFile::Placing::Replace) {
         if (Injected(FileIo::Operation::Flush, Path_)) {
             Fail(FileAction::Flush, InjectedFaultReason());
         }
         Check(File_.Finish(size, Error_), FileAction::Flush);
-        Check(File_.Commit(Error_, placing), FileAction::Create);
+        Check(File_.RenameIntoPlace(Error_, placing), FileAction::Create);
     }
 
 private:
@@ -183,7 +184,7 @@ void BinaryFile::Fail(FileAction what, const SystemError& error) const {
 void WriteWholeFile(const QString& path, const QByteArray& bytes, int permissions) {
     NewWholeFile file(path, permissions);
     file.WriteAt(0, bytes.constData(), bytes.size());
-    file.Commit(bytes.size());
+    file.FinishAndRename(bytes.size());
 }
 
 bool CopyWholeFile(BinaryFile& source, const QString& path, int permissions, qint64 maxSize,
@@ -208,7 +209,7 @@ bool CopyWholeFile(BinaryFile& source, const QString& path, int permissions, qin
             break; // a short piece ends the file
         }
     }
-    copy.Commit(size, placing);
+    copy.FinishAndRename(size, placing);
     return true;
 }
 

@@ -36,6 +36,9 @@ public:
     // open of it holds the lock. Raises SaveFileError where the system
     // cannot lock it.
     bool TryLock();
+    // Whether the path it was opened by, links not followed, names this file
+    // still (SystemFile::ExistingFile::IsNamedBy).
+    bool IsAtItsPath() const { return File_.IsNamedBy(Path_); }
     // Learns the size again from the open file (SystemFile::ExistingFile::
     // Restat) and gives it; raises SaveFileError where it cannot.
     qint64 SizeNow();

@@ -106,19 +106,3 @@ QString EditorDataFolder(const QString& sub) {
     return folder;
 #endif
 }
-
-QStringList EarlierEditorDataFolders(const QString& sub) {
-#ifdef Q_OS_WIN
-    // Earlier versions kept backups and snapshot files in the roaming
-    // application data.
-    const QString earlier = JoinedFolder(Absolute(qEnvironmentVariable("APPDATA")), sub);
-    if (!earlier.isEmpty() &&
-        QDir::cleanPath(earlier).compare(QDir::cleanPath(EditorDataFolder(sub)),
-                                         Qt::CaseInsensitive) != 0) {
-        return {earlier};
-    }
-#else
-    Q_UNUSED(sub);
-#endif
-    return {};
-}

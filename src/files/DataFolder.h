@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 // The folder sub ("backups", "rollback", "snapshots"), or the file of that
 // name ("recent-saves"), in the editor's data
@@ -16,8 +15,3 @@
 // Empty where there is no absolute base at all: the caller then writes
 // nothing and says why (NoDataFolderReason, Messages.h).
 QString EditorDataFolder(const QString& sub);
-
-// The folders sub of earlier versions, which are read (never written) where
-// they still hold files: on Windows %APPDATA%\vormel-editor\sub. None
-// elsewhere, and none that is EditorDataFolder(sub) itself.
-QStringList EarlierEditorDataFolders(const QString& sub);

@@ -2,8 +2,9 @@
 // change and the restore of a backup each say which bytes they own and how
 // the new bytes follow from those on disk; this unit does the rest, in the
 // same steps for all of them: open, read, check, ask, read again, record,
-// write, flush, clear. Only bytes that differ from the disk are written, a
-// rollback record of them is on the disk first, and a failure puts back
+// write, flush, clear. Only bytes of fields that differ from the disk are
+// written (never a byte between two of them), a rollback record of them is
+// on the disk first, and a failure puts back
 // what was written and says whether the file is as it was.
 #pragma once
 
@@ -66,9 +67,16 @@ struct InPlaceResult {
     // What the user is to be told of the rollback record besides the write
     // (something else in the record file's place, set aside).
     std::optional<QString> RecordNotice;
+    // Another file took the save's name while this write wrote (found after
+    // the flush): the change went into the file replaced there. The write
+    // then went through the file the path names now as through any (asked
+    // about, where there is a question): this says so, and whether that
+    // file holds the change; with Declined too.
+    std::optional<QString> ReplacedNotice;
 
-    // The message to show after the write went ahead: the record's notice
-    // and the backup's warning, where there are any.
+    // The message to show after the write went ahead: the replaced file's
+    // notice, the record's notice and the backup's warning, where there are
+    // any.
     std::optional<QString> Messages() const;
 };
 
@@ -94,7 +102,11 @@ struct InPlaceOptions {
 };
 
 // Writes into the save file at path, in place, the bytes of the owned spans
-// (in file order, none overlapping: see JoinedSpans) that build changes.
+// (the fields the operation may write, one span each, in file order, none
+// overlapping) that build changes. Each write covers bytes of changed fields
+// only, a field narrowed to its changed bytes; fields that touch may share
+// one. With a new length the write owns the whole file and writes each run
+// of changed bytes.
 // When the file changed since the editor last knew it (its header, its
 // length or a byte of the owned spans), confirm decides first, with the file closed, and the image
 // is built again from the file the path names then. Nothing to write: nothing is asked, backed up
@@ -105,7 +117,11 @@ struct InPlaceOptions {
 // and the length recorded is the one read then. Only the file the path
 // names is written: where another file takes the save's name before the
 // write's first byte (the game saves by renaming a new file over the old),
-// that file is opened, read, checked and asked about in its turn.
+// that file is opened, read, checked and asked about in its turn. Where the
+// path names another file after the flush (renamed over the save during
+// the write), the change went into the replaced file: the result says so
+// (ReplacedNotice, in every error's message too), and the file there now is
+// written in its turn, always through the question where there is one.
 //
 // What the editor knows of the file (options.Known) takes the written bytes
 // of the owned spans, the header and the length. Raises SaveFileError with a

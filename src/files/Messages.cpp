@@ -46,6 +46,25 @@ QString ChangedSinceLoadMessage(const QString& path) {
         .arg(ShownPath(path));
 }
 
+QString WrittenIntoReplacedNotice(const QString& path, ReplacedSaveNow now) {
+    QString notice =
+        QStringLiteral("ファイル「%1」に書き込んでいる間に、別のプログラム（ゲームのセーブ"
+                       "など）が別のファイルをその名前に置きました。変更は置き換えられた"
+                       "前のファイルに入りました。")
+            .arg(ShownPath(path));
+    switch (now) {
+    case ReplacedSaveNow::HoldsTheChange:
+        notice += QStringLiteral("いまの「%1」も変更した内容になっています。").arg(ShownPath(path));
+        break;
+    case ReplacedSaveNow::NotWritten:
+        notice += QStringLiteral("いまの「%1」には書き込んでいません。").arg(ShownPath(path));
+        break;
+    case ReplacedSaveNow::AsTheFailureSays:
+        break;
+    }
+    return notice;
+}
+
 QString EndsEarlyReason() {
     return QStringLiteral("ファイルが途中で終わっています");
 }
@@ -224,9 +243,6 @@ QString RecordSetAsideNotice(SetAsideReason why, const QString& recordPath,
     case SetAsideReason::Unreadable:
         reason = QStringLiteral("その記録が壊れていて読めない");
         break;
-    case SetAsideReason::OtherFile:
-        reason = QStringLiteral("その記録が別のファイルのものである");
-        break;
     case SetAsideReason::SaveNotThere:
         reason = QStringLiteral("記録のセーブファイル「%1」が今は別のファイルであるか、もうない")
                      .arg(ShownPath(recordedSave));
@@ -248,12 +264,35 @@ QString RecordSetAsideNotice(SetAsideReason why, const QString& recordPath,
         .arg(reason, ShownPath(recordPath));
 }
 
-QString RecordNotPutBackMessage(const QString& cause, const QString& recordPath) {
-    return cause +
-           QStringLiteral("\n\n前回のセーブ（またはシナリオ変更）は途中で止まっていましたが、"
-                          "セーブファイルを元に戻せませんでした。記録「%1」は残してあり、"
-                          "次に読み込むときにもう一度戻します。")
-               .arg(ShownPath(recordPath));
+namespace {
+
+// The write a record tells of, as the user knows it.
+QStringView WriteName(RecordedWrite what) {
+    switch (what) {
+    case RecordedWrite::ScenarioChange:
+        return u"シナリオ変更";
+    case RecordedWrite::Restore:
+        return u"バックアップから戻す操作";
+    case RecordedWrite::Save:
+        break;
+    }
+    return u"セーブ";
+}
+
+} // namespace
+
+QString RolledBackNotice(RecordedWrite what) {
+    return QStringLiteral(
+               "前回の%1は途中で止まっていました。セーブファイルをその前の状態に戻しました。")
+        .arg(WriteName(what));
+}
+
+QString RecordNotPutBackMessage(const QString& cause, const QString& recordPath,
+                                RecordedWrite what) {
+    return cause + QStringLiteral("\n\n前回の%1は途中で止まっていましたが、"
+                                  "セーブファイルを元に戻せませんでした。記録「%2」は残してあり、"
+                                  "次に読み込むときにもう一度戻します。")
+                       .arg(WriteName(what), ShownPath(recordPath));
 }
 
 QString RecordNotClearedNotice(const QString& recordPath) {

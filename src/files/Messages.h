@@ -45,6 +45,14 @@ QString NoDataFolderReason();
 // changed by another program each time it read it again, and gave up.
 QString KeptReplacedReason();
 
+// What a write says that found, after its flush, another file at the save's
+// path: the change went into the file that was replaced there (the game
+// saves by renaming a new file over the old), and of the file the path names
+// now, whether it holds the change too, was left without it, or (after a
+// failure, whose message follows) is as the failure says.
+enum class ReplacedSaveNow { HoldsTheChange, NotWritten, AsTheFailureSays };
+QString WrittenIntoReplacedNotice(const QString& path, ReplacedSaveNow now);
+
 // The message that refuses a file that is no regular file (a folder, a
 // FIFO, a device): nothing is read from it.
 QString NotRegularFileMessage(const QString& path);
@@ -56,11 +64,14 @@ enum class FileRole { Save, Snapshot };
 QString TooShortMessage(FileRole role, const QString& path, qint64 size, std::size_t needed);
 // A file that is not there.
 QString MissingFileMessage(FileRole role, const QString& path);
+// The writes into a save that a rollback record tells of.
+enum class RecordedWrite { Save, ScenarioChange, Restore };
 // An operation's words for the end of its messages: the file is as it was,
-// or may not be.
+// or may not be; and which write it is, for the record.
 struct OperationWords {
     QStringView Untouched;
     QStringView MaybeChanged;
+    RecordedWrite Write;
 };
 // How far a failed write into a save got.
 enum class WriteFailure {
@@ -76,9 +87,7 @@ QString WriteFailedMessage(WriteFailure failure, const QString& cause, const Ope
                            const std::optional<QString>& backupWarning = std::nullopt);
 
 // The notice after a write that was cut off was undone.
-inline constexpr QStringView kRolledBackNotice =
-    u"前回のセーブ（またはシナリオ変更）は途中で止まっていました。"
-    u"セーブファイルをその前の状態に戻しました。";
+QString RolledBackNotice(RecordedWrite what);
 // What a load or a write says when another editor holds the save's record
 // past the wait.
 inline constexpr QStringView kAnotherEditorWriting =
@@ -96,7 +105,6 @@ QString RecordNotMadeMessage(const QString& cause);
 enum class SetAsideReason {
     TooLong,        // longer than any record can be
     Unreadable,     // no whole record
-    OtherFile,      // a record of an earlier version, of another path
     SaveNotThere,   // the save it names (recordedSave) is another file now, or gone
     SizeDiffers,    // the save's length is neither of the record's
     RewrittenSince, // the save holds bytes the record does not know
@@ -106,7 +114,8 @@ QString RecordSetAsideNotice(SetAsideReason why, const QString& recordPath,
                              const QString& recordedSave = QString());
 // A write cut off whose old bytes could not be put back, after the cause:
 // the record at recordPath stays for the next load.
-QString RecordNotPutBackMessage(const QString& cause, const QString& recordPath);
+QString RecordNotPutBackMessage(const QString& cause, const QString& recordPath,
+                                RecordedWrite what);
 // The save holds what the record tells, but the record could not be cleared.
 QString RecordNotClearedNotice(const QString& recordPath);
 // A write refused because an earlier write's record, found and settled just

@@ -75,5 +75,5 @@ bool RememberLoadedSave(const QString& path) {
     return SystemFile::MakePrivateFolder(QFileInfo(listPath).path(), error) &&
            file.Open(listPath, 0600, error) &&
            file.WriteAt(0, bytes.constData(), bytes.size(), error) &&
-           file.Finish(bytes.size(), error) && file.Commit(error);
+           file.Finish(bytes.size(), error) && file.RenameIntoPlace(error);
 }

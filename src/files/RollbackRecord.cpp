@@ -8,10 +8,7 @@
 #include "files/SystemFile.h"
 #include "files/TestSeams.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
@@ -22,24 +19,17 @@ namespace {
 
 // A record: "VORMEL-ROLLBACK4", then little-endian 64-bit numbers and bytes:
 // the save's identity (volume, index), the length of the path's UTF-8 form
-// and the path, the save's length before and after the write, the number of
-// stretches, and per stretch its offset, its size, its old and its new bytes
-// (zeros where a stretch lies past the old or the new length); last the
-// CRC-32 (as zip and PNG have it, little-endian) of all that, so that a
-// record cut short or damaged is never taken for a whole one. Records of
-// earlier versions are still read, with one length: "VORMEL-ROLLBACK3",
-// "VORMEL-ROLLBACK2" without the identity, "VORMEL-ROLLBACK1" without it and
-// with the SHA-1 instead of the CRC. The record file is
-// written in place, so an earlier, longer record's last bytes may follow:
-// they are not read. A record file that begins with as many zero bytes as
-// the name has (or is empty) tells of nothing: it was cleared.
+// and the path, the write (RecordedWrite, from 0), the save's length before and after the write,
+// the number of stretches, and per stretch its offset, its size, its old and its new bytes (zeros
+// where a stretch lies past the old or the new length); last the CRC-32 (as zip and PNG have it,
+// little-endian) of all that, so that a record cut short or damaged is never taken for a whole one;
+// then one byte, 1 where a load began to put the old bytes back, else 0 (written alone when it is
+// set, so that setting it can never tear the record). The record file is written in place, so an
+// earlier, longer record's last bytes may follow: they are not read. A record file that begins with
+// as many zero bytes as the name has (or is empty) tells of nothing: it was cleared.
 constexpr char kMagic[] = "VORMEL-ROLLBACK4";
-constexpr char kMagicOneLength[] = "VORMEL-ROLLBACK3";
-constexpr char kMagicCrc[] = "VORMEL-ROLLBACK2";
-constexpr char kMagicSha1[] = "VORMEL-ROLLBACK1";
 constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
 constexpr qsizetype kCrcSize = 4;
-constexpr qsizetype kSha1Size = 20;
 constexpr char kCleared[kMagicSize] = {};
 // No stretch reaches this far: the save's layout is far shorter.
 constexpr qint64 kFarthestStretchEnd = qint64{1} << 31;
@@ -51,12 +41,7 @@ QByteArray Crc32Bytes(QByteArrayView bytes) {
 }
 
 bool StartsARecord(QByteArrayView start) {
-    for (const char* magic : {kMagic, kMagicOneLength, kMagicCrc, kMagicSha1}) {
-        if (start.startsWith(QByteArrayView(magic, kMagicSize))) {
-            return true;
-        }
-    }
-    return false;
+    return start.startsWith(QByteArrayView(kMagic, kMagicSize));
 }
 
 bool IsCleared(QByteArrayView start) {
@@ -115,53 +100,22 @@ QString RecordName(const FileIdentity& identity) {
     return QString::fromLatin1(name);
 }
 
-// The name earlier versions gave a save's record: from the save's full
-// path as given. Every load looks for it, mostly of the same save: the name
-// of the last full path is kept (a relative path's depends on the working
-// folder, so it is made each time).
-QString EarlierRecordName(const QString& savePath) {
-    thread_local QString lastPath;
-    thread_local QString lastName;
-#ifdef Q_OS_WIN
-    // Neither "C:name" nor "/name": both take part of the working folder.
-    const bool full = (savePath.size() > 2 && savePath[1] == u':' &&
-                       (savePath[2] == u'/' || savePath[2] == u'\\')) ||
-                      savePath.startsWith(QLatin1String("//")) ||
-                      savePath.startsWith(QLatin1String("\\\\"));
-#else
-    const bool full = savePath.startsWith(u'/');
-#endif
-    if (full && savePath == lastPath) {
-        return lastName;
-    }
-    const QByteArray hash =
-        QCryptographicHash::hash(AbsolutePath(savePath).toUtf8(), QCryptographicHash::Sha1)
-            .toHex()
-            .left(16);
-    QString name = QString::fromLatin1(hash) + QStringLiteral(".rollback");
-    if (full) {
-        lastPath = savePath;
-        lastName = name;
-    }
-    return name;
-}
-
 } // namespace
 
 QByteArray EncodeRecord(const RecordContents& record) {
     const QByteArray path = record.Path.toUtf8();
-    qsizetype size = kMagicSize + 16 + 8 + path.size() + 24 + kCrcSize;
+    qsizetype size = kMagicSize + 16 + 8 + path.size() + 8 + 24 + kCrcSize + 1;
     for (const RecordedSpan& span : record.Spans) {
         size += 16 + span.Old.size() + span.New.size();
     }
     QByteArray out;
     out.reserve(size);
     out.append(kMagic, kMagicSize);
-    const FileIdentity identity = record.Identity.value_or(FileIdentity{});
-    PutNumber(out, static_cast<qint64>(identity.Volume));
-    PutNumber(out, static_cast<qint64>(identity.Index));
+    PutNumber(out, static_cast<qint64>(record.Identity.Volume));
+    PutNumber(out, static_cast<qint64>(record.Identity.Index));
     PutNumber(out, path.size());
     out.append(path);
+    PutNumber(out, static_cast<qint64>(record.Write));
     PutNumber(out, record.Length);
     PutNumber(out, record.NewLength);
     PutNumber(out, static_cast<qint64>(record.Spans.size()));
@@ -172,34 +126,37 @@ QByteArray EncodeRecord(const RecordContents& record) {
         out.append(span.New);
     }
     out.append(Crc32Bytes(out));
+    out.append(record.PutBackBegun ? '\1' : '\0');
     return out;
 }
 
-std::optional<RecordContents> DecodeRecord(QByteArrayView bytes) {
+namespace {
+
+// DecodeRecord, with where the put-back mark lies in the bytes.
+std::optional<RecordContents> Decode(QByteArrayView bytes, qsizetype& markAt) {
     if (!StartsARecord(bytes) || bytes.size() > kLongestRecord) {
         return std::nullopt;
     }
-    const bool twoLengths = bytes.startsWith(QByteArrayView(kMagic, kMagicSize));
-    const bool withIdentity =
-        twoLengths || bytes.startsWith(QByteArrayView(kMagicOneLength, kMagicSize));
-    const bool sha1 = bytes.startsWith(QByteArrayView(kMagicSha1, kMagicSize));
     Reader in(bytes);
     in.Take(kMagicSize);
     RecordContents record;
-    if (withIdentity) {
-        const auto volume = in.Number();
-        const auto index = in.Number();
-        if (!volume || !index) {
-            return std::nullopt;
-        }
-        record.Identity = FileIdentity{static_cast<quint64>(*volume), static_cast<quint64>(*index)};
+    const auto volume = in.Number();
+    const auto index = in.Number();
+    if (!volume || !index) {
+        return std::nullopt;
     }
+    record.Identity = FileIdentity{static_cast<quint64>(*volume), static_cast<quint64>(*index)};
     const auto pathSize = in.Number();
     const auto path =
         pathSize && *pathSize <= kLongestRecordedPath ? in.Take(*pathSize) : std::nullopt;
+    const auto write = in.Number();
     const auto length = in.Number();
-    const auto newLength = twoLengths ? in.Number() : length;
+    const auto newLength = in.Number();
     const auto count = in.Number();
+    if (!write || *write < 0 || *write > static_cast<qint64>(RecordedWrite::Restore)) {
+        return std::nullopt;
+    }
+    record.Write = static_cast<RecordedWrite>(*write);
     // Each stretch takes 16 bytes at least: a count beyond what the bytes
     // can hold is refused before anything is reserved for it.
     if (!path || !length || !newLength || !count || *length < 0 || *newLength < 0 || *count < 0 ||
@@ -227,17 +184,21 @@ std::optional<RecordContents> DecodeRecord(QByteArrayView bytes) {
         record.Spans.push_back({*offset, old->toByteArray(), now->toByteArray()});
     }
     const qsizetype end = in.At();
-    const qsizetype sumSize = sha1 ? kSha1Size : kCrcSize;
-    if (bytes.size() - end < sumSize) {
+    if (bytes.size() - end < kCrcSize + 1 ||
+        Crc32Bytes(bytes.first(end)) != bytes.sliced(end, kCrcSize) ||
+        (bytes[end + kCrcSize] != '\0' && bytes[end + kCrcSize] != '\1')) {
         return std::nullopt;
     }
-    const QByteArrayView body = bytes.first(end);
-    const QByteArray sum =
-        sha1 ? QCryptographicHash::hash(body, QCryptographicHash::Sha1) : Crc32Bytes(body);
-    if (sum != bytes.sliced(end, sumSize)) {
-        return std::nullopt;
-    }
+    markAt = end + kCrcSize;
+    record.PutBackBegun = bytes[markAt] == '\1';
     return record;
+}
+
+} // namespace
+
+std::optional<RecordContents> DecodeRecord(QByteArrayView bytes) {
+    qsizetype markAt = 0;
+    return Decode(bytes, markAt);
 }
 
 QString RecordFolder() {
@@ -286,10 +247,26 @@ QString FolderMessage(const QString& folder, const SystemError& error) {
     return FileErrorMessage(folder, FileAction::ReadAsRecordFolder, SystemErrorReason(error));
 }
 
-// Waits, a bounded time, for the record file's lock: false where another
-// editor still holds it then.
-bool WaitForLock(BinaryFile& record) {
-    const auto until = std::chrono::steady_clock::now() + Seams().RecordLockWait;
+using Deadline = std::chrono::steady_clock::time_point;
+
+// How long a load or a write waits for the lock of a save's record.
+Deadline LockDeadline() {
+    return std::chrono::steady_clock::now() + Seams().RecordLockWait;
+}
+
+// What a wait for the lock of a record file came to.
+enum class LockWait {
+    Held,  // the lock of the file the record's path names is ours
+    Moved, // another editor set the file aside while this one waited: open the path again
+    Busy,  // another editor still holds the lock at the deadline
+};
+
+// Waits, until the deadline, for the lock of the record file open as
+// record. A lock granted is the lock of the file the path names only where
+// the path names that file still: another editor that set the record aside
+// (renamed it, after a write cut off) released the lock of a file that is
+// no longer the save's record, and may hold that of the new one.
+LockWait WaitForLock(BinaryFile& record, Deadline until) {
     const auto tryLock = [&record] {
         try {
             return record.TryLock();
@@ -304,11 +281,17 @@ bool WaitForLock(BinaryFile& record) {
             busy();
         }
         if (std::chrono::steady_clock::now() >= until) {
-            return tryLock();
+            if (!tryLock()) {
+                return LockWait::Busy;
+            }
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return true;
+    if (record.IsAtItsPath()) {
+        return LockWait::Held;
+    }
+    return std::chrono::steady_clock::now() >= until ? LockWait::Busy : LockWait::Moved;
 }
 
 // Clears the record (its first bytes zero), not flushed: a record left
@@ -324,41 +307,35 @@ bool ClearRecordFile(BinaryFile& file) {
     }
 }
 
-// What a look at a pending record came to.
+// What settling a pending record came to.
 struct Outcome {
     std::optional<QString> Notice; // for the user
-    bool Untouched = true;         // the save holds the bytes it held before
     bool PutBack = false;          // old bytes were put back into the save
 };
 
-// Handles the pending record, read as bytes from the record file open as
+// Settles the pending record, read as bytes from the record file open as
 // record (locked) at recordPath, of the save at savePath whose identity is
 // identity: puts the old bytes back, keeps the new ones, or sets the record
-// aside. earlier: the record has the name of an earlier version, and goes
-// once it is handled.
-Outcome Resolve(BinaryFile& record, const QString& recordPath,
-                const std::optional<QByteArray>& bytes, const QString& savePath,
-                const FileIdentity& identity, bool earlier) {
+// aside.
+Outcome Settle(BinaryFile& record, const QString& recordPath,
+               const std::optional<QByteArray>& bytes, const QString& savePath,
+               const FileIdentity& identity) {
     if (!bytes) {
-        return {SetAside(recordPath, SetAsideReason::TooLong), true};
+        return {SetAside(recordPath, SetAsideReason::TooLong)};
     }
-    const std::optional<RecordContents> contents = DecodeRecord(*bytes);
+    qsizetype markAt = 0;
+    const std::optional<RecordContents> contents = Decode(*bytes, markAt);
     if (!contents) {
-        return {SetAside(recordPath, SetAsideReason::Unreadable), true};
+        return {SetAside(recordPath, SetAsideReason::Unreadable)};
     }
-    if (earlier && contents->Path != AbsolutePath(savePath)) {
-        return {SetAside(recordPath, SetAsideReason::OtherFile), true};
-    }
-    if (!earlier) {
-        // Found by the save's identity; the file the record's path names
-        // must be that file still, or the save was replaced since (and its
-        // identity came to another file).
-        FileIdentity named;
-        SystemError error;
-        if (contents->Identity != identity ||
-            !SystemFile::IdentityOfPath(contents->Path, named, error) || named != identity) {
-            return {SetAside(recordPath, SetAsideReason::SaveNotThere, contents->Path), true};
-        }
+    // Found by the save's identity; the file the record's path names must
+    // be that file still, or the save was replaced since (and its identity
+    // came to another file).
+    FileIdentity named;
+    SystemError error;
+    if (contents->Identity != identity ||
+        !SystemFile::IdentityOfPath(contents->Path, named, error) || named != identity) {
+        return {SetAside(recordPath, SetAsideReason::SaveNotThere, contents->Path)};
     }
 
     // Which stretches still hold their old bytes, and whether each byte is
@@ -374,17 +351,17 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
     {
         BinaryFile file(savePath, BinaryFile::Mode::Read);
         if (file.Identity() != identity) {
-            return {std::nullopt, true}; // replaced just now: the next load looks again
+            return {}; // replaced just now: the next load looks again
         }
         size = file.Size();
         if (size != contents->Length && size != contents->NewLength) {
-            return {SetAside(recordPath, SetAsideReason::SizeDiffers), true};
+            return {SetAside(recordPath, SetAsideReason::SizeDiffers)};
         }
         for (const RecordedSpan& span : contents->Spans) {
             const QByteArray now = file.Read(span.Offset, within(size, span));
             for (qsizetype i = 0; i < now.size(); ++i) {
                 if (now[i] != span.Old[i] && now[i] != span.New[i]) {
-                    return {SetAside(recordPath, SetAsideReason::RewrittenSince), true};
+                    return {SetAside(recordPath, SetAsideReason::RewrittenSince)};
                 }
             }
             allNew = allNew && size == contents->NewLength && now == span.New.first(now.size());
@@ -395,6 +372,18 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
     const bool putBack =
         !allNew && (size != contents->Length ||
                     std::find(toPutBack.begin(), toPutBack.end(), true) != toPutBack.end());
+    if (putBack && !contents->PutBackBegun) {
+        // Marked first, on the disk: a load cut off once the old bytes are
+        // back, before the record is cleared, leaves a record whose stretches
+        // hold only old bytes, which would tell the next load nothing. A
+        // mark that cannot be set (a record only read) leaves the put-back
+        // to go ahead unmarked.
+        try {
+            record.Write(markAt, "\1", 1);
+            record.FlushData();
+        } catch (const SaveFileError&) {
+        }
+    }
     {
         // Flushed before the record goes, even where every byte is old
         // already: an earlier put-back whose flush failed may have left them
@@ -402,7 +391,7 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
         try {
             BinaryFile file(savePath, BinaryFile::Mode::ReadWrite);
             if (file.Identity() != identity) {
-                return {std::nullopt, true}; // replaced just now: the next load looks again
+                return {}; // replaced just now: the next load looks again
             }
             if (putBack && size != contents->Length) {
                 file.Resize(contents->Length);
@@ -419,23 +408,25 @@ Outcome Resolve(BinaryFile& record, const QString& recordPath,
             if (!putBack) {
                 // Nothing to put back, and nothing to tell: the record stays
                 // until the save can be flushed (a read-only save, say).
-                return {std::nullopt, !allNew};
+                return {};
             }
-            throw SaveFileError(RecordNotPutBackMessage(error.Message, recordPath));
+            throw SaveFileError(
+                RecordNotPutBackMessage(error.Message, recordPath, contents->Write));
         }
     }
     // Every stretch now holds its old bytes, or (allNew) its new ones: the
     // record has told what it had to tell.
-    const bool cleared = (earlier && QFile::remove(recordPath)) || ClearRecordFile(record);
+    const bool cleared = ClearRecordFile(record);
     QStringList notice;
-    if (putBack) {
-        notice << kRolledBackNotice.toString();
+    const bool putBackNow = putBack || contents->PutBackBegun;
+    if (putBackNow) {
+        notice << RolledBackNotice(contents->Write);
     }
     if (!cleared) {
         notice << RecordNotClearedNotice(recordPath);
     }
     return {notice.isEmpty() ? std::nullopt : std::optional<QString>(notice.join(u'\n')),
-            !putBack && !allNew, putBack};
+            putBackNow};
 }
 
 // Reads the record file's first kMagicSize bytes.
@@ -453,66 +444,10 @@ std::optional<QByteArray> ReadRecordBytes(BinaryFile& record) {
     return record.ReadUpTo(0, size);
 }
 
-// A look at the record file at recordPath on behalf of the save: nothing
-// where it tells of nothing, else what Resolve made of it, or why it could
-// not be looked at.
-Outcome LookAt(const QString& folder, const QString& recordPath, const QString& savePath,
-               const FileIdentity& identity, bool earlier) {
-    SystemError error;
-    switch (SystemFile::KindOfEntry(recordPath, error)) {
-    case SystemFile::EntryKind::Missing:
-        return {};
-    case SystemFile::EntryKind::Failed:
-        return {FolderMessage(folder, error), true};
-    case SystemFile::EntryKind::Other:
-        return {SetAside(recordPath, SetAsideReason::NotAFile), true};
-    case SystemFile::EntryKind::File:
-        break;
-    }
-    std::unique_ptr<BinaryFile> record;
-    try {
-        record = std::make_unique<BinaryFile>(recordPath, BinaryFile::Mode::Private);
-    } catch (const SaveFileError&) {
-        // A data folder that cannot be written: the record is still read.
-        try {
-            record = std::make_unique<BinaryFile>(recordPath, BinaryFile::Mode::PrivateRead);
-        } catch (const SaveFileError& e) {
-            return {e.Message, true};
-        }
-    }
-    // Most loads find a cleared record, which takes no lock: a live write's
-    // record is whole on the disk before the save's first byte changes.
-    if (IsCleared(ReadRecordStart(*record))) {
-        return {};
-    }
-    if (!WaitForLock(*record)) {
-        return {AnotherEditorKeepsRecordNotice(), true};
-    }
-    const std::optional<QByteArray> bytes = ReadRecordBytes(*record); // as it is now, locked
-    if (bytes &&
-        IsCleared(QByteArrayView(*bytes).first(std::min<qsizetype>(bytes->size(), kMagicSize)))) {
-        return {};
-    }
-    if (bytes && !StartsARecord(*bytes)) {
-        return {SetAside(recordPath, SetAsideReason::Unreadable), true};
-    }
-    return Resolve(*record, recordPath, bytes, savePath, identity, earlier);
-}
-
-// Removes what an interrupted first record of an earlier version left: its
-// empty file under a temporary name ("<record>.<random>.tmp").
-void RemoveLeftoverTemporaries(const QString& folder) {
-    const QDir dir(folder);
-    for (const QString& name :
-         dir.entryList({QStringLiteral("*.rollback.*.tmp")}, QDir::Files | QDir::Hidden)) {
-        QFile::remove(dir.filePath(name));
-    }
-}
-
 } // namespace
 
-RollbackRecord::RollbackRecord(const BinaryFile& save)
-    : SavePath_(save.Path()), SaveIdentity_(save.Identity()) {
+RollbackRecord::RollbackRecord(const BinaryFile& save, RecordedWrite what)
+    : SavePath_(save.Path()), SaveIdentity_(save.Identity()), Write_(what) {
     const QString folder = RecordFolder();
     if (folder.isEmpty()) {
         throw SaveFileError(RecordNotMadeMessage(
@@ -522,60 +457,70 @@ RollbackRecord::RollbackRecord(const BinaryFile& save)
     const auto tell = [this](const QString& notice) {
         Notice_ = Notice_ ? *Notice_ + u'\n' + notice : notice;
     };
-    std::optional<QString> refusal; // a write cut off earlier was put back first
+    const Deadline until = LockDeadline();
+    // Why this write is not begun although its record could be made:
+    // another editor writes the save, or a write cut off earlier was put
+    // back first.
+    std::optional<QString> refusal;
     try {
-        SystemError error;
-        SystemFile::EntryKind kind = SystemFile::KindOfEntry(path, error);
-        if (kind == SystemFile::EntryKind::Other) {
-            // Never written through: a link's target, a folder, a FIFO. One
-            // that cannot be moved stays, and the open below refuses it.
-            if (const std::optional<QString> aside = MoveAside(path)) {
-                tell(RecordPlaceSetAsideNotice(*aside));
+        // Until the lock of the file at the path is ours, and it tells of
+        // nothing: another editor may set the file aside meanwhile, and so
+        // may this one (a record of a write cut off that no longer fits).
+        for (bool opened = false; !opened && !refusal;) {
+            SystemError error;
+            SystemFile::EntryKind kind = SystemFile::KindOfEntry(path, error);
+            if (kind == SystemFile::EntryKind::Other) {
+                // Never written through: a link's target, a folder, a FIFO.
+                // One that cannot be moved stays, and the open below refuses
+                // it.
+                if (const std::optional<QString> aside = MoveAside(path)) {
+                    tell(RecordPlaceSetAsideNotice(*aside));
+                }
+                kind = SystemFile::KindOfEntry(path, error);
             }
-            kind = SystemFile::KindOfEntry(path, error);
-        }
-        if (kind == SystemFile::EntryKind::Failed) {
-            throw SaveFileError(FolderMessage(folder, error));
-        }
-        if (kind != SystemFile::EntryKind::File) {
-            // The save's first record: its file, empty, and its folder's
-            // entry of it on the disk before it tells of anything.
-            if (!SystemFile::MakePrivateFolder(folder, error)) {
-                throw SaveFileError(
-                    FileErrorMessage(folder, FileAction::Create, SystemErrorReason(error)));
+            if (kind == SystemFile::EntryKind::Failed) {
+                throw SaveFileError(FolderMessage(folder, error));
             }
-            RemoveLeftoverTemporaries(folder);
-        }
-        File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::Private);
-        if (kind != SystemFile::EntryKind::File) {
-            FlushFolderEntries(folder);
-        }
-        if (!WaitForLock(*File_)) {
-            throw SaveFileError(AnotherEditorWritingMessage(save.Path()));
-        }
-        // A record that still tells of a write was left by an editor that
-        // ended part-way: it is put back first, and where that changed the
-        // save, this write, which the user asked for over the save as it
-        // was, is not begun.
-        const QByteArray start = ReadRecordStart(*File_);
-        if (!IsCleared(start)) {
-            const Outcome earlier =
-                Resolve(*File_, path, ReadRecordBytes(*File_), save.Path(), save.Identity(), false);
-            if (earlier.PutBack) {
-                refusal = EarlierWriteChangedSaveMessage(earlier.Notice);
-            } else {
+            if (kind != SystemFile::EntryKind::File) {
+                // The save's first record: its file, empty, and its folder's
+                // entry of it on the disk before it tells of anything.
+                if (!SystemFile::MakePrivateFolder(folder, error)) {
+                    throw SaveFileError(
+                        FileErrorMessage(folder, FileAction::Create, SystemErrorReason(error)));
+                }
+            }
+            File_.reset();
+            File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::Private);
+            if (kind != SystemFile::EntryKind::File) {
+                FlushFolderEntries(folder);
+            }
+            switch (WaitForLock(*File_, until)) {
+            case LockWait::Busy:
+                // The record could be made: the other editor is the reason.
+                refusal = AnotherEditorWritingMessage(save.Path());
+                continue;
+            case LockWait::Moved:
+                continue;
+            case LockWait::Held:
+                break;
+            }
+            // A record that still tells of a write was left by an editor
+            // that ended part-way: it is put back first, and where that
+            // changed the save, this write, which the user asked for over the
+            // save as it was, is not begun. One set aside leaves the path to
+            // this write's own record file.
+            opened = IsCleared(ReadRecordStart(*File_));
+            if (!opened) {
+                const Outcome earlier =
+                    Settle(*File_, path, ReadRecordBytes(*File_), save.Path(), save.Identity());
+                if (earlier.PutBack) {
+                    refusal = EarlierWriteChangedSaveMessage(earlier.Notice);
+                    continue;
+                }
                 if (earlier.Notice) {
                     tell(*earlier.Notice);
                 }
-                if (SystemFile::KindOfEntry(path, error) != SystemFile::EntryKind::File) {
-                    // Set aside: this write starts its own record file.
-                    File_.reset();
-                    File_ = std::make_unique<BinaryFile>(path, BinaryFile::Mode::Private);
-                    FlushFolderEntries(folder);
-                    if (!WaitForLock(*File_)) {
-                        throw SaveFileError(AnotherEditorWritingMessage(save.Path()));
-                    }
-                }
+                opened = SystemFile::KindOfEntry(path, error) == SystemFile::EntryKind::File;
             }
         }
     } catch (const SaveFileError& error) {
@@ -590,8 +535,8 @@ RollbackRecord::~RollbackRecord() = default;
 
 void RollbackRecord::Write(qint64 length, qint64 newLength,
                            const std::vector<RecordedSpan>& spans) {
-    const QByteArray bytes =
-        EncodeRecord({SaveIdentity_, AbsolutePath(SavePath_), length, newLength, spans});
+    const QByteArray bytes = EncodeRecord(
+        {SaveIdentity_, AbsolutePath(SavePath_), Write_, false, length, newLength, spans});
     try {
         File_->Write(0, bytes.constData(), bytes.size());
         File_->FlushData();
@@ -605,75 +550,88 @@ void RollbackRecord::Clear() {
     ClearRecordFile(*File_);
 }
 
-namespace {
-
-// The records of the save of that identity at savePath, looked at and
-// settled: of this version's name, then of the earlier one.
-std::optional<QString> Settle(const QString& folder, const QString& savePath,
-                              const FileIdentity& identity) {
-    QStringList notices;
-    for (const bool earlier : {false, true}) {
-        const QString name = earlier ? EarlierRecordName(savePath) : RecordName(identity);
-        QString path;
-        path.reserve(folder.size() + 1 + name.size());
-        path.append(folder).append(u'/').append(name);
-        const Outcome outcome = LookAt(folder, path, savePath, identity, earlier);
-        if (outcome.Notice) {
-            notices << *outcome.Notice;
-        }
-        if (!outcome.Untouched) {
-            break; // the save changed: an earlier record no longer fits it
-        }
-    }
-    if (notices.isEmpty()) {
-        return std::nullopt;
-    }
-    notices.removeDuplicates();
-    return notices.join(u'\n');
-}
-
-} // namespace
-
-std::optional<QString> RecoverInterruptedWrite(const QString& savePath) {
-    const QString folder = RecordFolder();
-    FileIdentity identity;
-    SystemError error;
-    if (folder.isEmpty() || !SystemFile::IdentityOfPath(savePath, identity, error)) {
-        return std::nullopt; // no record can be found; the load says why it cannot open the file
-    }
-    return Settle(folder, savePath, identity);
-}
-
 std::optional<QString> RecoverInterruptedWrite(const BinaryFile& save) {
     const QString folder = RecordFolder();
-    return folder.isEmpty() ? std::nullopt : Settle(folder, save.Path(), save.Identity());
+    if (folder.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString recordPath = folder + u'/' + RecordName(save.Identity());
+    const Deadline until = LockDeadline();
+    for (;;) {
+        SystemError error;
+        switch (SystemFile::KindOfEntry(recordPath, error)) {
+        case SystemFile::EntryKind::Missing:
+            return std::nullopt;
+        case SystemFile::EntryKind::Failed:
+            return FolderMessage(folder, error);
+        case SystemFile::EntryKind::Other:
+            return SetAside(recordPath, SetAsideReason::NotAFile);
+        case SystemFile::EntryKind::File:
+            break;
+        }
+        std::unique_ptr<BinaryFile> record;
+        try {
+            record = std::make_unique<BinaryFile>(recordPath, BinaryFile::Mode::Private);
+        } catch (const SaveFileError&) {
+            // A data folder that cannot be written: the record is still read.
+            try {
+                record = std::make_unique<BinaryFile>(recordPath, BinaryFile::Mode::PrivateRead);
+            } catch (const SaveFileError& e) {
+                return e.Message;
+            }
+        }
+        // Most loads find a cleared record, which takes no lock: a live
+        // write's record is whole on the disk before the save's first byte
+        // changes.
+        if (IsCleared(ReadRecordStart(*record))) {
+            return std::nullopt;
+        }
+        switch (WaitForLock(*record, until)) {
+        case LockWait::Busy:
+            return AnotherEditorKeepsRecordNotice();
+        case LockWait::Moved:
+            continue; // set aside by another editor: the path may name another record now
+        case LockWait::Held:
+            break;
+        }
+        const std::optional<QByteArray> bytes = ReadRecordBytes(*record); // as it is now, locked
+        if (bytes && IsCleared(QByteArrayView(*bytes).first(
+                         std::min<qsizetype>(bytes->size(), kMagicSize)))) {
+            return std::nullopt;
+        }
+        if (bytes && !StartsARecord(*bytes)) {
+            return SetAside(recordPath, SetAsideReason::Unreadable);
+        }
+        return Settle(*record, recordPath, bytes, save.Path(), save.Identity()).Notice;
+    }
+}
+
+RecordFinding FindRollbackRecord(const QString& savePath) {
+    const QString path = RecordPath(savePath);
+    if (path.isEmpty()) {
+        return {};
+    }
+    SystemError error;
+    switch (SystemFile::KindOfEntry(path, error)) {
+    case SystemFile::EntryKind::Missing:
+        return {};
+    case SystemFile::EntryKind::Failed:
+        return {std::nullopt, FolderMessage(RecordFolder(), error)};
+    case SystemFile::EntryKind::Other:
+        return {path, std::nullopt};
+    case SystemFile::EntryKind::File:
+        break;
+    }
+    try {
+        BinaryFile record(path, BinaryFile::Mode::PrivateRead);
+        if (IsCleared(ReadRecordStart(record))) {
+            return {};
+        }
+    } catch (const SaveFileError&) {
+    }
+    return {path, std::nullopt};
 }
 
 std::optional<QString> PendingRollbackRecord(const QString& savePath) {
-    const QString folder = RecordFolder();
-    FileIdentity identity;
-    SystemError error;
-    if (folder.isEmpty() || !SystemFile::IdentityOfPath(savePath, identity, error)) {
-        return std::nullopt;
-    }
-    for (const QString& name : {RecordName(identity), EarlierRecordName(savePath)}) {
-        const QString path = folder + QLatin1Char('/') + name;
-        switch (SystemFile::KindOfEntry(path, error)) {
-        case SystemFile::EntryKind::Missing:
-            continue;
-        case SystemFile::EntryKind::File:
-            break;
-        default:
-            return path;
-        }
-        try {
-            BinaryFile record(path, BinaryFile::Mode::PrivateRead);
-            if (IsCleared(ReadRecordStart(record))) {
-                continue;
-            }
-        } catch (const SaveFileError&) {
-        }
-        return path;
-    }
-    return std::nullopt;
+    return FindRollbackRecord(savePath).Pending;
 }

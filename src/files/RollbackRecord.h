@@ -41,28 +41,31 @@ struct RecordedSpan {
     QByteArray New;
 };
 
-// What a record tells: the save's identity (none in records of earlier
-// versions), the path the write went through (for messages), the save's
-// length before and after the write and the stretches (where a stretch lies
-// past one of the lengths, zeros stand for the bytes not there).
+// What a record tells: the save's identity, the path the write went
+// through (for messages), which write it was, whether a load began to put
+// its old bytes back, the save's length before and after the write and the
+// stretches (where a stretch lies past one of the lengths, zeros stand for
+// the bytes not there).
 struct RecordContents {
-    std::optional<FileIdentity> Identity;
+    FileIdentity Identity;
     QString Path;
+    RecordedWrite Write = RecordedWrite::Save;
+    bool PutBackBegun = false;
     qint64 Length = 0;
-    qint64 NewLength = 0; // after the write (records of earlier versions: Length)
+    qint64 NewLength = 0;
     std::vector<RecordedSpan> Spans;
 };
 
 // The longest record there can be: its header with the longest path, and
 // each byte of the longest file a write covers (a whole backup put back,
 // which is longer than any save's layout) once as old and once as new, with a stretch's header for
-// each stretch (more than 64 bytes apart). A record file longer than that
-// is damaged, and never read.
+// each stretch (one for every second byte at most: a stretch is a run of changed bytes). A record
+// file longer than that is damaged, and never read.
 inline constexpr qint64 kLongestRecordedPath = 3 * 32768; // UTF-8 of a Windows path
 inline constexpr qint64 kLongestRecordedFile = kLongestBackedUpFile;
-inline constexpr qint64 kLongestRecord = 16 + 16 + 8 + kLongestRecordedPath + 2 * 8 +
+inline constexpr qint64 kLongestRecord = 16 + 16 + 8 + kLongestRecordedPath + 3 * 8 +
                                          2 * kLongestRecordedFile +
-                                         16 * (kLongestRecordedFile / 64 + 1) + 20;
+                                         16 * (kLongestRecordedFile / 2 + 1) + 20 + 1;
 
 QByteArray EncodeRecord(const RecordContents& record);
 // The record in bytes (the start of a record file; bytes after the record's
@@ -91,10 +94,12 @@ class RollbackRecord {
 public:
     // Opens the save's record file and takes its lock; the record tells of
     // nothing yet. Its writes go through the fault seam. Raises
-    // SaveFileError naming the record when it cannot, when another editor
-    // holds the lock past the wait, or when the record file still told of a
-    // write that was cut off and putting that back changed the save.
-    explicit RollbackRecord(const BinaryFile& save);
+    // SaveFileError naming the record when it cannot; naming the save, with
+    // that reason alone, when another editor holds the lock past the wait;
+    // or when the record file still told of a write that was cut off and
+    // putting that back changed the save.
+    // what: the write the record is to tell of.
+    RollbackRecord(const BinaryFile& save, RecordedWrite what);
     RollbackRecord(const RollbackRecord&) = delete;
     RollbackRecord& operator=(const RollbackRecord&) = delete;
     ~RollbackRecord();
@@ -119,11 +124,12 @@ public:
 private:
     QString SavePath_;
     FileIdentity SaveIdentity_;
+    RecordedWrite Write_;
     std::unique_ptr<BinaryFile> File_;
     std::optional<QString> Notice_;
 };
 
-// Before the save file at savePath is loaded: when a record of it is
+// Before the save file open as save is loaded: when a record of it is
 // pending, puts the recorded old bytes back where the write was cut off
 // (every recorded stretch holds its old or its new bytes), or keeps the new
 // bytes where every stretch holds them, and clears the record. Where the
@@ -133,12 +139,17 @@ private:
 // another editor holds the record's lock past the wait, leaves both alone.
 // The result is the notice for the user, none when there was nothing to
 // tell. Raises SaveFileError when the old bytes cannot be put back; the
-// record then stays for the next load.
-std::optional<QString> RecoverInterruptedWrite(const QString& savePath);
-// The same for the save open as save (found by the open file's identity,
-// with no further call on the save where there is no record).
+// record then stays for the next load. The record is found by the open
+// file's identity, with no further call on the save where there is none.
 std::optional<QString> RecoverInterruptedWrite(const BinaryFile& save);
 
-// The path of the save's record where it tells of a write (or cannot be
-// read), or nothing: for tools that report the record and leave it.
+// What tools that report the save's record and leave it find of it: the
+// record's path where it tells of a write (or cannot be read), or the
+// message of a record folder that cannot be read (the load's).
+struct RecordFinding {
+    std::optional<QString> Pending;
+    std::optional<QString> FolderUnreadable;
+};
+RecordFinding FindRollbackRecord(const QString& savePath);
+// The record's path of that, or nothing.
 std::optional<QString> PendingRollbackRecord(const QString& savePath);

@@ -57,7 +57,7 @@ SystemError QtError(const QFileDevice& file) {
 }
 
 // Flushes Qt's buffer and the system's to the disk.
-bool Commit(QFileDevice& file, SystemError& error) {
+bool FlushToDisk(QFileDevice& file, SystemError& error) {
     if (!file.flush()) {
         error = QtError(file);
         return false;
@@ -201,6 +201,25 @@ LockResult ExistingFile::TryLock(SystemError& error) {
     return TryLockExclusive(File_.handle(), error);
 }
 
+bool ExistingFile::IsNamedBy(const QString& path) const {
+    // The file ID of what the path names, a link opened as itself, against
+    // that of the open file.
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const HANDLE h = CreateFileW(
+        name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    const FileIdentity named{info.dwVolumeSerialNumber,
+                             (static_cast<quint64>(info.nFileIndexHigh) << 32) |
+                                 info.nFileIndexLow};
+    return known && named == Identity_;
+}
+
 bool ExistingFile::Restat(SystemError& error) {
     struct _stat64 st {};
     if (_fstat64(File_.handle(), &st) != 0) {
@@ -249,7 +268,7 @@ qint64 ExistingFile::WriteAt(qint64 offset, const char* data, qint64 count, Syst
 }
 
 bool ExistingFile::Sync(SystemError& error) {
-    return Commit(File_, error);
+    return FlushToDisk(File_, error);
 }
 
 bool ExistingFile::SyncData(SystemError& error) {
@@ -347,14 +366,14 @@ bool ReplacingFile::Finish(qint64 size, SystemError& error) {
         error = QtError(File_);
         return false;
     }
-    if (!SystemFile::Commit(File_, error)) {
+    if (!FlushToDisk(File_, error)) {
         return false;
     }
     File_.close();
     return true;
 }
 
-bool ReplacingFile::Commit(SystemError& error, Placing placing) {
+bool ReplacingFile::RenameIntoPlace(SystemError& error, Placing placing) {
     if (!(placing == Placing::Replace ? RenameOver(TempPath_, Path_, error)
                                       : RenameToNew(TempPath_, Path_, error))) {
         return false;
@@ -416,6 +435,15 @@ qint64 Transfer(int fd, qint64 offset, char* in, const char* out, qint64 count,
         done += n;
     }
     return done;
+}
+
+// Whether fd is the file that path names now (no other has taken its name,
+// and it has not been removed), links not followed.
+bool IsFileAt(int fd, const QString& path) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(FileNames::Bytes(path).constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 // Flushes the file with sync (fsync or fdatasync), again where a signal
@@ -546,6 +574,10 @@ LockResult ExistingFile::TryLock(SystemError& error) {
     return TryLockExclusive(Fd_, error);
 }
 
+bool ExistingFile::IsNamedBy(const QString& path) const {
+    return IsFileAt(Fd_, path);
+}
+
 bool ExistingFile::Restat(SystemError& error) {
     struct stat st {};
     if (::fstat(Fd_, &st) != 0) {
@@ -635,15 +667,6 @@ ReplacingFile::~ReplacingFile() {
     }
 }
 
-// Whether fd is the file that path names now (no other has taken its name,
-// and it has not been removed).
-bool IsFileAt(int fd, const QString& path) {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::lstat(FileNames::Bytes(path).constData(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
 bool ReplacingFile::Open(const QString& path, int permissions, SystemError& error) {
     Path_ = path;
     struct stat existing {};
@@ -695,7 +718,7 @@ bool ReplacingFile::Finish(qint64 size, SystemError& error) {
     return FlushHandle(Fd_, error);
 }
 
-bool ReplacingFile::Commit(SystemError& error, Placing placing) {
+bool ReplacingFile::RenameIntoPlace(SystemError& error, Placing placing) {
     // The file stays open, and so locked, until it has its name: a clean-up
     // never takes a finished file away before the rename.
     if (!(placing == Placing::Replace ? RenameOver(TempPath_, Path_, error)

@@ -75,6 +75,10 @@ public:
     }
     // Tries once to take the exclusive lock of the file (see FileLock.h).
     LockResult TryLock(SystemError& error);
+    // Whether path, links not followed, names this open file now: false
+    // where another file has taken the name, or nothing has it (POSIX: fstat
+    // against lstat; Windows: the file IDs).
+    bool IsNamedBy(const QString& path) const;
     // Learns the file's size again from the open file (another process may
     // have changed it since the open): Size() then gives it.
     bool Restat(SystemError& error);
@@ -138,7 +142,7 @@ enum class Placing {
 // written into a temporary file beside it (named as TemporaryPath says, on
 // every platform), flushed to the disk, renamed over path, and the folder
 // flushed after the rename. Until then path is untouched, and a file not
-// committed leaves nothing behind; one whose process was killed leaves its
+// renamed into place leaves nothing behind; one whose process was killed leaves its
 // temporary file, which RemoveAbandonedFile can take away.
 class ReplacingFile {
 public:
@@ -156,7 +160,7 @@ public:
     bool Finish(qint64 size, SystemError& error);
     // Renames it over path (or, NewOnly, to path where nothing has that name)
     // and flushes the folder.
-    bool Commit(SystemError& error, Placing placing = Placing::Replace);
+    bool RenameIntoPlace(SystemError& error, Placing placing = Placing::Replace);
 
 private:
     QString Path_;

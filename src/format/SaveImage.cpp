@@ -11,11 +11,6 @@ const std::vector<ByteSpan>& EditableFieldSpans() {
     return spans;
 }
 
-const std::vector<ByteSpan>& EditableRuns() {
-    static const std::vector<ByteSpan> runs = JoinedSpans(EditableFieldSpans());
-    return runs;
-}
-
 void ParseSaveImage(const std::uint8_t* image, SaveData& data) {
     for (const SaveField& field : SaveFields()) {
         ReadField(field, image, data);

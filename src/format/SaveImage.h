@@ -14,9 +14,6 @@
 // span per field in file order: item counts, battleship and MS fields,
 // platoon and fleet names.
 const std::vector<ByteSpan>& EditableFieldSpans();
-// The same bytes as runs, the fields that touch joined: what a save owns, in
-// the few spans that a write walks.
-const std::vector<ByteSpan>& EditableRuns();
 
 // Parses the fields of a save image of at least kMinFileSize bytes into data:
 // the members that hold the file's fields, names decoded in their texts' own

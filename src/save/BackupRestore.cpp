@@ -122,5 +122,5 @@ RestoreResult RestoreFromBackup(const QString& savePath, const QString& backupPa
     if (result.BackupPath.isEmpty()) {
         return {}; // the save already held the backup's bytes
     }
-    return {result.BackupPath, false, result.RecordNotice};
+    return {result.BackupPath, false, result.Messages()};
 }

@@ -57,7 +57,8 @@ struct RestoreResult {
     // The save was gone, and is made anew from the backup.
     bool Created = false;
     // What the user is to be told of the rollback record besides
-    // (InPlaceResult::RecordNotice).
+    // (InPlaceResult::Messages: the record's notice, a file renamed over the
+    // save during the restore).
     std::optional<QString> Notice;
 };
 

@@ -216,7 +216,7 @@ std::optional<QString> WriteSave(OpenSave& save, const ConfirmChangedFile& confi
         return std::nullopt;
     }
     const InPlaceResult result = WriteInPlace(
-        save.Data.SavePath, EditableRuns(),
+        save.Data.SavePath, EditableFieldSpans(),
         [&](QByteArray& image) {
             for (const ByteSpan& span : changed) {
                 std::copy(mine.constData() + span.Begin, mine.constData() + span.End,
@@ -225,7 +225,7 @@ std::optional<QString> WriteSave(OpenSave& save, const ConfirmChangedFile& confi
         },
         confirm, words, KnownSaveOptions(save.Known));
     if (result.Declined) {
-        return std::nullopt;
+        return result.ReplacedNotice; // a change that went into a file replaced meanwhile
     }
     FollowSavedFile(save.Data, result.Image, mine, changed);
     return result.Messages();

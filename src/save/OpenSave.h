@@ -44,8 +44,9 @@ void ReadSave(OpenSave& save, PendingRecord pending = PendingRecord::Recover);
 // editor last knew it, confirm decides first (true writes the changed fields
 // only). The result is the message to show after the save went ahead: the
 // backup before the first write since the load could not be made, or
-// something in the place of the rollback record's file was set aside
-// (InPlaceResult::Messages). Raises SaveFileError when it cannot save; the
+// something in the place of the rollback record's file was set aside, the
+// change went into a file renamed away during the write (InPlaceResult::
+// Messages; that one after 「やめる」 too). Raises SaveFileError when it cannot save; the
 // file is then as it was before, as far as the file system lets it be put
 // back.
 // words end its messages of a failed write (the editor's, or another

@@ -86,26 +86,6 @@ void PlaceAtStart(const SaveData& data, std::uint8_t* image, StartPosition start
     }
 }
 
-// The bytes a change writes: both regions, the code and the turn count, and
-// for the scenarios with a start position the placed fleet and platoon
-// fields. Built once each, in file order, the spans that touch joined.
-const std::vector<ByteSpan>& ChangedFieldSpans(bool placed) {
-    const auto build = [](bool withPlaces) {
-        std::vector<ByteSpan> spans = FieldSpans([withPlaces](const SaveField& field) {
-            return field.ByScenario == ScenarioWrite::Always ||
-                   (withPlaces && Places(field.ByScenario));
-        });
-        spans.push_back({static_cast<qint64>(kRegionAOffset),
-                         static_cast<qint64>(kRegionAOffset + kRegionASize)});
-        spans.push_back({static_cast<qint64>(kRegionBOffset),
-                         static_cast<qint64>(kRegionBOffset + kRegionBSize)});
-        return JoinedSpans(std::move(spans));
-    };
-    static const std::vector<ByteSpan> unplaced = build(false);
-    static const std::vector<ByteSpan> withPlaces = build(true);
-    return placed ? withPlaces : unplaced;
-}
-
 // Brings data in step with the bytes the change wrote into the image,
 // as the save parser reads them: every field with a byte in the written
 // spans (MS record 0's PlatoonNo lies in region A; the shared records'
@@ -133,6 +113,25 @@ void FollowChange(SaveData& data, const std::uint8_t* image, const std::vector<B
 
 } // namespace
 
+const std::vector<ByteSpan>& ScenarioChangeSpans(bool placed) {
+    const auto build = [](bool withPlaces) {
+        std::vector<ByteSpan> spans = FieldSpans([withPlaces](const SaveField& field) {
+            return field.ByScenario == ScenarioWrite::Always ||
+                   (withPlaces && Places(field.ByScenario));
+        });
+        spans.push_back({static_cast<qint64>(kRegionAOffset),
+                         static_cast<qint64>(kRegionAOffset + kRegionASize)});
+        spans.push_back({static_cast<qint64>(kRegionBOffset),
+                         static_cast<qint64>(kRegionBOffset + kRegionBSize)});
+        std::sort(spans.begin(), spans.end(),
+                  [](const ByteSpan& a, const ByteSpan& b) { return a.Begin < b.Begin; });
+        return spans;
+    };
+    static const std::vector<ByteSpan> unplaced = build(false);
+    static const std::vector<ByteSpan> withPlaces = build(true);
+    return placed ? withPlaces : unplaced;
+}
+
 std::optional<QString> ChangeScenario(OpenSave& save, const ScenarioEntry& entry,
                                       const QDir& snapshotFolder,
                                       const ConfirmChangedFile& confirm) {
@@ -154,7 +153,7 @@ std::optional<QString> ChangeScenario(OpenSave& save, const ScenarioEntry& entry
     // then region B (the snapshot byte both share lands at the end of A and
     // the start of B), the header, and for the scenarios with a start
     // position the fleet and platoon fields.
-    const std::vector<ByteSpan>& spans = ChangedFieldSpans(entry.Start.has_value());
+    const std::vector<ByteSpan>& spans = ScenarioChangeSpans(entry.Start.has_value());
     const auto build = [&](QByteArray& after) {
         auto* image = reinterpret_cast<std::uint8_t*>(after.data());
         std::copy_n(regions->A.constData(), kRegionASize, after.data() + kRegionAOffset);

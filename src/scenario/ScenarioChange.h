@@ -2,12 +2,21 @@
 // scenario regions between a save file and a scenario snapshot file.
 #pragma once
 
+#include "bytes/ByteSpan.h"
 #include "catalogues/ScenarioCatalogue.h"
 #include "save/OpenSave.h"
 
 #include <QDir>
 #include <QString>
 #include <optional>
+#include <vector>
+
+// The bytes a change writes: both regions, the code and the turn count, and
+// for the scenarios with a start position (placed) the placed fleet and
+// platoon fields. One span per field (a region is one), in file order:
+// fields that touch stay apart, so that a write covers only the fields that
+// change.
+const std::vector<ByteSpan>& ScenarioChangeSpans(bool placed);
 
 // Switches the save file named by save.Data.SavePath to the scenario of the
 // entry, in place and at once: the entry's snapshot file (its bare name, in

@@ -63,11 +63,8 @@ QStringList SnapshotFolders(const QString& savePath) {
                                       ? QCoreApplication::applicationDirPath()
                                       : QString();
     QStringList folders;
-    const QStringList searched =
-        QStringList{QDir::currentPath(), QFileInfo(savePath).absolutePath(), programFolder,
-                    EditorSnapshotFolder()} +
-        EarlierEditorDataFolders(QStringLiteral("snapshots"));
-    for (const QString& folder : searched) {
+    for (const QString& folder : {QDir::currentPath(), QFileInfo(savePath).absolutePath(),
+                                  programFolder, EditorSnapshotFolder()}) {
         const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
         if (!folder.isEmpty() && !folders.contains(clean)) {
             folders << clean;

@@ -67,9 +67,3 @@ TEST(ByteSpan, DifferingSpansAreThoseWithAChangedByteInside) {
             << c.What;
     }
 }
-
-TEST(ByteSpan, JoinedSpansJoinTouchingAndOverlappingSpansInFileOrder) {
-    EXPECT_EQ(JoinedSpans({{20, 30}, {0, 4}, {4, 6}, {8, 10}, {9, 12}, {25, 28}}),
-              (std::vector<ByteSpan>{{0, 6}, {8, 12}, {20, 30}}));
-    EXPECT_EQ(JoinedSpans({}), std::vector<ByteSpan>{});
-}

@@ -14,6 +14,7 @@
 #include "catalogues/UnitTypeCatalogue.h"
 #include "files/BinaryFile.h"
 #include "files/SaveError.h"
+#include "files/SystemFile.h"
 #include "format/ShiftJis.h"
 
 #include <QDir>
@@ -28,6 +29,7 @@
 #ifndef Q_OS_WIN
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -450,6 +452,37 @@ TEST(EditCommandsSet, ASaveTheGameRewroteBetweenLoadAndWriteIsLeftAlone) {
     const Result result = RunSet({file.Path}, {"Ms[5].Ap=7"});
     EXPECT_EQ(result.Status, 2);
     EXPECT_EQ(result.Err, Said(ChangedSinceLoadMessage(file.Path)));
+    EXPECT_EQ(result.Out, QString());
+    EXPECT_EQ(file.Read(), gameSaved);
+}
+
+TEST(EditCommandsSet, ASaveRenamedOverDuringTheWriteIsNoSuccess) {
+    // The game renames its next save over the file right before the first
+    // byte is written: the change goes into the file replaced, and set says
+    // so and fails; the game's file stays as the game wrote it.
+    const OwnBackupFolder backups;
+    const QByteArray original = EditImage();
+    const TempSave file(original);
+    QByteArray gameSaved = original;
+    WriteU8(gameSaved, kTurnsElapsed, 9);
+    bool renamed = false;
+    const SeamsGuard seamsAsFound;
+    Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
+        if (op == FileIo::Operation::Write && path == file.Path && !renamed) {
+            const QString next = file.Path + QStringLiteral(".new");
+            SystemError error;
+            renamed = WriteFile(next, gameSaved) && SystemFile::RenameOver(next, file.Path, error);
+        }
+        return false;
+    };
+    const Result result = RunSet({file.Path}, {"Ms[5].Ap=7"});
+    EXPECT_TRUE(renamed);
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_TRUE(
+        result.Err.contains(WrittenIntoReplacedNotice(file.Path, ReplacedSaveNow::NotWritten)))
+        << result.Err.toStdString();
+    EXPECT_TRUE(result.Err.contains(ChangedSinceLoadMessage(file.Path).section(u'\n', 0, 0)))
+        << result.Err.toStdString();
     EXPECT_EQ(result.Out, QString());
     EXPECT_EQ(file.Read(), gameSaved);
 }
@@ -980,6 +1013,43 @@ ProgramRun RunExecutable(const QStringList& args,
     return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
             QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST(EditCommandsExecutable, AFileSizeLimitIsReportedWithItsReason) {
+    // Under a file-size limit (ulimit -f) that the report, the backup and
+    // the rollback record each pass, the system stops the write with
+    // SIGXFSZ: the command ignores it and says EFBIG, with status 2; the
+    // backup cut off leaves no temporary file, and the save is untouched.
+    const OwnBackupFolder backups;
+    const QByteArray original = EditImage();
+    const TempSave save(original, QStringLiteral("Save01.fts"));
+    const QString report = save.Dir.filePath(QStringLiteral("report.json"));
+    constexpr rlim_t kLimit = 64;
+    const auto limited = [&](bool toFile) {
+        return [&, toFile](QProcess& p) {
+            if (toFile) {
+                p.setStandardOutputFile(report);
+            }
+            p.setChildProcessModifier([] {
+                const rlimit limit{kLimit, kLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        };
+    };
+    for (const bool dump : {true, false}) {
+        SCOPED_TRACE(dump ? "dump" : "set");
+        const ProgramRun run =
+            dump ? RunExecutable({"dump", save.Path}, limited(true))
+                 : RunExecutable({"set", save.Path, "ItemCounts[0]=3"}, limited(false));
+        EXPECT_FALSE(run.Crashed);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_TRUE(run.Err.contains(SystemErrorReason(EFBIG))) << run.Err.toStdString();
+        EXPECT_EQ(save.Read(), original);
+    }
+    const QString backupFolder = backups.filePath(QStringLiteral("vormel-editor/backups"));
+    for (const QString& name : FolderEntries(backupFolder)) {
+        EXPECT_FALSE(name.endsWith(QLatin1String(".tmp"))) << name.toStdString();
+    }
 }
 
 TEST(EditCommandsExecutable, StatusesOptionsAndAClosedReader) {

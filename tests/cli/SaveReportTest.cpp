@@ -1089,6 +1089,28 @@ TEST(SaveReportCheck, ReportsAPendingRollbackRecordAndLeavesItAndTheFile) {
     QFile::remove(record);
 }
 
+TEST(SaveReportCheck, ARecordFolderThatCannotBeReadIsSaidSoAsTheLoadSaysIt) {
+    // The record folder's place holds a file: the look for the save's record
+    // in it fails (not a folder), which tells nothing of a write cut off.
+    const TempSave file(CleanImage());
+    const SeamsGuard seamsAsFound;
+    const QTemporaryDir own;
+    Seams().RecordFolder = own.filePath(QStringLiteral("rollback"));
+    ASSERT_TRUE(WriteFile(Seams().RecordFolder, "not a folder"));
+
+    const Result result = RunCheck(file.Path);
+    EXPECT_EQ(result.Status, SaveReport::kFailed);
+    EXPECT_EQ(result.Out, QString()) << "no finding, no pending record";
+    LoadedSave = OpenSave{};
+    LoadedSave.Data.SavePath = file.Path;
+    ReadSave(LoadedSave);
+    ASSERT_TRUE(
+        LoadedSave.Known.LoadNotice.contains(QDir::toNativeSeparators(Seams().RecordFolder)));
+    for (const QString& line : LoadedSave.Known.LoadNotice.split(u'\n')) {
+        EXPECT_TRUE(result.Err.contains(line)) << result.Err.toStdString();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // a command prompt on Windows
 

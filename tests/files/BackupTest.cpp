@@ -311,7 +311,7 @@ TEST_F(BackupTest, LeftoverCopiesOfAnEndedRunGo) {
         EXPECT_EQ(QFile::exists(c.Path), c.Stays) << c.Path.toStdString();
     }
     EXPECT_TRUE(live.Finish(1, error));
-    EXPECT_TRUE(live.Commit(error));
+    EXPECT_TRUE(live.RenameIntoPlace(error));
     EXPECT_EQ(ReadFile(other), QByteArray("x"));
 }
 

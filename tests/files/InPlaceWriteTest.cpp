@@ -31,7 +31,7 @@ using namespace Fixture;
 
 namespace {
 
-constexpr OperationWords kWords{u"as it was", u"may have changed"};
+constexpr OperationWords kWords{u"as it was", u"may have changed", RecordedWrite::Save};
 
 class InPlaceWriteTest : public ::testing::Test {
 protected:

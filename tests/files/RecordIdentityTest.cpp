@@ -7,6 +7,7 @@
 
 #include "ChildProcess.h"
 #include "EnvironmentGuard.h"
+#include "QtPrinting.h"
 #include "RecordFixture.h"
 #include "SaveFixture.h"
 #include "SeamsGuard.h"
@@ -39,7 +40,7 @@ using namespace SaveLayout;
 
 namespace {
 
-const QString kRolledBack = kRolledBackNotice.toString();
+const QString kRolledBack = RolledBackNotice(RecordedWrite::Save);
 
 #ifdef Q_OS_WIN
 std::wstring Native(const QString& path) {
@@ -444,19 +445,20 @@ TEST_F(RecordIdentityTest, ARecordLockedByAnotherEditorIsLeftAloneAndTheSaveWait
     } catch (const SaveFileError& e) {
         EXPECT_EQ(e.Message,
                   WriteFailedMessage(WriteFailure::Untouched,
-                                     RecordNotMadeMessage(AnotherEditorWritingMessage(file.Path)),
-                                     kSaveWords));
+                                     AnotherEditorWritingMessage(file.Path), kSaveWords));
     }
     EXPECT_EQ(file.Read(), torn);
     EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value());
 }
 
 #ifndef Q_OS_WIN
-// A child process that saves, and stops after the save's first stretch is
-// written until the parent says go on: a live write of another editor.
+// A child process that saves, and stops at each file operation that stops
+// names until the parent says go on: a live write of another editor. The
+// constructor returns once it stopped the first time.
 class SlowEditor {
 public:
-    explicit SlowEditor(const QString& savePath) {
+    using StopAt = std::function<bool(FileIo::Operation, const QString& path)>;
+    explicit SlowEditor(const StopAt& stops) {
         EXPECT_EQ(::pipe(Stopped), 0);
         EXPECT_EQ(::pipe(Go), 0);
         Child = ::fork();
@@ -466,9 +468,8 @@ public:
         CloseEnds(Child == 0 ? std::initializer_list<int*>{&Stopped[0], &Go[1]}
                              : std::initializer_list<int*>{&Stopped[1], &Go[0]});
         if (Child == 0) {
-            int saveWrites = 0;
             Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
-                if (path == savePath && op == FileIo::Operation::Write && ++saveWrites == 2) {
+                if (stops(op, path)) {
                     char c = 's';
                     (void)!::write(Stopped[1], &c, 1);
                     (void)!::read(Go[0], &c, 1);
@@ -482,19 +483,32 @@ public:
             }
             ::_exit(0);
         }
-        char c = 0;
-        EXPECT_EQ(::read(Stopped[0], &c, 1), 1); // its first stretch is written
+        NextStop();
     }
+    // Stops after the save's first stretch is written.
+    explicit SlowEditor(const QString& savePath)
+        : SlowEditor([savePath, saveWrites = 0](FileIo::Operation op, const QString& path) mutable {
+              return path == savePath && op == FileIo::Operation::Write && ++saveWrites == 2;
+          }) {}
+    // Lets the child go on from the stop it is at, if any.
     void GoOn() {
-        if (!Gone) {
+        if (Released < Stopped_) {
             char c = 'g';
             EXPECT_EQ(::write(Go[1], &c, 1), 1);
-            Gone = true;
+            ++Released;
         }
     }
-    // True when the child saved and ended well.
+    // Waits until the child stops again: false where it ended first.
+    bool NextStop() {
+        char c = 0;
+        const bool stopped = ::read(Stopped[0], &c, 1) == 1;
+        Stopped_ += stopped ? 1 : 0;
+        return stopped;
+    }
+    // True when the child saved and ended well; it stops no more.
     bool Finish() {
         GoOn();
+        CloseEnds({&Go[1]});
         int status = 0;
         return ::waitpid(Child, &status, 0) == Child && WIFEXITED(status) &&
                WEXITSTATUS(status) == 0;
@@ -514,7 +528,8 @@ private:
     int Stopped[2] = {-1, -1};
     int Go[2] = {-1, -1};
     pid_t Child = -1;
-    bool Gone = false;
+    int Stopped_ = 0;
+    int Released = 0;
 };
 
 #endif
@@ -644,6 +659,76 @@ TEST_F(RecordIdentityTest, ASaveBesideAnotherEditorsLiveWriteWaitsAndWritesOverI
 #endif
 }
 
+TEST_F(RecordIdentityTest, AnEditorGrantedTheLockOfARecordSetAsideWaitsForTheOneThePathNames) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs fork()";
+#else
+    // The other editor's save finds a damaged record of a write cut off,
+    // sets it aside and writes with a record file of its own. This editor,
+    // which had opened the damaged one and waited for its lock, is granted
+    // that lock once the other lets the file go: it must wait for the lock of
+    // the record the path names now, and leave the other's live record alone
+    // (its load finds nothing to put back; its save goes after the other's).
+    for (const bool saves : {false, true}) {
+        const std::string what = saves ? "a save" : "a load";
+        const QByteArray original = PatternImage(27000);
+        const TempSave file(original);
+        LoadImage(LoadedSave, file);
+        const EditorState loaded{LoadedSave};
+        LeaveRecord(file.Path, original.size(), {{300, original.mid(300, 6), QByteArray(6, 'z')}});
+        const QString recordPath = RecordPath(file.Path);
+        QByteArray damaged = ReadFile(recordPath);
+        damaged.chop(1);
+        ASSERT_TRUE(WriteFile(recordPath, damaged));
+
+        LoadedSave.Data.ItemCounts[0] = 11; // the other editor's edit
+        // Stops holding the damaged record's lock (at its first read), then
+        // holding its own record's (at its first write into the save).
+        SlowEditor other(
+            [&, reads = 0, writes = 0](FileIo::Operation op, const QString& path) mutable {
+                return (path == recordPath && op == FileIo::Operation::Read && ++reads == 1) ||
+                       (path == file.Path && op == FileIo::Operation::Write && ++writes == 1);
+            });
+        loaded.PutBack();
+        LoadedSave.Data.ItemCounts[4] = 44; // this editor's
+        Seams().RecordLockWait = std::chrono::milliseconds(60000);
+        int busy = 0;
+        Seams().RecordLockBusy = [&] {
+            if (++busy == 1) {
+                // The other editor sets the damaged record aside and lets its
+                // file go, and holds the lock of its own record file.
+                other.GoOn();
+                EXPECT_TRUE(other.NextStop()) << what;
+            } else {
+                other.GoOn(); // its write ends while this one waits for it
+            }
+        };
+        std::optional<QString> notice;
+        if (saves) {
+            notice = WriteSave(LoadedSave, [] { return true; });
+        } else {
+            const QString loadNotice = Load(file.Path);
+            notice = loadNotice.isEmpty() ? std::nullopt : std::optional(loadNotice);
+        }
+        Seams().RecordLockBusy = nullptr;
+        ASSERT_TRUE(other.Finish()) << what << ": the other editor's save";
+        EXPECT_EQ(notice, std::nullopt) << what;
+        EXPECT_GT(busy, 1) << what << ": waited for the other's own record";
+        EXPECT_EQ(SetAside().size(), 1) << what << ": only the damaged record is set aside";
+        QByteArray expected = original;
+        WriteS16Le(expected, ItemCountField(0), 11);
+        if (saves) {
+            WriteS16Le(expected, ItemCountField(4), 44);
+        }
+        EXPECT_EQ(file.Read(), expected) << what;
+        EXPECT_EQ(PendingRollbackRecord(file.Path), std::nullopt) << what;
+        for (const QString& name : SetAside()) {
+            QFile::remove(QDir(RecordFolder()).filePath(name));
+        }
+    }
+#endif
+}
+
 TEST_F(RecordIdentityTest, WithoutAnAbsoluteHomeNothingGoesIntoTheWorkingFolder) {
 #ifdef Q_OS_WIN
     GTEST_SKIP() << "the data folder there is the shell's local application data, not HOME's";
@@ -739,6 +824,8 @@ TEST_F(RecordIdentityTest, TheDataFolderFollowsEachChangeOfTheEnvironment) {
 TEST_F(RecordIdentityTest, TheDecoderAcceptsOnlyRecordsOfSpansInsideTheSave) {
     const RecordContents record{FileIdentity{7, 9},
                                 QStringLiteral("/saves/Save01.fts"),
+                                RecordedWrite::Restore,
+                                true,
                                 26829,
                                 26829,
                                 {{10, "ab", "cd"}, {26827, "ef", "gh"}}};
@@ -747,6 +834,8 @@ TEST_F(RecordIdentityTest, TheDecoderAcceptsOnlyRecordsOfSpansInsideTheSave) {
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->Identity, record.Identity);
     EXPECT_EQ(decoded->Path, record.Path);
+    EXPECT_EQ(decoded->Write, RecordedWrite::Restore);
+    EXPECT_TRUE(decoded->PutBackBegun);
     EXPECT_EQ(decoded->Spans.size(), 2u);
     EXPECT_EQ(EncodeRecord(*decoded), bytes);
     // Cut anywhere, it is no record.
@@ -757,6 +846,10 @@ TEST_F(RecordIdentityTest, TheDecoderAcceptsOnlyRecordsOfSpansInsideTheSave) {
     RecordContents past = record;
     past.Spans[1].Offset = 26828;
     EXPECT_FALSE(DecodeRecord(EncodeRecord(past)).has_value());
+    // A put-back mark that is neither set nor clear.
+    QByteArray badMark = bytes;
+    badMark[badMark.size() - 1] = '\2';
+    EXPECT_FALSE(DecodeRecord(badMark).has_value());
 }
 
 } // namespace

@@ -9,11 +9,11 @@
 #include "RecordFixture.h"
 #include "SaveFixture.h"
 #include "SeamsGuard.h"
+#include "bytes/ByteOrder.h"
 #include "files/Checksum.h"
 #include "files/SaveError.h"
 #include "save/OpenSave.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +26,7 @@ using namespace SaveLayout;
 
 namespace {
 
-const QString kRolledBack = kRolledBackNotice.toString();
+const QString kRolledBack = RolledBackNotice(RecordedWrite::Save);
 
 class RollbackRecordTest : public RecordFolderTest {
 protected:
@@ -45,36 +45,6 @@ protected:
     }
     // Loads the file as the editor does; the notice of the load.
     static QString Load(const TempSave& file) { return RecordFolderTest::Load(file.Path); }
-
-    // A record as an earlier version wrote it, of the 6 bytes at 300 of
-    // original, under that version's name (from the save's full path); its
-    // bytes.
-    static QByteArray LeaveEarlierRecord(const TempSave& file, const QByteArray& original,
-                                         const char* header = "VORMEL-ROLLBACK2",
-                                         bool sha1 = false) {
-        const auto number = [](qint64 v) {
-            QByteArray out(8, '\0');
-            for (int i = 0; i < 8; ++i) {
-                out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-            }
-            return out;
-        };
-        const QByteArray path = QFileInfo(file.Path).absoluteFilePath().toUtf8();
-        QByteArray record = QByteArray(header) + number(path.size()) + path +
-                            number(original.size()) + number(1) + number(300) + number(6) +
-                            original.mid(300, 6) + QByteArray(6, 'z');
-        if (sha1) {
-            record += QCryptographicHash::hash(record, QCryptographicHash::Sha1);
-        } else {
-            record += number(Crc32(record)).left(4);
-        }
-        const QString earlierName = QString::fromLatin1(
-            QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16) +
-            ".rollback");
-        EXPECT_TRUE(QDir().mkpath(RecordFolder()));
-        EXPECT_TRUE(WriteFile(QDir(RecordFolder()).filePath(earlierName), record));
-        return record;
-    }
 };
 
 } // namespace
@@ -185,91 +155,58 @@ TEST_F(RollbackRecordTest, ADamagedRecordIsSetAsideAndTheFileLeftAlone) {
     }
 }
 
-TEST_F(RollbackRecordTest, RecordsOfTheEarlierFormatsAreReadAndThoseOfNoKnownHeaderSetAside) {
-    // Earlier versions ended a record in the SHA-1 of the rest under
-    // "VORMEL-ROLLBACK1", or in its CRC-32 under "VORMEL-ROLLBACK2", neither
-    // with the identity: one left by a write of theirs that was cut off is put
-    // back as well. The same bytes under any other header, with a checksum
-    // that fits, are no record: the save is left alone, the record set aside.
-    struct Case {
-        const char* Header;
-        bool Sha1;
-        bool Read;
-    };
-    const Case cases[] = {
-        {"VORMEL-ROLLBACK1", true, true},   {"VORMEL-ROLLBACK2", false, true},
-        {"VORMEL-ROLLBACK5", false, false}, {"VORMEL-ROLLBACK0", false, false},
-        {"vormel-rollback2", false, false}, {"XORMEL-ROLLBACK2", false, false},
-    };
-    for (const Case& c : cases) {
+TEST_F(RollbackRecordTest, ARecordOfAnotherHeaderIsSetAsideWhateverItsChecksum) {
+    // A whole record whose header is not this program's, its checksum made
+    // to fit the bytes under that header: no record, so the save is left
+    // alone and the record set aside.
+    for (const char* header :
+         {"VORMEL-ROLLBACK4", "VORMEL-ROLLBACK3", "VORMEL-ROLLBACK5", "vormel-rollback4"}) {
         const QByteArray original = PatternImage();
         const TempSave file(original);
-        const QByteArray record = LeaveEarlierRecord(file, original, c.Header, c.Sha1);
-        EXPECT_EQ(DecodeRecord(record).has_value(), c.Read) << c.Header;
-        QByteArray torn = original;
-        torn.replace(300, 2, "zz");
-        file.Write(torn);
+        const QByteArray torn = TearWrite(file, original, 300, 6, 'z', 2);
+        const QString path = *PendingRollbackRecord(file.Path);
+        QByteArray record = ReadFile(path);
+        record.replace(0, 16, header);
+        record.chop(5); // the checksum and the put-back mark
+        QByteArray crc(4, '\0');
+        WriteU32Le(reinterpret_cast<std::uint8_t*>(crc.data()), Crc32(record));
+        record += crc + '\0';
+        ASSERT_TRUE(WriteFile(path, record));
+        const bool ours = QByteArrayView(header) == "VORMEL-ROLLBACK4";
+        EXPECT_EQ(DecodeRecord(record).has_value(), ours) << header;
 
         const QString notice = Load(file);
-        const QStringList left = FolderEntries(RecordFolder());
-        if (c.Read) {
-            EXPECT_EQ(notice, kRolledBack) << c.Header;
-            EXPECT_EQ(file.Read(), original) << c.Header;
-            // Recovered once: the record of the earlier name is gone.
-            EXPECT_EQ(left, QStringList()) << c.Header;
-        } else {
-            EXPECT_EQ(file.Read(), torn) << c.Header;
-            ASSERT_EQ(left.size(), 1) << c.Header;
-            const QString aside = QDir(RecordFolder()).filePath(left.front());
-            EXPECT_EQ(notice, RecordSetAsideNotice(SetAsideReason::Unreadable, aside)) << c.Header;
-            QFile::remove(aside);
+        if (ours) {
+            EXPECT_EQ(notice, kRolledBack) << header;
+            EXPECT_EQ(file.Read(), original) << header;
+            EXPECT_EQ(Records(), QStringList()) << header;
+            continue;
         }
-    }
-}
-
-TEST_F(RollbackRecordTest, AnEarlierVersionsRecordIsFoundAfterAnotherSavesLoad) {
-    // The earlier name comes from the save's full path: after the load of
-    // one save, that of another (a full path, or the same relative path in
-    // another working folder) still finds the record of its own.
-    const QString workingFolder = QDir::currentPath();
-    for (const bool relative : {false, true}) {
-        const QByteArray original = PatternImage();
-        const TempSave first(original);
-        const TempSave second(original);
-        const auto load = [relative](const TempSave& file) {
-            LoadedSave = OpenSave{};
-            ASSERT_TRUE(QDir::setCurrent(file.FolderPath()));
-            LoadedSave.Data.SavePath = relative ? QFileInfo(file.Path).fileName() : file.Path;
-            ReadSave(LoadedSave);
-        };
-        load(first);
-        EXPECT_EQ(LoadedSave.Known.LoadNotice, QString()) << relative;
-        LeaveEarlierRecord(second, original);
-        QByteArray torn = original;
-        torn.replace(300, 2, "zz");
-        second.Write(torn);
-        load(second);
-        EXPECT_EQ(LoadedSave.Known.LoadNotice, kRolledBack) << relative;
-        EXPECT_EQ(second.Read(), original) << relative;
-        ASSERT_TRUE(QDir::setCurrent(workingFolder));
+        EXPECT_EQ(file.Read(), torn) << header;
+        const QStringList left = Records();
+        ASSERT_EQ(left.size(), 1) << header;
+        const QString aside = QDir(RecordFolder()).filePath(left.front());
+        EXPECT_EQ(notice, RecordSetAsideNotice(SetAsideReason::Unreadable, aside)) << header;
+        QFile::remove(aside);
     }
 }
 
 TEST_F(RollbackRecordTest, EveryFileOperationOfTheRecordMayFail) {
     // The save's first record makes the record file (empty, its folder
-    // flushed after), then every record is written over it in place.
-    // A failure before the save's first byte refuses the save and leaves the
-    // file as it was; the clear after the save's flush cannot fail it.
+    // flushed after), then every record is written over it in place; each
+    // call of either fails in turn (that the flushes are there at all is for
+    // the power-cut test to see, PowerCutTest.cpp). A failure before the
+    // save's first byte refuses the save and leaves the file as it was; the
+    // clear after the save's flush cannot fail it.
     struct Case {
         const char* What;
         bool RecordFileThere;
-        std::size_t Calls;
     };
     const Case cases[] = {
-        {"the save's first record", false, 6}, // created, its folder flushed, its start
-                                               // read; written, flushed; cleared
-        {"a later record", true, 5},           // opened, its start read; written,
-                                               // flushed; cleared
+        {"the save's first record", false}, // created, its folder flushed, its start
+                                            // read; written, flushed; cleared
+        {"a later record", true},           // opened, its start read; written,
+                                            // flushed; cleared
     };
     for (const Case& c : cases) {
         const QByteArray original = PatternImage(27000);
@@ -294,7 +231,6 @@ TEST_F(RollbackRecordTest, EveryFileOperationOfTheRecordMayFail) {
             calls = count.Calls;
         }
         const QByteArray saved = file.Read();
-        ASSERT_EQ(calls.size(), c.Calls) << c.What;
 
         for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
             const std::string where = std::string(c.What) + ", record call " + std::to_string(n) +
@@ -455,8 +391,9 @@ TEST_F(RollbackRecordTest, ALoadThatCannotPutTheBytesBackKeepsTheRecordForTheNex
             ReadSave(LoadedSave);
             ADD_FAILURE() << OpName(op) << ": no error";
         } catch (const SaveFileError& e) {
-            EXPECT_EQ(e.Message, RecordNotPutBackMessage(InjectedFailureMessage(file.Path, op),
-                                                         RecordPath(file.Path)))
+            EXPECT_EQ(e.Message,
+                      RecordNotPutBackMessage(InjectedFailureMessage(file.Path, op),
+                                              RecordPath(file.Path), RecordedWrite::Save))
                 << OpName(op);
         }
         Seams().FileFault = nullptr;
@@ -464,8 +401,37 @@ TEST_F(RollbackRecordTest, ALoadThatCannotPutTheBytesBackKeepsTheRecordForTheNex
         EXPECT_TRUE(PendingRollbackRecord(file.Path).has_value()) << OpName(op);
     }
     // The failed flush had put the old bytes back in the system's cache: the
-    // load flushes them and clears the record, and has nothing to tell.
-    EXPECT_EQ(Load(file), QString());
+    // load flushes them, clears the record, and tells what the failed one
+    // promised to do.
+    EXPECT_EQ(Load(file), kRolledBack);
     EXPECT_EQ(file.Read(), original);
     EXPECT_EQ(Records(), QStringList());
+}
+
+TEST_F(RollbackRecordTest, ALoadKilledWhilePuttingBytesBackIsToldByTheNext) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs fork()";
+#else
+    // A load puts a torn save's old bytes back: it marks its record, writes
+    // them, flushes the save and clears the record. Killed after any of its
+    // writes (after the last of the save's, a record is left whose every
+    // stretch holds its old bytes), the next load finishes the work and
+    // still says that the save was put back.
+    const QByteArray original = PatternImage();
+    const auto tear = [&](const TempSave& file) { TearWrite(file, original, 300, 6, 'z', 2); };
+    const int writes = [&] {
+        const TempSave file(original);
+        tear(file);
+        return WritesOf([&] { Load(file); }) - 1; // the last one clears the record
+    }();
+    ASSERT_GE(writes, 2); // the mark, the save's stretch
+    for (int n = 0; n <= writes; ++n) {
+        const TempSave file(original);
+        tear(file);
+        ASSERT_TRUE(EndsAfterWrite(n, [&] { Load(file); })) << n;
+        EXPECT_EQ(Load(file), kRolledBack) << n;
+        EXPECT_EQ(file.Read(), original) << n;
+        EXPECT_EQ(Records(), QStringList()) << n;
+    }
+#endif
 }

@@ -2,6 +2,7 @@
 #include "SaveFixture.h"
 #include "SeamsGuard.h"
 #include "files/BinaryFile.h"
+#include "files/RollbackRecord.h"
 #include "files/SaveError.h"
 #include "save/OpenSave.h"
 
@@ -717,54 +718,101 @@ TEST_F(LoadedSaveTest, TwoEditorsOnOneSaveKeepEachOthersChanges) {
         << "the second editor shows the first's";
 }
 
-TEST_F(LoadedSaveTest, ChangesAtMost64BytesApartGoInOneWrite) {
+TEST_F(LoadedSaveTest, EachWriteCoversOnlyChangedFieldsAndKeepsWhatTheGameWroteBetween) {
     using namespace SaveLayout;
+    // The user changes neighbouring fields; the game (which takes no lock)
+    // writes bytes near them after the save read the file and before its
+    // first byte. Fields that touch may share a write; no other byte is
+    // written, so the game's bytes stay.
     struct Case {
         const char* What;
-        void (*Edit)();
+        void (*Edit)(SaveData& data);
+        void (*Game)(QByteArray& file);
         int Writes;
     };
     const Case cases[] = {
-        {"AP and EXP of one MS",
-         [] {
-             LoadedSave.Data.Ms.Ap[0] = 1;
-             LoadedSave.Data.Ms.Exp[0] = 2;
+        {"names of platoons 5 and 6, the game moves platoon 6",
+         [](SaveData& d) {
+             RenamePlatoon(d, 5, QStringLiteral("第五小隊"));
+             RenamePlatoon(d, 6, QStringLiteral("第六小隊"));
          },
-         1},
-        {"AP of MS 0 and MS 4, 62 bytes between",
-         [] {
-             LoadedSave.Data.Ms.Ap[0] = 1;
-             LoadedSave.Data.Ms.Ap[4] = 2;
-         },
-         1},
-        {"AP of MS 0 and MS 5, 78 bytes between",
-         [] {
-             LoadedSave.Data.Ms.Ap[0] = 1;
-             LoadedSave.Data.Ms.Ap[5] = 2;
+         [](QByteArray& f) {
+             WriteS16Le(f, PlatoonField(6, kPlatoonX), 1234);
+             WriteU8(f, PlatoonField(5, kPlatoonName) + kNameSize, 0x77); // platoon 5's tail
          },
          2},
-        {"every field", [] { EditEveryField(LoadedSave.Data); },
-         3}, // names, MS and battleships, item counts
+        {"AP of MS 0 and MS 1, the game moves MS 1 to another platoon",
+         [](SaveData& d) {
+             d.Ms.Ap[0] = 1111;
+             d.Ms.Ap[1] = 2222;
+         },
+         [](QByteArray& f) {
+             WriteU8(f, MsField(1, kMsPlatoonNo), 7); // a field the save owns, unchanged
+             WriteU8(f, MsField(0, kMsExp) + 2, 0x66);
+         },
+         2},
+        {"AP of MS 0 and MS 4, 62 bytes apart",
+         [](SaveData& d) {
+             d.Ms.Ap[0] = 1;
+             d.Ms.Ap[4] = 2;
+         },
+         [](QByteArray& f) { WriteS16Le(f, MsField(2, kMsAp), 3333); }, 2},
+        {"item counts 0 and 4, the game changes count 2",
+         [](SaveData& d) {
+             d.ItemCounts[0] = 10;
+             d.ItemCounts[4] = 40;
+         },
+         [](QByteArray& f) { WriteS16Le(f, ItemCountField(2), 222); }, 2},
+        {"item counts 0 to 2, which touch, the game changes count 3",
+         [](SaveData& d) {
+             d.ItemCounts[0] = 10;
+             d.ItemCounts[1] = 11;
+             d.ItemCounts[2] = 12;
+         },
+         [](QByteArray& f) { WriteS16Le(f, ItemCountField(3), 333); }, 1},
+        {"AP and EXP of one MS, which touch",
+         [](SaveData& d) {
+             d.Ms.Ap[3] = 1;
+             d.Ms.Exp[3] = 2;
+         },
+         [](QByteArray& f) {
+             WriteU8(f, MsField(3, kMsAp) - 1, 0x55);
+             WriteU8(f, MsField(3, kMsExp) + 2, 0x56);
+         },
+         1},
     };
     for (const Case& c : cases) {
         const QByteArray original = PatternImage(27000);
         const TempSave file(original);
         LoadImage(LoadedSave, file);
-        c.Edit();
-        const QByteArray expected = [&] {
-            QByteArray image = original;
-            PutEditableFields(LoadedSave.Data, Bytes(image));
-            return image;
-        }();
+        c.Edit(LoadedSave.Data);
+        QByteArray edited = original;
+        PutEditableFields(LoadedSave.Data, Bytes(edited));
+        QByteArray game = original;
+        c.Game(game);
+        QByteArray expected = game; // the game's bytes, and the user's changes
+        for (qsizetype i = 0; i < edited.size(); ++i) {
+            if (edited[i] != original[i]) {
+                ASSERT_EQ(game[i], original[i]) << c.What << ": the game writes a changed field";
+                expected[i] = edited[i];
+            }
+        }
         int writes = 0;
+        bool gameSaved = false;
         Seams().FileFault = [&](FileIo::Operation op, const QString& path) {
+            if (op == FileIo::Operation::Write && path.startsWith(RecordFolder()) && !gameSaved) {
+                gameSaved = true; // read under the lock, nothing written yet
+                QFile save(file.Path);
+                EXPECT_TRUE(save.open(QIODevice::ReadWrite) && save.write(game) == game.size());
+            }
             writes += op == FileIo::Operation::Write && path == file.Path;
             return false;
         };
         WriteSave(LoadedSave);
         Seams().FileFault = nullptr;
+        EXPECT_TRUE(gameSaved) << c.What;
         EXPECT_EQ(writes, c.Writes) << c.What;
-        EXPECT_EQ(file.Read(), expected) << c.What << ": a byte between changed";
+        EXPECT_EQ(file.Read(), expected) << c.What;
     }
 }
 

@@ -108,14 +108,7 @@ TEST(SnapshotFolderSearch, FirstFolderHoldingTheFileWins) {
 TEST(SnapshotFolderSearch, FoldersInOrderEachOnceAndTheMessageNamesThemAll) {
     QTemporaryDir saves;
     const QString before = QDir::currentPath();
-    // The editor's own folder, and (on Windows) that of earlier versions.
-    const auto ownFolders = [] {
-        QStringList own{QDir::cleanPath(EditorSnapshotFolder())};
-        for (const QString& earlier : EarlierEditorDataFolders(QStringLiteral("snapshots"))) {
-            own << QDir::cleanPath(earlier);
-        }
-        return own;
-    };
+    const auto ownFolders = [] { return QStringList{QDir::cleanPath(EditorSnapshotFolder())}; };
     QStringList own = ownFolders();
     const QString clean = QDir::cleanPath(saves.path());
     const QString save = QDir(saves.path()).filePath(QStringLiteral("Save01.fts"));

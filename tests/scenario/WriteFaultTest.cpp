@@ -244,7 +244,7 @@ TEST_F(WriteFaultTest, WhenPuttingBackFailsTooEveryByteIsOldOrNewAndTheMessageSa
                 EXPECT_NE(now, original) << where;
                 EXPECT_EQ(e.Message, WriteFailedMessage(WriteFailure::Untouched,
                                                         EarlierWriteChangedSaveMessage(
-                                                            kRolledBackNotice.toString()),
+                                                            RolledBackNotice(op.Words.Write)),
                                                         op.Words))
                     << where;
                 EXPECT_EQ(save.Read(), original) << where;
@@ -417,7 +417,7 @@ TEST_F(WriteFaultTest, AWriteCutOffAtAnyWriteComesBackAsBeforeOrAsAfter) {
                 EXPECT_EQ(save.Read(), n < writes ? original : done) << where;
                 // Told only where bytes were put back.
                 EXPECT_EQ(LoadedSave.Known.LoadNotice,
-                          torn ? kRolledBackNotice.toString() : QString())
+                          torn ? RolledBackNotice(op.Words.Write) : QString())
                     << where;
                 EXPECT_EQ(PendingRollbackRecord(save.Path), std::nullopt) << where;
                 if (n < writes) {
@@ -516,6 +516,57 @@ TEST_F(WriteFaultTest, AFileTheGameReplacesWhileTheQuestionIsOpenIsTheOneWritten
             })) << where;
             EXPECT_EQ(askedAgain, 0) << where << ": the next write";
             EXPECT_EQ(save.Read(), expected) << where << ": the next write";
+        }
+    }
+}
+
+TEST_F(WriteFaultTest, ASaveRenamedOverDuringTheWriteIsToldAndWrittenAgainOnlyWhenTheUserSaysSo) {
+    // The game renames its next save over the file right before the write's
+    // first byte (after the last look before it): the change goes into the
+    // file replaced. Found after the flush: the user is told, and asked
+    // about the file there now, which is written only on 「書き込む」.
+    for (const WriteOperation& op : kOperations) {
+        for (const bool answer : {true, false}) {
+            const std::string where = std::string(op.What) + (answer ? ", write again" : ", stop");
+            const QByteArray original = PatternImage(kFileSize);
+            const TempSave save(original);
+            Prepare(op, save);
+            const EditorState before{LoadedSave};
+            QByteArray game = original;
+            game[5] = static_cast<char>(~game[5]); // an unused header byte: the game's own
+
+            // What the operation makes of the game's file.
+            save.Write(game);
+            ASSERT_NO_THROW(op.Run(Snapshots())) << where;
+            const QByteArray written = save.Read();
+            save.Write(original);
+            before.PutBack();
+
+            bool renamed = false;
+            Seams().FileFault = [&](Op call, const QString& path) {
+                if (call == Op::Write && path == save.Path && !renamed) {
+                    const QString next = save.Path + QStringLiteral(".new");
+                    SystemError error;
+                    renamed =
+                        WriteFile(next, game) && SystemFile::RenameOver(next, save.Path, error);
+                }
+                return false;
+            };
+            int asked = 0;
+            std::optional<QString> told;
+            ASSERT_NO_THROW(told = op.Run(Snapshots(), [&] {
+                ++asked;
+                return answer;
+            })) << where;
+            Seams().FileFault = nullptr;
+            ASSERT_TRUE(renamed) << where;
+            EXPECT_EQ(asked, 1) << where;
+            EXPECT_EQ(told,
+                      WrittenIntoReplacedNotice(save.Path, answer ? ReplacedSaveNow::HoldsTheChange
+                                                                  : ReplacedSaveNow::NotWritten))
+                << where;
+            EXPECT_EQ(save.Read(), answer ? written : game) << where;
+            EXPECT_EQ(PendingRollbackRecord(save.Path), std::nullopt) << where;
         }
     }
 }

@@ -30,7 +30,7 @@ TEST(LoadNotice, TheMenuTellsOfAPutBackWriteBeforeItShows) {
         shownBefore = menu.isVisible();
     };
     menu.Load();
-    EXPECT_EQ(ScreenTest::Messages, QStringList{kRolledBackNotice.toString()});
+    EXPECT_EQ(ScreenTest::Messages, QStringList{RolledBackNotice(RecordedWrite::Save)});
     EXPECT_FALSE(shownBefore) << "the menu showed before the notice";
     EXPECT_EQ(save.Read(), original);
 }

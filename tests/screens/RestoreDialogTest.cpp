@@ -381,8 +381,8 @@ TEST_F(RestoreDialogTest, ABackupOfAnotherLengthPutsTheLengthBackToo) {
 #ifndef Q_OS_WIN
 // Killed at every write of a restore (the backup of the file as it was, the
 // rollback record, the save), the save is the file as it was or the
-// backup, whole and of its own length, once it is next loaded, and the
-// record is gone.
+// backup, whole and of its own length, once it is next loaded, the record
+// is gone, and a restore that was put back is told as one.
 TEST_F(RestoreDialogTest, ARestoreCutOffAtAnyWriteIsWholeAtTheNextLoad) {
     const auto restore = [this] {
         RestoreDialog dialog(Save.Path);
@@ -412,9 +412,14 @@ TEST_F(RestoreDialogTest, ARestoreCutOffAtAnyWriteIsWholeAtTheNextLoad) {
             SCOPED_TRACE(n);
             reset();
             ASSERT_TRUE(EndsAfterWrite(n, restore));
+            const QByteArray cutOff = Save.Read();
             LoadImage(LoadedSave, Save);
             const QByteArray after = Save.Read();
             EXPECT_TRUE(after == c.Now || after == c.Backup);
+            // A restore torn part-way is put back, and the load names it.
+            EXPECT_EQ(LoadedSave.Known.LoadNotice, cutOff != c.Now && cutOff != c.Backup
+                                                       ? RolledBackNotice(RecordedWrite::Restore)
+                                                       : QString());
             EXPECT_EQ(PendingRollbackRecord(Save.Path), std::nullopt);
         }
     }

@@ -139,7 +139,7 @@ public:
 inline void LeaveRecord(const QString& savePath, qint64 length,
                         const std::vector<RecordedSpan>& spans) {
     const BinaryFile save(savePath, BinaryFile::Mode::Read);
-    RollbackRecord pending(save);
+    RollbackRecord pending(save, RecordedWrite::Save);
     pending.Write(length, length, spans);
 }
 
