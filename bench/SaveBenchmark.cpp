@@ -315,6 +315,22 @@ void BM_FloorUndoableWriteEveryField(benchmark::State& state) {
     FloorEveryField(state, true);
 }
 
+// The floor of the backup in BM_WriteSaveOneNameFirstAfterLoad: a plain copy
+// of the save into a new file, flushed (floor_copy). The first save after a
+// load is held against this and BM_FloorUndoableWriteOneName together.
+void BM_FloorCopy(benchmark::State& state) {
+    const DemoFolder demo;
+    const QByteArray save = demo.SavePath();
+    const QByteArray copy = demo.NativePath(QStringLiteral("Save01.fts.copy"));
+    std::vector<unsigned char> scratch(64 * 1024);
+    for (auto _ : state) {
+        if (floor_copy(save.constData(), copy.constData(), scratch.data(), scratch.size()) != 0) {
+            state.SkipWithError("floor_copy failed");
+            break;
+        }
+    }
+}
+
 // The floor of BM_WriteSaveOneName: platoon 0's name alternating between the
 // same two names.
 void FloorOneName(benchmark::State& state, bool undoable) {
@@ -390,6 +406,7 @@ BENCHMARK(BM_FloorWriteEveryField)->Unit(benchmark::kMicrosecond)->UseRealTime()
 BENCHMARK(BM_FloorUndoableWriteEveryField)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorWriteOneName)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorUndoableWriteOneName)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FloorCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorUndoableChangeScenario)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorChangeScenario)
     ->ArgName("start")

@@ -13,6 +13,7 @@
 #include "FloorJobs.h"
 #include "cli/EditCommands.h"
 #include "files/Backup.h"
+#include "files/BinaryFile.h"
 #include "files/RollbackRecord.h"
 #include "files/TestSeams.h"
 #include "format/SaveLayout.h"
@@ -20,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -39,7 +41,9 @@ constexpr int kSaves = 1000;
 
 class ThousandSaves {
 public:
-    ThousandSaves() {
+    // others: how many backups of other saves the backup folder holds before
+    // the first iteration: 20 of each of others / 20 saves in another folder.
+    explicit ThousandSaves(int others = 0) {
         const QByteArray save = DemoSaveImage();
         for (int n = 0; n < kSaves; ++n) {
             Paths.push_back(
@@ -51,6 +55,7 @@ public:
         }
         Seams().BackupFolder = Dir.filePath(QStringLiteral("backups"));
         Seams().RecordFolder = Dir.filePath(QStringLiteral("records"));
+        MakeOtherBackups(others, save);
     }
 
     std::vector<FileName> Names() const {
@@ -64,14 +69,46 @@ public:
     QTemporaryDir Dir;
     QStringList Paths;
     bool Failed = false;
+
+private:
+    // One backup of each other save as the editor makes it, and the rest of
+    // its 20 beside it, named as the editor names them.
+    void MakeOtherBackups(int others, const QByteArray& save) {
+        const QDir folder(Dir.filePath(QStringLiteral("other")));
+        if (others == 0 || !folder.mkpath(QStringLiteral("."))) {
+            return;
+        }
+        for (int n = 0; n < others / kBackupsKeptPerSave; ++n) {
+            const QString path =
+                folder.filePath(QStringLiteral("Save%1.fts").arg(n, 4, 10, QLatin1Char('0')));
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(save) != save.size()) {
+                Failed = true;
+                return;
+            }
+            f.close();
+            BinaryFile file(path, BinaryFile::Mode::Read);
+            const QDir backups = QFileInfo(BackUpSaveFile(file)).dir();
+            for (int k = 1; k < kBackupsKeptPerSave; ++k) {
+                QFile b(backups.filePath(
+                    QStringLiteral("20200101T0000%1Z.bak").arg(k, 2, 10, QLatin1Char('0'))));
+                if (!b.open(QIODevice::WriteOnly) || b.write(save) != save.size()) {
+                    Failed = true;
+                    return;
+                }
+            }
+        }
+    }
 };
 
 int ExpOf(std::int64_t iteration) {
     return iteration % 2 == 0 ? 1999 : 1998;
 }
 
+// others:0 with no other backups in the backup folder, others:20000 with
+// the backups of 1 000 other saves there.
 void BM_Set(benchmark::State& state) {
-    const ThousandSaves saves;
+    const ThousandSaves saves(static_cast<int>(state.range(0)));
     const std::vector<FileName> names = saves.Names();
     std::int64_t turn = 0;
     for (auto _ : state) {
@@ -161,7 +198,12 @@ void BM_FloorUndoable(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Set)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Set)
+    ->ArgName("others")
+    ->Arg(0)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_EditorSaves)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloorUndoable)->Unit(benchmark::kMillisecond)->UseRealTime();

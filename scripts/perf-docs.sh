@@ -161,6 +161,14 @@ def bench_rows(name, op, floor, target=""):
             line("", "CPU", values(bench, op, "cpu"), values(bench, floor, "cpu"), fmt, target)]
 
 
+def both_floors(kind):
+    """The undoable floor of one name and the plain copy's, added repetition
+    by repetition: the floor of the first save after a load."""
+    write = values(bench, "BM_FloorUndoableWriteOneName", kind)
+    copy = values(bench, "BM_FloorCopy", kind)
+    return None if write is None or copy is None else [a + b for a, b in zip(write, copy)]
+
+
 def proc_rows(name, op, floor, target="", memory_target=""):
     """Wall time, CPU time and, unless memory_target is None, the peak memory
     of two commands."""
@@ -201,6 +209,11 @@ regions["operations"] = [HEAD] + sum([
                "BM_FloorUndoableWriteEveryField", "≤ 1.3"),
     bench_rows("scenario change with a start position / its undoable floor",
                "BM_ChangeScenario/start:1", "BM_FloorUndoableChangeScenario", "≤ 1.3"),
+    [line("first save after a load / undoable floor of one name plus a plain copy", "wall",
+          values(bench, "BM_WriteSaveOneNameFirstAfterLoad", "wall"), both_floors("wall"), fmt,
+          "≤ 1.5"),
+     line("", "CPU", values(bench, "BM_WriteSaveOneNameFirstAfterLoad", "cpu"),
+          both_floors("cpu"), fmt, "≤ 1.5")],
     bench_rows("undoable floor / plain floor: one name", "BM_FloorUndoableWriteOneName",
                "BM_FloorWriteOneName"),
     bench_rows("undoable floor / plain floor: every field", "BM_FloorUndoableWriteEveryField",
@@ -226,10 +239,13 @@ regions["cli"] = [HEAD] + sum([
 ], [])
 
 regions["set"] = [HEAD] + sum([
-    bench_rows("`set` over 1 000 saves / their undoable floor", "BM_Set", "BM_FloorUndoable"),
+    bench_rows("`set` over 1 000 saves / their undoable floor", "BM_Set/others:0",
+               "BM_FloorUndoable"),
+    bench_rows("  `set` among 20 000 backups of other saves / among none",
+               "BM_Set/others:20000", "BM_Set/others:0", "≤ 1.2"),
     bench_rows("  the editor's saves of the same / the undoable floor", "BM_EditorSaves",
                "BM_FloorUndoable"),
-    bench_rows("  `set` / the editor's saves", "BM_Set", "BM_EditorSaves"),
+    bench_rows("  `set` / the editor's saves", "BM_Set/others:0", "BM_EditorSaves"),
     bench_rows("  undoable floor / plain floor", "BM_FloorUndoable", "BM_Floor"),
 ], [])
 

@@ -105,6 +105,55 @@ int floor_load(const char* path, const char* const* records, unsigned char* imag
     return close_keeping_errno(fd, result);
 }
 
+int floor_copy(const char* from, const char* to, unsigned char* scratch, size_t scratch_size) {
+    const int in = open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return -1;
+    }
+    struct stat st;
+    if (fstat(in, &st) != 0) {
+        return close_keeping_errno(in, -1);
+    }
+    if ((size_t)st.st_size > scratch_size) {
+        errno = EFBIG;
+        return close_keeping_errno(in, -1);
+    }
+    const size_t size = (size_t)st.st_size;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(in, scratch + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = EIO;
+            }
+            return close_keeping_errno(in, -1);
+        }
+        done += (size_t)n;
+    }
+    close(in);
+    const int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        return -1;
+    }
+    for (done = 0; done < size;) {
+        const ssize_t n = write(out, scratch + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return close_keeping_errno(out, -1);
+        }
+        done += (size_t)n;
+    }
+    if (fsync(out) != 0) {
+        return close_keeping_errno(out, -1);
+    }
+    return close(out);
+}
+
 /* The first offset from i on where the images differ, or size: equal
  * blocks are passed over with memcmp. */
 static size_t next_difference(const unsigned char* before, const unsigned char* after, size_t i,

@@ -60,6 +60,12 @@ struct floor_job {
 #define FLOOR_SCRATCH(layout_size, snapshot_size) (5 * (layout_size) + (snapshot_size))
 int floor_write(const struct floor_job* job, unsigned char* scratch);
 
+/* A plain copy of the whole file from into a new file to (made, or
+ * truncated where it is there): open from, fstat, read it into scratch (at
+ * least its size), open to, write, fsync, close both. The least a backup of
+ * the file costs, without its temporary name, rename and folder flush. */
+int floor_copy(const char* from, const char* to, unsigned char* scratch, size_t scratch_size);
+
 /* One pass over a folder with readdir: counts the subfolders (".", ".."
  * left out) and the regular files whose names match "Save*.fts" in any
  * letter case, by the entry's type (fstatat only where the file system does

@@ -2,12 +2,13 @@
 
 #include "files/BinaryFile.h"
 #include "files/DataFolder.h"
+#include "files/FileIdentity.h"
+#include "files/FileNames.h"
 #include "files/SaveError.h"
 #include "files/SystemFile.h"
 #include "files/TestSeams.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <vector>
@@ -18,91 +19,99 @@ namespace {
     throw SaveFileError(ReasonLine(reason));
 }
 
-// The longest file name part of a backup's name, in bytes of UTF-8: with
-// the hash, the time, a counter and the temporary name of the copy it stays
-// within the 255 bytes (POSIX) or UTF-16 units (Windows) a file name may have.
-constexpr qsizetype kLongestNamePart = 200;
+// The longest part of a folder's name that a game folder's backup folder
+// takes, in bytes of UTF-8 (the hash keeps two such folders apart).
+constexpr qsizetype kLongestFolderPart = 60;
 
-// The save's file name, shortened to kLongestNamePart bytes of UTF-8: the
-// name's length on a POSIX disk, where Qt names files in UTF-8, and never
-// less than its length in UTF-16 units, so it fits on Windows as well (and
-// on a POSIX disk that Windows reaches, as a share or under Wine).
-QString NamePart(const QString& fileName) {
-    QString name = fileName;
-    while (name.toUtf8().size() > kLongestNamePart) {
-        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
+// The name shortened to kLongestFolderPart bytes of UTF-8, never less than
+// its length in UTF-16 units, so that it fits on POSIX and on Windows alike.
+QString NamePart(const QString& name) {
+    QString part = FileNames::Shown(name);
+    while (part.toUtf8().size() > kLongestFolderPart) {
+        part.chop(part.size() >= 2 && part.back().isLowSurrogate() ? 2 : 1);
     }
-    return name;
+    return part;
 }
 
-// "Save01.fts-3f2a9c1e-": what the names of the backups of the save at the
-// absolute path begin with.
-QString PrefixOf(const QString& absolutePath) {
+// The backup folder of the saves of the game folder at folderPath (resolved):
+// "saves-0123456789abcdef". Windows names a file in any letter case, so
+// there the path is hashed with its case folded.
+QString GameFolderPart(const QString& folderPath) {
+#ifdef Q_OS_WIN
+    const QString key = folderPath.toCaseFolded();
+#else
+    const QString& key = folderPath;
+#endif
     const QByteArray hash =
-        QCryptographicHash::hash(absolutePath.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
-    return NamePart(QFileInfo(absolutePath).fileName()) + QLatin1Char('-') +
-           QString::fromLatin1(hash) + QLatin1Char('-');
+        QCryptographicHash::hash(FileNames::Bytes(key), QCryptographicHash::Sha1).toHex().left(16);
+    return NamePart(QFileInfo(folderPath).fileName()) + QLatin1Char('-') +
+           QString::fromLatin1(hash);
 }
 
-// The prefix of the save's backups, and the one earlier versions named them
-// by. A save is named by its path with links and ".." resolved, so that one
-// reached through a linked folder (a Wine prefix's drive letter, a game
-// folder linked elsewhere) has the same backups as through its real path.
-// Not by the file's identity: the game may save by writing a new file over
-// the old one's name, and its backups would then be lost from view at every
-// save of the game. Earlier versions hashed the path as it was given.
-struct Prefixes {
-    QString Current;
-    QString Earlier;
-};
-
-Prefixes BackupPrefixes(const QString& path) {
-    const QFileInfo info(path);
-    const QString given = info.absoluteFilePath();
-    const QString resolved = info.canonicalFilePath();
-    return {PrefixOf(resolved.isEmpty() ? given : resolved), PrefixOf(given)};
+QString Joined(const QString& folder, const QString& name) {
+    return folder + QLatin1Char('/') + name;
 }
 
-const QString kStampFormat = QStringLiteral("yyyyMMdd'T'HHmmss'Z'");
-// Backups named before the time was UTC: local time, without the zone.
-const QString kLocalStampFormat = QStringLiteral("yyyyMMdd-HHmmss");
+// The folder of the backups of the save at the resolved path.
+QString SaveFolder(const QString& root, const QString& resolved) {
+    const QFileInfo info(resolved);
+    return Joined(Joined(root, GameFolderPart(info.path())), info.fileName());
+}
 
-// When a backup was made and its number within that second (1 for none).
+// When a backup was made: its name's UTC stamp "yyyyMMddTHHmmssZ" (16
+// characters, which sort as the times do) and its number within that second
+// (1 for none).
 struct BackupTime {
-    QDateTime Time;
+    QString Stamp;
     int Number = 1;
 
     bool operator<(const BackupTime& other) const {
-        return Time != other.Time ? Time < other.Time : Number < other.Number;
+        return Stamp != other.Stamp ? Stamp < other.Stamp : Number < other.Number;
     }
 };
 
-// The time in a backup's name after the save's prefix: "20261220T053005Z",
-// "20261220T053005Z-2", or the local time of earlier backups
-// "20261220-143005[-2]". None for any other name.
-std::optional<BackupTime> TimeOf(const QString& name, const QString& prefix) {
-    if (!name.startsWith(prefix) || !name.endsWith(QLatin1String(".bak"))) {
+constexpr qsizetype kStampLength = 16;
+const QLatin1String kBackupEnd(".bak");
+
+bool AllDigits(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The digits of the stamp at from, as a number.
+int Digits(const QString& stamp, qsizetype from, qsizetype count) {
+    return QStringView(stamp).mid(from, count).toInt();
+}
+
+// The time in a backup's name, exactly as the editor writes it:
+// "20261220T053005Z.bak" or "20261220T053005Z-2.bak" (a number of 2 or more,
+// without a sign, blank or leading zero), of a real date and time. None for
+// any other name.
+std::optional<BackupTime> TimeOf(const QString& name) {
+    if (name.size() < kStampLength + kBackupEnd.size() || !name.endsWith(kBackupEnd)) {
         return std::nullopt;
     }
-    const QString rest = name.mid(prefix.size()).chopped(4);
-    const qsizetype dash = rest.indexOf(QLatin1Char('-'), 9);
-    const QString stamp = dash < 0 ? rest : rest.left(dash);
-    BackupTime t;
-    if (dash >= 0) {
-        bool ok = false;
-        t.Number = rest.mid(dash + 1).toInt(&ok);
-        if (!ok || t.Number < 2) {
+    const QStringView stamp = QStringView(name).left(kStampLength);
+    if (!AllDigits(stamp.left(8)) || stamp[8] != u'T' || !AllDigits(stamp.mid(9, 6)) ||
+        stamp[15] != u'Z') {
+        return std::nullopt;
+    }
+    BackupTime t{stamp.toString(), 1};
+    if (!QDate::isValid(Digits(t.Stamp, 0, 4), Digits(t.Stamp, 4, 2), Digits(t.Stamp, 6, 2)) ||
+        !QTime::isValid(Digits(t.Stamp, 9, 2), Digits(t.Stamp, 11, 2), Digits(t.Stamp, 13, 2))) {
+        return std::nullopt;
+    }
+    const QStringView rest =
+        QStringView(name).mid(kStampLength, name.size() - kStampLength - kBackupEnd.size());
+    if (!rest.isEmpty()) {
+        const QStringView number = rest.mid(1);
+        if (rest[0] != u'-' || number.isEmpty() || number.size() > 9 || number[0] == u'0' ||
+            !AllDigits(number)) {
             return std::nullopt;
         }
-    }
-    if (stamp.size() == 16) {
-        t.Time = QDateTime::fromString(stamp, kStampFormat);
-        t.Time.setTimeSpec(Qt::UTC);
-    } else if (stamp.size() == 15) {
-        t.Time = QDateTime::fromString(stamp, kLocalStampFormat).toUTC();
-    }
-    if (!t.Time.isValid()) {
-        return std::nullopt;
+        t.Number = number.toInt();
+        if (t.Number < 2) {
+            return std::nullopt;
+        }
     }
     return t;
 }
@@ -112,16 +121,11 @@ struct Backup {
     BackupTime Time;
 };
 
-// The save's backups among the folder's names, newest first: only names
-// that begin with one of its prefixes exactly (no pattern) and carry a time.
-std::vector<Backup> BackupsOf(const QStringList& names, const Prefixes& prefixes) {
+// The backups among a save folder's names, newest first.
+std::vector<Backup> BackupsOf(const QStringList& names) {
     std::vector<Backup> found;
     for (const QString& name : names) {
-        auto time = TimeOf(name, prefixes.Current);
-        if (!time && prefixes.Earlier != prefixes.Current) {
-            time = TimeOf(name, prefixes.Earlier);
-        }
-        if (time) {
+        if (const std::optional<BackupTime> time = TimeOf(name)) {
             found.push_back({name, *time});
         }
     }
@@ -130,26 +134,39 @@ std::vector<Backup> BackupsOf(const QStringList& names, const Prefixes& prefixes
     return found;
 }
 
-// Removes the save's unfinished copies that a backup cut short (the program
-// was ended during it) left behind; a copy that another run is still making
+// Whether the entry at path is a regular file of the editor's (no link, no
+// folder, no file with another name), and its size.
+bool IsOwnFile(const QString& path, qint64* size = nullptr) {
+    SystemError error;
+    return SystemFile::KindOfEntry(path, error, size) == SystemFile::EntryKind::File;
+}
+
+// Removes the unfinished copies that a backup cut short (the program was
+// ended during it) left behind; a copy that another run is still making
 // stays.
-void RemoveLeftoverCopies(const QDir& folder, const QStringList& names, const QString& prefix) {
+void RemoveLeftoverCopies(const QString& folder, const QStringList& names) {
     for (const QString& name : names) {
         const std::optional<QString> backup = SystemFile::FinalNameOfTemporary(name);
-        if (backup && TimeOf(*backup, prefix)) {
-            SystemFile::RemoveAbandonedFile(folder.filePath(name));
+        if (backup && TimeOf(*backup)) {
+            SystemFile::RemoveAbandonedFile(Joined(folder, name));
         }
     }
+}
+
+QString StampOf(const QDateTime& time) {
+    const QDateTime utc = time.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    return QString::asprintf("%04d%02d%02dT%02d%02d%02dZ", d.year(), d.month(), d.day(), t.hour(),
+                             t.minute(), t.second());
 }
 
 // The time of a new backup: now, or where the clock stands behind the
 // newest backup (it was set back), the next number after the newest, so
 // that the new backup is always the newest.
 BackupTime NewBackupTime(const std::vector<Backup>& existing) {
-    QDateTime now = Seams().BackupClock ? Seams().BackupClock() : QDateTime::currentDateTimeUtc();
-    now = now.toUTC();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    BackupTime t{now, 1};
+    BackupTime t{
+        StampOf(Seams().BackupClock ? Seams().BackupClock() : QDateTime::currentDateTimeUtc()), 1};
     if (!existing.empty() && !(existing.front().Time < t)) {
         t = existing.front().Time;
         ++t.Number;
@@ -157,12 +174,25 @@ BackupTime NewBackupTime(const std::vector<Backup>& existing) {
     return t;
 }
 
-QString BackupName(const QString& prefix, const BackupTime& t) {
-    QString name = prefix + t.Time.toString(kStampFormat);
-    if (t.Number > 1) {
-        name += QStringLiteral("-%1").arg(t.Number);
-    }
-    return name + QStringLiteral(".bak");
+QString BackupName(const BackupTime& t) {
+    return t.Number > 1 ? QStringLiteral("%1-%2.bak").arg(t.Stamp).arg(t.Number)
+                        : t.Stamp + kBackupEnd;
+}
+
+// The names in the folder; none where it cannot be read.
+QStringList NamesIn(const QString& folder) {
+    QStringList names;
+    SystemError error;
+    SystemFile::FolderNames(folder, names, error);
+    return names;
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    FileIdentity x;
+    FileIdentity y;
+    SystemError error;
+    return SystemFile::IdentityOfPath(a, x, error) && SystemFile::IdentityOfPath(b, y, error) &&
+           x == y;
 }
 
 } // namespace
@@ -178,29 +208,31 @@ QString BackUpSaveFile(BinaryFile& save, const QString& keep) {
     if (save.Size() > kLongestBackedUpFile) {
         Fail(BackupTooLongReason(save.Size(), kLongestBackedUpFile));
     }
-    const QString folderPath = BackupFolder();
-    if (folderPath.isEmpty()) {
+    const QString root = BackupFolder();
+    if (root.isEmpty()) {
         Fail(NoDataFolderReason());
     }
+    // The backup folder itself is the owner's only, as every folder below it:
+    // the names of the folders say which saves the user has.
+    const QString folder = SaveFolder(root, save.ResolvedPath());
     SystemError error;
-    if (!SystemFile::MakePrivateFolder(folderPath, error)) {
-        Fail(FolderNotMadeReason(folderPath, SystemErrorReason(error)));
+    for (const QString& made : {root, folder}) {
+        if (!SystemFile::MakePrivateFolder(made, error)) {
+            Fail(FolderNotMadeReason(made, SystemErrorReason(error)));
+        }
     }
-    const QDir folder(folderPath);
-    const Prefixes prefixes = BackupPrefixes(save.Path());
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
-    RemoveLeftoverCopies(folder, names, prefixes.Current);
-    const std::vector<Backup> backups = BackupsOf(names, prefixes);
-    const BackupTime time = NewBackupTime(backups);
-    const QString path = folder.filePath(BackupName(prefixes.Current, time));
+    const QStringList names = NamesIn(folder);
+    RemoveLeftoverCopies(folder, names);
+    const std::vector<Backup> backups = BackupsOf(names);
+    const QString path = Joined(folder, BackupName(NewBackupTime(backups)));
     if (!CopyWholeFile(save, path, save.Permissions(), kLongestBackedUpFile)) {
         Fail(BackupTooLongReason(-1, kLongestBackedUpFile));
     }
     // The new backup is the newest; the oldest beyond the kept ones go.
     for (std::size_t i = kBackupsKeptPerSave - 1; i < backups.size(); ++i) {
-        const QString old = folder.filePath(backups[i].Name);
-        if (keep.isEmpty() || QFileInfo(old) != QFileInfo(keep)) {
-            QFile::remove(old);
+        const QString old = Joined(folder, backups[i].Name);
+        if (IsOwnFile(old) && (keep.isEmpty() || !SameFile(old, keep))) {
+            SystemFile::RemoveAbandonedFile(old);
         }
     }
     return path;
@@ -208,18 +240,29 @@ QString BackUpSaveFile(BinaryFile& save, const QString& keep) {
 
 std::vector<SaveBackup> BackupsOfSave(const QString& savePath) {
     std::vector<SaveBackup> found;
-    const QString folderPath = BackupFolder();
-    if (folderPath.isEmpty()) {
+    const QString root = BackupFolder();
+    if (root.isEmpty()) {
         return found;
     }
-    const QDir folder(folderPath);
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
-    for (const Backup& backup : BackupsOf(names, BackupPrefixes(savePath))) {
-        const QString path = folder.filePath(backup.Name);
-        const qint64 size = RegularFileSize(path);
-        if (size >= 0) {
-            found.push_back({path, backup.Time.Time, size, backup.Time.Number});
+    const QString folder = SaveFolder(root, SystemFile::ResolvedPath(savePath));
+    for (const Backup& backup : BackupsOf(NamesIn(folder))) {
+        const QString path = Joined(folder, backup.Name);
+        qint64 size = 0;
+        if (IsOwnFile(path, &size)) {
+            const QString& s = backup.Time.Stamp;
+            const QDateTime time(QDate(Digits(s, 0, 4), Digits(s, 4, 2), Digits(s, 6, 2)),
+                                 QTime(Digits(s, 9, 2), Digits(s, 11, 2), Digits(s, 13, 2)),
+                                 Qt::UTC);
+            found.push_back({path, time, size, backup.Time.Number});
         }
     }
     return found;
+}
+
+QStringList SavesWithBackups(const QString& folder) {
+    const QString root = BackupFolder();
+    if (root.isEmpty()) {
+        return {};
+    }
+    return NamesIn(Joined(root, GameFolderPart(SystemFile::ResolvedPath(folder))));
 }

@@ -35,13 +35,13 @@ public:
         Check(File_.WriteAt(offset, data, count, Error_), FileAction::Write);
     }
 
-    // Sets the length, flushes, and renames the file over the path.
-    void FinishAndRename(qint64 size) {
+    // Sets the length, flushes, and renames the file into the path's place.
+    void FinishAndRename(qint64 size, SystemFile::Placing placing = SystemFile::Placing::Replace) {
         if (Injected(FileIo::Operation::Flush, Path_)) {
             Fail(FileAction::Flush, InjectedFaultReason());
         }
         Check(File_.Finish(size, Error_), FileAction::Flush);
-        Check(File_.RenameIntoPlace(Error_), FileAction::Create);
+        Check(File_.RenameIntoPlace(Error_, placing), FileAction::Create);
     }
 
 private:
@@ -187,7 +187,8 @@ void WriteWholeFile(const QString& path, const QByteArray& bytes, int permission
     file.FinishAndRename(bytes.size());
 }
 
-bool CopyWholeFile(BinaryFile& source, const QString& path, int permissions, qint64 maxSize) {
+bool CopyWholeFile(BinaryFile& source, const QString& path, int permissions, qint64 maxSize,
+                   SystemFile::Placing placing) {
     constexpr qint64 kPiece = 64 * 1024;
     std::array<char, kPiece> piece;
     NewWholeFile copy(path, permissions);
@@ -208,7 +209,7 @@ bool CopyWholeFile(BinaryFile& source, const QString& path, int permissions, qin
             break; // a short piece ends the file
         }
     }
-    copy.FinishAndRename(size);
+    copy.FinishAndRename(size, placing);
     return true;
 }
 

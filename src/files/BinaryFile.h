@@ -63,6 +63,8 @@ public:
     void Resize(qint64 size);
 
     const QString& Path() const { return Path_; }
+    // The path of this file as the system names it (SystemFile::ResolvedPath).
+    QString ResolvedPath() const { return SystemFile::ResolvedPath(Path_, File_.Handle()); }
 
 private:
     // Flush and FlushData, through the seam: sync is the system's flush.
@@ -87,7 +89,10 @@ void WriteWholeFile(const QString& path, const QByteArray& bytes, int permission
 // given. The copy takes path's place only once it is complete and on the
 // disk, as with WriteWholeFile. Returns false, leaving nothing behind, when
 // source holds more than maxSize bytes; raises SaveFileError naming path.
-bool CopyWholeFile(BinaryFile& source, const QString& path, int permissions, qint64 maxSize);
+// NewOnly makes a new file only: where a file has the name by then, it stays
+// as it is and the copy fails.
+bool CopyWholeFile(BinaryFile& source, const QString& path, int permissions, qint64 maxSize,
+                   SystemFile::Placing placing = SystemFile::Placing::Replace);
 
 // Makes the entries of the folder durable (SystemFile::FlushFolder), through
 // the fault seam as a flush of the folder's path. Raises SaveFileError naming

@@ -26,4 +26,14 @@ bool IdentityOfHandle(int handle, FileIdentity& identity, SystemError& error);
 // The identity of the file the path names now, links followed.
 bool IdentityOfPath(const QString& path, FileIdentity& identity, SystemError& error);
 
+// The absolute path of the file at path as the system names it, in Qt's
+// separators: POSIX, with every link and ".." resolved (realpath); Windows,
+// the final path of a handle open on the file (of handle, the C runtime's
+// descriptor of the file as path opened it, where given; -1 for none): its
+// letter case as the disk keeps it, a mapped or substituted drive as the
+// volume it stands for, a short 8.3 name as the long one. A path that names
+// nothing is its folder's path so resolved and its own file name; where the
+// folder cannot be resolved either, the path made absolute as it is.
+QString ResolvedPath(const QString& path, int handle = -1);
+
 } // namespace SystemFile

@@ -252,7 +252,7 @@ struct Attempt {
     // file.
     std::vector<ByteSpan> Whole;
     const std::vector<ByteSpan>* Owned = nullptr;
-    QByteArray LastRead; // what Built is built on
+    std::optional<QByteArray> LastRead; // what Built is built on, once read (an empty file too)
     Images Built;
 
     qint64 Length(const Request& request) const {
@@ -309,7 +309,7 @@ Found Prepare(Attempt& attempt, const Request& request, std::optional<QString>& 
         }
         const qint64 readEnd = attempt.Owned->empty() ? 0 : attempt.Owned->back().End;
         QByteArray bytes = ReadImage(*attempt.File, readEnd, request.Options.LeastSize);
-        if (bytes != attempt.LastRead) { // the same bytes build the same image
+        if (!attempt.LastRead || bytes != *attempt.LastRead) { // the same bytes, the same image
             attempt.LastRead = bytes;
             attempt.Built = Build(std::move(bytes), request.Build, newLength);
         }

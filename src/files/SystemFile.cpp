@@ -16,7 +16,9 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +83,30 @@ bool RenameOver(const QString& from, const QString& to, SystemError& error) {
         error = SystemError{0, qt_error_string()}; // the system's last error
         return false;
     }
+    return true;
+}
+
+bool RenameToNew(const QString& from, const QString& to, SystemError& error) {
+    const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
+    const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
+        const DWORD code = GetLastError();
+        error = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS
+                    ? SystemError{EEXIST, QString()}
+                    : WindowsSystemError(code, qt_error_string(static_cast<int>(code)));
+        return false;
+    }
+    return true;
+}
+
+bool FolderNames(const QString& folder, QStringList& names, SystemError& error) {
+    const QDir dir(folder);
+    if (!dir.exists()) {
+        error = SystemError{ENOENT, QString()};
+        return false;
+    }
+    names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                          QDir::NoSort);
     return true;
 }
 
@@ -249,7 +275,7 @@ bool ExistingFile::SyncData(SystemError& error) {
     return Sync(error);
 }
 
-EntryKind KindOfEntry(const QString& path, SystemError& error) {
+EntryKind KindOfEntry(const QString& path, SystemError& error, qint64* size) {
     const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
     const HANDLE h = CreateFileW(
         name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -278,6 +304,10 @@ EntryKind KindOfEntry(const QString& path, SystemError& error) {
     CloseHandle(h);
     if (!known) {
         return EntryKind::Failed;
+    }
+    if (size != nullptr) {
+        *size = static_cast<qint64>((static_cast<quint64>(info.nFileSizeHigh) << 32) |
+                                    info.nFileSizeLow);
     }
     const DWORD special =
         FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
@@ -343,8 +373,9 @@ bool ReplacingFile::Finish(qint64 size, SystemError& error) {
     return true;
 }
 
-bool ReplacingFile::RenameIntoPlace(SystemError& error) {
-    if (!RenameOver(TempPath_, Path_, error)) {
+bool ReplacingFile::RenameIntoPlace(SystemError& error, Placing placing) {
+    if (!(placing == Placing::Replace ? RenameOver(TempPath_, Path_, error)
+                                      : RenameToNew(TempPath_, Path_, error))) {
         return false;
     }
     TempPath_.clear();
@@ -438,6 +469,47 @@ bool RenameOver(const QString& from, const QString& to, SystemError& error) {
         error = Errno();
         return false;
     }
+    return true;
+}
+
+bool RenameToNew(const QString& from, const QString& to, SystemError& error) {
+    const QByteArray source = FileNames::Bytes(from);
+    const QByteArray target = FileNames::Bytes(to);
+#ifdef __linux__
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        error = Errno();
+        return false;
+    }
+#endif
+    // Where the file system has no rename that keeps a file in place: a
+    // second name, which is never made over another, then the first goes.
+    if (::link(source.constData(), target.constData()) != 0) {
+        error = Errno();
+        return false;
+    }
+    ::unlink(source.constData());
+    return true;
+}
+
+bool FolderNames(const QString& folder, QStringList& names, SystemError& error) {
+    DIR* dir = ::opendir(FileNames::Bytes(folder).constData());
+    if (dir == nullptr) {
+        error = Errno();
+        return false;
+    }
+    names.clear();
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            continue;
+        }
+        names << FileNames::Text(QByteArray(name));
+    }
+    ::closedir(dir);
     return true;
 }
 
@@ -560,7 +632,7 @@ bool ExistingFile::SyncData(SystemError& error) {
     return SyncDescriptor(Fd_, ::fdatasync, error);
 }
 
-EntryKind KindOfEntry(const QString& path, SystemError& error) {
+EntryKind KindOfEntry(const QString& path, SystemError& error, qint64* size) {
     struct stat st {};
     if (::lstat(FileNames::Bytes(path).constData(), &st) != 0) {
         if (errno == ENOENT) {
@@ -568,6 +640,9 @@ EntryKind KindOfEntry(const QString& path, SystemError& error) {
         }
         error = Errno();
         return EntryKind::Failed;
+    }
+    if (size != nullptr) {
+        *size = static_cast<qint64>(st.st_size);
     }
     return S_ISREG(st.st_mode) && st.st_nlink == 1 ? EntryKind::File : EntryKind::Other;
 }
@@ -643,10 +718,11 @@ bool ReplacingFile::Finish(qint64 size, SystemError& error) {
     return FlushHandle(Fd_, error);
 }
 
-bool ReplacingFile::RenameIntoPlace(SystemError& error) {
+bool ReplacingFile::RenameIntoPlace(SystemError& error, Placing placing) {
     // The file stays open, and so locked, until it has its name: a clean-up
     // never takes a finished file away before the rename.
-    if (!RenameOver(TempPath_, Path_, error)) {
+    if (!(placing == Placing::Replace ? RenameOver(TempPath_, Path_, error)
+                                      : RenameToNew(TempPath_, Path_, error))) {
         return false;
     }
     TempPath_.clear();

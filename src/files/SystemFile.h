@@ -11,6 +11,7 @@
 #include "files/SaveError.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <optional>
 
@@ -64,6 +65,14 @@ public:
     const FileIdentity& Identity() const {
         return Identity_;
     }
+    // The C runtime's descriptor of the open file (for ResolvedPath).
+    int Handle() const {
+#ifdef Q_OS_WIN
+        return File_.handle();
+#else
+        return Fd_;
+#endif
+    }
     // Tries once to take the exclusive lock of the file (see FileLock.h).
     LockResult TryLock(SystemError& error);
     // Whether path, links not followed, names this open file now: false
@@ -116,7 +125,18 @@ enum class EntryKind {
     Other,   // a link, a folder, a FIFO, a device, a file with more names
     Failed,  // the system cannot tell: error says why
 };
-EntryKind KindOfEntry(const QString& path, SystemError& error);
+// size, where given, takes the entry's size.
+EntryKind KindOfEntry(const QString& path, SystemError& error, qint64* size = nullptr);
+
+// The names in the folder but "." and "..", in the folder's own order, hidden
+// ones too; false with error set where the folder cannot be read.
+bool FolderNames(const QString& folder, QStringList& names, SystemError& error);
+
+// How a ReplacingFile takes its name.
+enum class Placing {
+    Replace, // over a file of that name, in one step
+    NewOnly, // only where no file has that name: a file there stays (EEXIST)
+};
 
 // A file that takes the place of the file at path only once it is complete:
 // written into a temporary file beside it (named as TemporaryPath says, on
@@ -138,8 +158,9 @@ public:
     // Sets the length (a stretch never written reads as zeros, and the file
     // system may keep it as a hole), flushes to the disk.
     bool Finish(qint64 size, SystemError& error);
-    // Renames it over path and flushes the folder.
-    bool RenameIntoPlace(SystemError& error);
+    // Renames it over path (or, NewOnly, to path where nothing has that name)
+    // and flushes the folder.
+    bool RenameIntoPlace(SystemError& error, Placing placing = Placing::Replace);
 
 private:
     QString Path_;
@@ -171,6 +192,9 @@ bool FlushHandle(int handle, SystemError& error);
 // Renames the file from to to, replacing a file of that name in one step
 // (Windows: written through to the disk before it returns).
 bool RenameOver(const QString& from, const QString& to, SystemError& error);
+// Renames the file from to to only where to names nothing; where it does,
+// both stay and error is EEXIST.
+bool RenameToNew(const QString& from, const QString& to, SystemError& error);
 
 // Makes the entries of the folder (a file created, renamed or removed in it)
 // durable on the disk. Windows has no flush of a folder's entries (NTFS

@@ -7,6 +7,8 @@
 #include "format/SaveLayout.h"
 #include "save/SaveMessages.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cstring>
 
@@ -22,6 +24,34 @@ static_assert(kPieceSize >= static_cast<qint64>(kMinFileSize));
 void ReadPiece(BinaryFile& file, qint64 offset, qint64 count, std::vector<char>& piece) {
     const QByteArray bytes = file.Read(offset, count);
     std::memcpy(piece.data(), bytes.constData(), static_cast<std::size_t>(count));
+}
+
+// Removes what a restore that made the save anew and was cut off left
+// beside it: its temporary files, unless another run is still writing one.
+void RemoveLeftoverCopies(const QString& savePath) {
+    const QFileInfo info(savePath);
+    QStringList names;
+    SystemError error;
+    SystemFile::FolderNames(info.path(), names, error);
+    for (const QString& name : names) {
+        if (SystemFile::FinalNameOfTemporary(name) == info.fileName()) {
+            SystemFile::RemoveAbandonedFile(info.path() + QLatin1Char('/') + name);
+        }
+    }
+}
+
+// Makes the gone save anew as a copy of the backup (see RestoreFromBackup).
+RestoreResult MakeAnew(const QString& savePath, BinaryFile& backup) {
+    RemoveLeftoverCopies(savePath);
+    try {
+        CopyWholeFile(backup, savePath, backup.Permissions(), kLongestBackedUpFile,
+                      SystemFile::Placing::NewOnly);
+    } catch (const SaveFileError& error) {
+        throw SaveFileError(error.Message + QStringLiteral("\n\n") + kNoSaveMadeWords.toString());
+    }
+    RestoreResult result;
+    result.Created = true;
+    return result;
 }
 
 } // namespace
@@ -58,6 +88,11 @@ BackupComparison CompareWithBackup(const QString& savePath, const QString& backu
     return c;
 }
 
+bool IsSaveGone(const QString& savePath) {
+    SystemError error;
+    return SystemFile::KindOfEntry(savePath, error) == SystemFile::EntryKind::Missing;
+}
+
 bool IsRestorableLength(qint64 length) {
     return length >= static_cast<qint64>(kMinFileSize) && length <= kLongestBackedUpFile;
 }
@@ -70,13 +105,16 @@ RestoreResult RestoreFromBackup(const QString& savePath, const QString& backupPa
             throw SaveFileError(
                 RestoreRefusedMessage(savePath, NotASaveBackupReason(backupPath, source.Size())));
         }
+        if (IsSaveGone(savePath)) {
+            return MakeAnew(savePath, source);
+        }
         bytes = source.Read(0, source.Size());
     }
     // The file as it is now is backed up first: without that copy the
     // restore could not be undone, so it is not made.
     InPlaceOptions options;
     options.NewLength = bytes.size();
-    options.LeastSize = static_cast<qint64>(kMinFileSize);
+    options.LeastSize = 0; // a save cut short is put back whole, its length too
     options.BackupRequired = true;
     options.KeepBackup = backupPath;
     const InPlaceResult result = WriteInPlace(
@@ -84,5 +122,5 @@ RestoreResult RestoreFromBackup(const QString& savePath, const QString& backupPa
     if (result.BackupPath.isEmpty()) {
         return {}; // the save already held the backup's bytes
     }
-    return {result.BackupPath, result.Messages()};
+    return {result.BackupPath, false, result.Messages()};
 }

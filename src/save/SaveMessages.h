@@ -33,6 +33,9 @@ inline constexpr OperationWords kRestoreWords{u"ファイルは戻す前の状�
                                               u"ファイルを戻す前の状態に戻せなかった可能性がありま"
                                               u"す。次に読み込むときに戻す前の状態に戻します。",
                                               RecordedWrite::Restore};
+// How a restore that makes a save anew (the save was gone) ends its message
+// when it fails: no file was made.
+inline constexpr QStringView kNoSaveMadeWords = u"セーブファイルは作っていません。";
 inline constexpr OperationWords kScenarioChangeWords{
     u"シナリオは変更していません。セーブファイルは元のままです。",
     u"セーブファイルを元に戻せなかった可能性があります（一部だけ書き換わっていることがあります）。"

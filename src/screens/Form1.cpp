@@ -1,10 +1,12 @@
 #include "screens/Form1.h"
 #include "ui_Form1.h"
 
+#include "files/Backup.h"
 #include "files/FileNames.h"
 #include "files/Messages.h"
 #include "files/RecentSaves.h"
 #include "files/SaveError.h"
+#include "save/BackupRestore.h"
 #include "screens/ChooserPath.h"
 #include "screens/Drives.h"
 #include "screens/FolderEntries.h"
@@ -34,6 +36,8 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -576,16 +580,46 @@ void Form1::FileMenuRequested(const QPoint& pos) {
     if (item == nullptr) {
         item = ui->File1->currentItem(); // the Menu key, away from any file
     }
-    if (item == nullptr) {
+    QMenu menu(this);
+    QString path;
+    const QAction* restore = nullptr;
+    if (item != nullptr) {
+        ui->File1->setCurrentItem(item);
+        path = QDir(DirPath_).filePath(item->data(Qt::UserRole).toString());
+        restore = menu.addAction(Screens::kRestoreMenuEntry.toString());
+    }
+    // The saves of this folder that are gone but have backups, to be made
+    // anew from one of them.
+    QStringList gone;
+    for (const QString& name : SavesWithBackups(DirPath_)) {
+        if (IsSaveGone(QDir(DirPath_).filePath(name))) {
+            gone << name;
+        }
+    }
+    gone.sort(Qt::CaseInsensitive);
+    std::vector<std::pair<const QAction*, QString>> remakes;
+    for (const QString& name : gone) {
+        remakes.emplace_back(menu.addAction(Screens::GoneSaveMenuEntry(name)),
+                             QDir(DirPath_).filePath(name));
+    }
+    if (menu.isEmpty()) {
         return;
     }
-    ui->File1->setCurrentItem(item);
-    const QString path = QDir(DirPath_).filePath(item->data(Qt::UserRole).toString());
-    QMenu menu(this);
-    const QAction* restore = menu.addAction(Screens::kRestoreMenuEntry.toString());
-    if (menu.exec(ui->File1->viewport()->mapToGlobal(pos)) == restore) {
-        RestoreDialog dialog(path, this);
-        dialog.exec();
+    const QAction* chosen = menu.exec(ui->File1->viewport()->mapToGlobal(pos));
+    if (chosen == nullptr) {
+        return;
+    }
+    if (chosen != restore) {
+        const auto remake = std::find_if(remakes.begin(), remakes.end(),
+                                         [&](const auto& r) { return r.first == chosen; });
+        if (remake == remakes.end()) {
+            return;
+        }
+        path = remake->second;
+    }
+    RestoreDialog dialog(path, this);
+    if (dialog.exec() == QDialog::Accepted && chosen != restore) {
+        ShowDirectory(DirPath_); // the save made anew shows in the list
     }
 }
 

@@ -51,25 +51,36 @@ RestoreDialog::~RestoreDialog() = default;
 void RestoreDialog::Fill() {
     Entries_.clear();
     ui->List1->clear();
+    const bool gone = IsSaveGone(SavePath_);
     const std::vector<SaveBackup> backups = BackupsOfSave(SavePath_);
     for (const SaveBackup& backup : backups) {
         Entry entry{backup, {}, false};
         QString difference;
-        const auto failure = Screens::FileWorkFailure(Screens::kBackupComparisonWork, [&] {
-            const BackupComparison comparison = CompareWithBackup(SavePath_, backup.Path);
-            entry.Lines = Screens::ShownDifferences(comparison);
-            entry.Restorable = !comparison.Equal() && IsRestorableLength(backup.Size);
-            difference = comparison.Equal() ? Screens::kSameAsNowText.toString()
-                         : !comparison.FieldsCompared
-                             ? Screens::kNotComparableText.toString()
-                             : Screens::DifferingFieldsText(Screens::DifferenceCount(comparison));
-            if (!IsRestorableLength(backup.Size)) {
+        if (gone) { // nothing to compare with: the restore makes the save anew
+            entry.Lines = QStringList{Screens::kGoneSaveLine.toString()};
+            entry.Restorable = IsRestorableLength(backup.Size);
+            if (!entry.Restorable) {
                 entry.Lines.prepend(Screens::kNotASaveBackupLine.toString());
             }
-        });
-        if (failure) {
-            entry.Lines = failure->split(u'\n');
-            difference = Screens::kUnreadableBackupText.toString();
+            difference = Screens::kGoneSaveText.toString();
+        } else {
+            const auto failure = Screens::FileWorkFailure(Screens::kBackupComparisonWork, [&] {
+                const BackupComparison comparison = CompareWithBackup(SavePath_, backup.Path);
+                entry.Lines = Screens::ShownDifferences(comparison);
+                entry.Restorable = !comparison.Equal() && IsRestorableLength(backup.Size);
+                difference =
+                    comparison.Equal() ? Screens::kSameAsNowText.toString()
+                    : !comparison.FieldsCompared
+                        ? Screens::kNotComparableText.toString()
+                        : Screens::DifferingFieldsText(Screens::DifferenceCount(comparison));
+                if (!IsRestorableLength(backup.Size)) {
+                    entry.Lines.prepend(Screens::kNotASaveBackupLine.toString());
+                }
+            });
+            if (failure) {
+                entry.Lines = failure->split(u'\n');
+                difference = Screens::kUnreadableBackupText.toString();
+            }
         }
         auto* item = new QTreeWidgetItem(
             {ShownTime(backup, backups), Screens::BackupSizeText(backup.Size), difference});
@@ -124,8 +135,9 @@ void RestoreDialog::RestoreClicked() {
         Fill();
         return;
     }
-    QString message = restored.Undo ? Screens::RestoredMessage(SavePath_, when, *restored.Undo)
-                                    : Screens::AlreadyRestoredMessage(SavePath_, when);
+    QString message = restored.Created ? Screens::MadeAnewMessage(SavePath_, when)
+                      : restored.Undo  ? Screens::RestoredMessage(SavePath_, when, *restored.Undo)
+                                       : Screens::AlreadyRestoredMessage(SavePath_, when);
     if (restored.Notice) {
         message += QStringLiteral("\n\n") + *restored.Notice;
     }

@@ -53,6 +53,15 @@ QString AlreadyRestoredMessage(const QString& path, const QString& when) {
         .arg(ShownPath(path), when);
 }
 
+QString MadeAnewMessage(const QString& path, const QString& when) {
+    return QStringLiteral("「%1」を %2 のバックアップから新しく作りました。")
+        .arg(ShownPath(path), when);
+}
+
+QString GoneSaveMenuEntry(const QString& fileName) {
+    return QStringLiteral("「%1」をバックアップから作り直す…").arg(FileNames::Shown(fileName));
+}
+
 namespace {
 
 QString HomeOpens(const QString& home) {

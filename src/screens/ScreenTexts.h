@@ -61,6 +61,8 @@ QString RestoreQuestion(const QString& path, const QString& when);
 inline constexpr QStringView kRestoreAnswer = u"戻す";
 QString RestoredMessage(const QString& path, const QString& when, const QString& undo);
 QString AlreadyRestoredMessage(const QString& path, const QString& when);
+// What the dialog says after it made a save that was gone anew.
+QString MadeAnewMessage(const QString& path, const QString& when);
 
 // Refuses a name with characters the save file cannot hold, on both name
 // screens: every one of them, in the order typed. U+FFFD stands for bytes of
@@ -91,6 +93,9 @@ QString PathNotFoundMessage(const QString& path);
 QString RecentSaveEntry(int number, const QString& path);
 // The file list's menu entry that opens the restore dialog.
 inline constexpr QStringView kRestoreMenuEntry = u"バックアップから戻す…";
+// The file list's menu entry for a save of the folder that is gone but has
+// backups: the restore dialog makes it anew.
+QString GoneSaveMenuEntry(const QString& fileName);
 
 // The restore dialog's captions: the heading of the list of the backups of
 // the save named fileName; each backup's size and how it compares with the
@@ -111,6 +116,10 @@ QString BackupTimeText(const QString& when, int number);
 inline constexpr QStringView kNotASaveBackupLine =
     u"このバックアップはセーブファイルではないため、戻せません。";
 inline constexpr QStringView kNoBackupsLine = u"このセーブファイルのバックアップはありません。";
+// For a save that is gone: its column in the list, and the line below it.
+inline constexpr QStringView kGoneSaveText = u"ファイルなし";
+inline constexpr QStringView kGoneSaveLine =
+    u"セーブファイルがありません。戻すと、このバックアップから新しく作ります。";
 QString BackupFolderLine(const QString& folder);
 inline constexpr QStringView kSameAsBackupLine = u"今のファイルはこのバックアップと同じです。";
 

@@ -11,6 +11,7 @@
 #include "files/BinaryFile.h"
 #include "files/Messages.h"
 #include "files/RollbackRecord.h"
+#include "save/SaveMessages.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -89,25 +90,33 @@ TEST_F(BackupCommandsTest, BackupsListsEachSavesBackupsNewestFirst) {
     EXPECT_TRUE(both.Out.startsWith(ShownPath(a.Path) + QStringLiteral(": ") + ShownPath(newer)))
         << both.Out.toStdString();
 
-    const QString missing = a.Dir.filePath(QStringLiteral("Save09.fts"));
-    const Result gone = RunBackups({missing, a.Path});
-    EXPECT_EQ(gone.Status, 2);
-    EXPECT_EQ(gone.Err,
-              Said(FileErrorMessage(missing, FileAction::Open, SystemErrorReason(ENOENT))));
-    EXPECT_EQ(gone.Out.count(u'\n'), 2);
+    // A save that is gone still lists its backups, without a comparison; one
+    // that cannot be read is named.
+    ASSERT_TRUE(QFile::remove(a.Path));
+    const Result gone = RunBackups({a.Path});
+    EXPECT_EQ(gone.Status, 0);
+    EXPECT_EQ(gone.Out, ShownPath(newer) + QStringLiteral("\t2026-12-20T05:30:05Z\t26833\t-\n") +
+                            ShownPath(older) +
+                            QStringLiteral("\t2026-12-19T10:00:00Z\t26829\t-\n"));
+    const QString folder = b.Dir.filePath(QStringLiteral("Save09.fts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const Result unreadable = RunBackups({folder});
+    EXPECT_EQ(unreadable.Status, 2);
+    EXPECT_EQ(unreadable.Err,
+              QStringLiteral("vormel-save: %1\n").arg(NotRegularFileMessage(folder)));
 }
 
 TEST_F(BackupCommandsTest, RestoreDryRunWritesNothingAndRestoreCanBeUndone) {
     const TempSave save(BlankImage());
     BackUpAs(save, WithAp(9999), "2026-12-19T10:00:00Z");
     save.Write(WithAp(1200));
-    const QStringList backupsBefore = FolderEntries(Backups.path());
+    const QStringList backupsBefore = Backups.Files();
 
     const Result dry = RunRestore(save.Path, QString(), true);
     EXPECT_EQ(dry.Status, 1);
     EXPECT_EQ(dry.Out, QStringLiteral("ms 5 Ap: 1200 -> 9999\n"));
     EXPECT_EQ(save.Read(), WithAp(1200));
-    EXPECT_EQ(FolderEntries(Backups.path()), backupsBefore);
+    EXPECT_EQ(Backups.Files(), backupsBefore);
 
     Seams().BackupClock = [] {
         return QDateTime::fromString(QStringLiteral("2026-12-20T00:00:00Z"), Qt::ISODate);
@@ -156,8 +165,75 @@ TEST_F(BackupCommandsTest, RestoreWithoutABackupOrFromAFileThatIsNoSaveFails) {
     const TempSave small(QByteArray(100, '\0'), QStringLiteral("small.bak"));
     const Result refused = RunRestore(save.Path, small.Path, false);
     EXPECT_EQ(refused.Status, 2);
-    EXPECT_EQ(refused.Err, Said(TooShortForSaveMessage(small.Path, 100)));
+    EXPECT_EQ(refused.Err,
+              Said(RestoreRefusedMessage(save.Path, NotASaveBackupReason(small.Path, 100))));
     EXPECT_EQ(save.Read(), WithAp(5));
 }
+
+// restore PATH rescues a save cut short and one that is gone, byte for
+// byte; a dry run says what it would do and writes nothing.
+TEST_F(BackupCommandsTest, RestoreRescuesASaveCutShortOrGone) {
+    const TempSave save(BlankImage());
+    BackUpAs(save, WithAp(777), "2026-12-19T10:00:00Z");
+    const QString shown = FileNameOf(save.Path).Shown;
+    const QString backup = ShownPath(BackupsOfSave(save.Path).front().Path);
+
+    save.Write(WithAp(777).left(1000));
+    const Result dryShort = RunRestore(save.Path, QString(), true);
+    EXPECT_EQ(dryShort.Status, 1);
+    EXPECT_EQ(dryShort.Out,
+              QStringLiteral("%1 is 1000 bytes, too short for a save: the restore puts "
+                             "back the whole of %2\n")
+                  .arg(shown, backup));
+    const Result cut = RunRestore(save.Path, QString(), false);
+    EXPECT_EQ(cut.Status, 0) << cut.Err.toStdString();
+    EXPECT_EQ(save.Read(), WithAp(777));
+    EXPECT_TRUE(cut.Out.contains(QStringLiteral("the file as it was: "))) << cut.Out.toStdString();
+
+    ASSERT_TRUE(QFile::remove(save.Path));
+    const Result dryGone = RunRestore(save.Path, backup, true);
+    EXPECT_EQ(dryGone.Status, 1);
+    EXPECT_EQ(
+        dryGone.Out,
+        QStringLiteral("%1 is not there: the restore makes it anew from %2\n").arg(shown, backup));
+    EXPECT_FALSE(QFile::exists(save.Path));
+    const Result gone = RunRestore(save.Path, backup, false);
+    EXPECT_EQ(gone.Status, 0) << gone.Err.toStdString();
+    EXPECT_EQ(gone.Err, QString());
+    EXPECT_TRUE(gone.Out.endsWith(QStringLiteral("made %1 from %2\n").arg(shown, backup)))
+        << gone.Out.toStdString();
+    EXPECT_EQ(save.Read(), WithAp(777));
+}
+
+#ifndef Q_OS_WIN
+// A save named in bytes that are not UTF-8 lists and restores its own
+// backups, and a file spelt with U+FFFD in their place beside it is never
+// written.
+TEST_F(BackupCommandsTest, ASaveNamedInAnotherEncodingIsTheFileRestored) {
+    const TempSave lookalike(WithAp(1), QStringLiteral("Save\uFFFD.fts"));
+    const QByteArray raw = QFile::encodeName(lookalike.FolderPath()) + "/Save\xff.fts";
+    const QString path = ArgumentText(raw);
+    const auto writeRaw = [&](const QByteArray& bytes) {
+        BinaryFile(lookalike.Path, BinaryFile::Mode::Read); // the look-alike is there
+        WriteWholeFile(path, bytes);
+    };
+    writeRaw(WithAp(2));
+    {
+        BinaryFile file(path, BinaryFile::Mode::Read);
+        BackUpSaveFile(file);
+    }
+    writeRaw(WithAp(3));
+    const Result listed = RunBackups({path});
+    EXPECT_EQ(listed.Status, 0);
+    EXPECT_EQ(listed.Out.count(u'\n'), 1) << listed.Out.toStdString();
+    EXPECT_EQ(RunBackups({lookalike.Path}).Out, QString());
+
+    const Result restored = RunRestore(path, QString(), false);
+    EXPECT_EQ(restored.Status, 0) << restored.Err.toStdString();
+    BinaryFile file(path, BinaryFile::Mode::Read);
+    EXPECT_EQ(file.Read(0, file.Size()), WithAp(2));
+    EXPECT_EQ(lookalike.Read(), WithAp(1));
+}
+#endif
 
 } // namespace

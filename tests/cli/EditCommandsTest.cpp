@@ -421,7 +421,7 @@ TEST(EditCommandsSet, WritesAsTheEditorDoesBackupFirstNothingWhenNothingChanges)
     const QByteArray original = EditImage();
     const TempSave file(original);
     EXPECT_EQ(RunSet({file.Path}, {"Ms[5].Ap=7"}).Out, QStringLiteral("1 field written\n"));
-    const QStringList made = FolderEntries(backups.path());
+    const QStringList made = backups.Files();
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(ReadFile(backups.filePath(made[0])), original);
     const QByteArray once = file.Read();
@@ -430,7 +430,7 @@ TEST(EditCommandsSet, WritesAsTheEditorDoesBackupFirstNothingWhenNothingChanges)
     EXPECT_EQ(again.Status, 0);
     EXPECT_EQ(again.Out, QStringLiteral("nothing to change\n"));
     EXPECT_EQ(file.Read(), once);
-    EXPECT_EQ(FolderEntries(backups.path()).size(), 1);
+    EXPECT_EQ(backups.Files().size(), 1);
     EXPECT_FALSE(PendingRollbackRecord(file.Path));
 }
 
@@ -618,7 +618,7 @@ TEST(EditCommandsFiles, DryRunLeavesEveryByteAndPrintsWhatDiffWouldPrint) {
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Err, QString());
     EXPECT_EQ(dry.Read(), original);
-    EXPECT_EQ(FolderEntries(backups.path()), QStringList());
+    EXPECT_EQ(backups.Files(), QStringList());
     EXPECT_FALSE(PendingRollbackRecord(dry.Path));
 
     ASSERT_EQ(RunSet({written.Path}, assignments).Status, 0);

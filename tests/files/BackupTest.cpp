@@ -7,7 +7,6 @@
 #include "files/SystemFile.h"
 #include "save/OpenSave.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,9 +37,8 @@ class BackupTest : public ::testing::Test {
 protected:
     void SetUp() override { LoadedSave = OpenSave{}; }
 
-    QStringList BackupNames() const {
-        return QDir(Backups.path()).entryList(QDir::Files, QDir::Name);
-    }
+    // Every file in the backup folder, as a path below it.
+    QStringList BackupNames() const { return Backups.Files(); }
 
     OwnBackupFolder Backups;
 };
@@ -63,8 +61,12 @@ TEST_F(BackupTest, TheFirstSaveAfterALoadBacksTheFileUpOnce) {
     EXPECT_EQ(WriteSave(LoadedSave), std::nullopt);
     const QStringList first = BackupNames();
     ASSERT_EQ(first.size(), 1);
-    EXPECT_TRUE(first[0].startsWith(QStringLiteral("Save01.fts-"))) << first[0].toStdString();
-    EXPECT_TRUE(first[0].endsWith(QStringLiteral(".bak")));
+    // "<game folder>-<hash>/Save01.fts/<UTC time>.bak"
+    const QStringList parts = first[0].split(u'/');
+    ASSERT_EQ(parts.size(), 3) << first[0].toStdString();
+    EXPECT_EQ(parts[0].left(parts[0].size() - 17), QFileInfo(file.FolderPath()).fileName());
+    EXPECT_EQ(parts[1], QStringLiteral("Save01.fts"));
+    EXPECT_TRUE(parts[2].endsWith(QStringLiteral("Z.bak"))) << first[0].toStdString();
     EXPECT_EQ(ReadFile(QDir(Backups.path()).filePath(first[0])), original);
 
     LoadedSave.Data.ItemCounts[0] = 6;
@@ -116,26 +118,29 @@ TEST_F(BackupTest, AFileTheGameSavedInTheSavesPlaceIsBackedUpAgain) {
 TEST_F(BackupTest, KeepsTheTwentyNewestOfEachSave) {
     const TempSave file(PatternImage());
     const TempSave other(PatternImage()); // same file name, another folder
+    const TempSave neighbour(PatternImage(), QStringLiteral("Save02.fts"));
+    neighbour.Write(PatternImage()); // beside nothing: its own game folder
     const QString mine = BackUp(file.Path);
     const QString theirs = BackUp(other.Path);
-    const QString minePrefix = QFileInfo(mine).fileName().left(20); // "Save01.fts-xxxxxxxx-"
-    const QString theirPrefix = QFileInfo(theirs).fileName().left(20);
-    ASSERT_NE(minePrefix, theirPrefix);
+    const QDir mineFolder = QFileInfo(mine).dir();
+    const QDir theirFolder = QFileInfo(theirs).dir();
+    ASSERT_NE(mineFolder, theirFolder);
     // Older backups of both saves, made in 2020.
-    QDir folder(Backups.path());
     for (int i = 0; i < 20; ++i) {
-        for (const QString& prefix : {minePrefix, theirPrefix}) {
-            QFile f(folder.filePath(prefix + QStringLiteral("202001%1-120000.bak").arg(i + 10)));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const QDir& folder : {mineFolder, theirFolder}) {
+            const QString name = QStringLiteral("202001%1T120000Z.bak").arg(i + 10);
+            ASSERT_TRUE(WriteFile(folder.filePath(name), "old"));
         }
     }
     BackUp(file.Path);
-    const QStringList mineLeft = folder.entryList({minePrefix + "*"}, QDir::Files, QDir::Name);
+    const QStringList mineLeft = mineFolder.entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(mineLeft.size(), kBackupsKeptPerSave);
     // The newest two and the 18 newest of 2020 stay.
-    EXPECT_EQ(mineLeft.first(), minePrefix + QStringLiteral("20200112-120000.bak"));
+    EXPECT_EQ(mineLeft.first(), QStringLiteral("20200112T120000Z.bak"));
     EXPECT_TRUE(mineLeft.contains(QFileInfo(mine).fileName()));
-    EXPECT_EQ(folder.entryList({theirPrefix + "*"}, QDir::Files).size(), 21);
+    EXPECT_EQ(theirFolder.entryList(QDir::Files).size(), 21);
+    EXPECT_EQ(BackupsOfSave(file.Path).size(), std::size_t(kBackupsKeptPerSave));
+    EXPECT_EQ(BackupsOfSave(other.Path).size(), 21u);
 }
 
 TEST_F(BackupTest, ASaveGoesAheadWhenNoBackupCanBeMade) {
@@ -197,41 +202,80 @@ TEST_F(BackupTest, NamesByUtcTimeAndAClockSetBackKeepsTheNewest) {
         clock.Now = At(i / 2); // two within each second
         made << QFileInfo(BackUp(file.Path)).fileName();
     }
-    const QString prefix = made[0].left(20);
-    EXPECT_EQ(made[0], prefix + QStringLiteral("20261220T120000Z.bak"));
-    EXPECT_EQ(made[1], prefix + QStringLiteral("20261220T120000Z-2.bak"));
-    EXPECT_EQ(made[19], prefix + QStringLiteral("20261220T120009Z-2.bak"));
+    EXPECT_EQ(made[0], QStringLiteral("20261220T120000Z.bak"));
+    EXPECT_EQ(made[1], QStringLiteral("20261220T120000Z-2.bak"));
+    EXPECT_EQ(made[19], QStringLiteral("20261220T120009Z-2.bak"));
 
     clock.Now = At(-3600); // the clock goes back an hour
-    const QString after = QFileInfo(BackUp(file.Path)).fileName();
-    EXPECT_EQ(after, prefix + QStringLiteral("20261220T120009Z-3.bak"));
-    QStringList expected = made.mid(1) << after;
+    const QString backup = BackUp(file.Path);
+    EXPECT_EQ(QFileInfo(backup).fileName(), QStringLiteral("20261220T120009Z-3.bak"));
+    QStringList expected = made.mid(1) << QFileInfo(backup).fileName();
     expected.sort();
-    EXPECT_EQ(BackupNames(), expected) << "the oldest went, the newest stayed";
+    EXPECT_EQ(QFileInfo(backup).dir().entryList(QDir::Files, QDir::Name), expected)
+        << "the oldest went, the newest stayed";
+    const std::vector<SaveBackup> listed = BackupsOfSave(file.Path);
+    ASSERT_EQ(listed.size(), std::size_t(kBackupsKeptPerSave));
+    EXPECT_EQ(listed.front().Path, backup);
+    EXPECT_EQ(listed.front().Time, At(9));
+    EXPECT_EQ(QFileInfo(listed[1].Path).fileName(), QStringLiteral("20261220T120009Z-2.bak"));
+    EXPECT_EQ(QFileInfo(listed.back().Path).fileName(), QStringLiteral("20261220T120000Z-2.bak"));
 }
 
-// A save name with pattern characters is matched as written, so its old
-// backups go; another save whose name the pattern would match keeps its own.
-TEST_F(BackupTest, PrunesBackupsOfANameWithPatternCharacters) {
-    const TempSave file(PatternImage(), QStringLiteral("Save[1].fts"));
-    const QString prefix = QFileInfo(BackUp(file.Path)).fileName().chopped(20); // "…-"
-    ASSERT_TRUE(prefix.startsWith(QStringLiteral("Save[1].fts-"))) << prefix.toStdString();
-    const QString lookalike = QStringLiteral("Save1.fts") + prefix.mid(11);
-    const QDir folder(Backups.path());
-    for (int i = 0; i < 25; ++i) { // a day earlier
-        const QString stamp = At(i - 86400).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        for (const QString& p : {prefix, lookalike}) {
-            ASSERT_TRUE(WriteFile(folder.filePath(p + stamp + QStringLiteral(".bak")), "old"));
-        }
+// Pruning takes only what the editor names a backup (a time, a number of 2
+// or more) and only regular files: a link named like an old backup, a
+// folder, a file with another name elsewhere and any other name stay.
+TEST_F(BackupTest, PruningTakesOnlyTheEditorsOwnBackups) {
+    const TempSave file(PatternImage());
+    const TempSave elsewhere(QByteArray("a file the link points at"),
+                             QStringLiteral("precious.txt"));
+    const QDir folder = QFileInfo(BackUp(file.Path)).dir();
+    // 25 backups of a day before: 20 of them are beyond the kept ones.
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(WriteFile(
+            folder.filePath(At(i - 86400).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'.'bak'"))),
+            "old"));
     }
-    BackUp(file.Path);
-    const QStringList names = BackupNames();
-    const auto count = [&](const QString& p) {
-        return std::count_if(names.begin(), names.end(),
-                             [&](const QString& n) { return n.startsWith(p); });
+    const QStringList strangers = {
+        QStringLiteral("20200101T000000Z-+3.bak"),
+        QStringLiteral("20200101T000000Z- 3.bak"),
+        QStringLiteral("20200101T000000Z-03.bak"),
+        QStringLiteral("20200101T000000Z-1.bak"),
+        QStringLiteral("20200101T000000Z-x.bak"),
+        QStringLiteral("20201301T000000Z.bak"),
+        QStringLiteral("20200101T000000.bak"),
+        QStringLiteral("20200101T000000Z.bak.txt"),
+        QStringLiteral("notes.bak"),
     };
-    EXPECT_EQ(count(prefix), kBackupsKeptPerSave);
-    EXPECT_EQ(count(lookalike), 25);
+    for (const QString& name : strangers) {
+        ASSERT_TRUE(WriteFile(folder.filePath(name), "not ours"));
+    }
+    const QString link = folder.filePath(QStringLiteral("20100101T000000Z.bak"));
+    const QString subfolder = folder.filePath(QStringLiteral("20100101T000001Z.bak"));
+    const QString hardLink = folder.filePath(QStringLiteral("20100101T000002Z.bak"));
+    ASSERT_TRUE(QDir().mkpath(subfolder));
+#ifndef Q_OS_WIN // Windows' QFile::link makes a shortcut, which is a file
+    ASSERT_TRUE(QFile::link(elsewhere.Path, link));
+    ASSERT_EQ(::link(QFile::encodeName(elsewhere.Path).constData(),
+                     QFile::encodeName(hardLink).constData()),
+              0);
+#endif
+
+    BackUp(file.Path);
+    for (const QString& name : strangers) {
+        EXPECT_TRUE(QFile::exists(folder.filePath(name))) << name.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(subfolder).isDir());
+    EXPECT_EQ(elsewhere.Read(), QByteArray("a file the link points at"));
+#ifndef Q_OS_WIN
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFile::exists(hardLink));
+#endif
+    // Of the editor's own: the 18 newest of the day before and the two new.
+    const std::vector<SaveBackup> left = BackupsOfSave(file.Path);
+    EXPECT_EQ(left.size(), std::size_t(kBackupsKeptPerSave));
+    for (const SaveBackup& backup : left) {
+        EXPECT_NE(backup.Path, link) << "a link is no backup of the list";
+    }
 }
 
 // A copy that a backup cut short left behind goes with the next backup of
@@ -239,25 +283,24 @@ TEST_F(BackupTest, PrunesBackupsOfANameWithPatternCharacters) {
 // those of other saves.
 TEST_F(BackupTest, LeftoverCopiesOfAnEndedRunGo) {
     const TempSave file(PatternImage());
-    const QString prefix = QFileInfo(BackUp(file.Path)).fileName().chopped(20);
-    const QDir folder(Backups.path());
+    const TempSave neighbour(PatternImage(), QStringLiteral("Other.fts"));
+    const QDir folder = QFileInfo(BackUp(file.Path)).dir();
+    const QString theirs = QFileInfo(BackUp(neighbour.Path)).path();
     const struct {
-        QString Name;
+        QString Path;
         bool Stays;
     } cases[] = {
-        {prefix + QStringLiteral("20261220T120000Z.bak.0badf00d.tmp"), false},
-        {prefix + QStringLiteral("20261220T120001Z-2.bak.12345678.tmp"), false},
-        {QStringLiteral("Other.fts") + prefix.mid(10) +
-             QStringLiteral("20261220T120000Z.bak.0badf00d.tmp"),
-         true},
-        {prefix + QStringLiteral("notes.bak.0badf00d.tmp"), true},
+        {folder.filePath(QStringLiteral("20261220T120000Z.bak.0badf00d.tmp")), false},
+        {folder.filePath(QStringLiteral("20261220T120001Z-2.bak.12345678.tmp")), false},
+        {theirs + QStringLiteral("/20261220T120000Z.bak.0badf00d.tmp"), true},
+        {folder.filePath(QStringLiteral("notes.bak.0badf00d.tmp")), true},
     };
     for (const auto& c : cases) {
-        QFile f(folder.filePath(c.Name));
+        QFile f(c.Path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     // A backup of the same save that another editor is making right now.
-    const QString other = folder.filePath(prefix + QStringLiteral("20261220T120002Z.bak"));
+    const QString other = folder.filePath(QStringLiteral("20261220T120002Z.bak"));
     SystemFile::ReplacingFile live;
     SystemError error;
     ASSERT_TRUE(live.Open(other, 0600, error));
@@ -265,7 +308,7 @@ TEST_F(BackupTest, LeftoverCopiesOfAnEndedRunGo) {
 
     BackUp(file.Path);
     for (const auto& c : cases) {
-        EXPECT_EQ(QFile::exists(folder.filePath(c.Name)), c.Stays) << c.Name.toStdString();
+        EXPECT_EQ(QFile::exists(c.Path), c.Stays) << c.Path.toStdString();
     }
     EXPECT_TRUE(live.Finish(1, error));
     EXPECT_TRUE(live.RenameIntoPlace(error));
@@ -281,9 +324,11 @@ TEST_F(BackupTest, ABackupKilledPartWayLeavesNoCopyOnceTheNextIsMade) {
     ASSERT_GE(writes, 2);
     for (int n = 0; n < writes; ++n) {
         ASSERT_TRUE(EndsAfterWrite(n, [&] { BackUp(file.Path); })) << "write " << n;
-        const QStringList left =
-            QDir(Backups.path()).entryList(QStringList{QStringLiteral("*.tmp")}, QDir::Files);
-        EXPECT_EQ(left.size(), n == 0 ? 0 : 1) << "write " << n;
+        const QStringList files = BackupNames();
+        EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                                [](const QString& f) { return f.endsWith(QLatin1String(".tmp")); }),
+                  n == 0 ? 0 : 1)
+            << "write " << n;
         BackUp(file.Path);
         for (const QString& name : BackupNames()) {
             EXPECT_TRUE(name.endsWith(QLatin1String(".bak"))) << name.toStdString();
@@ -292,9 +337,15 @@ TEST_F(BackupTest, ABackupKilledPartWayLeavesNoCopyOnceTheNextIsMade) {
 }
 #endif
 
-// A long save name is shortened in the backup's name; the hash still tells
-// two such saves apart.
-TEST_F(BackupTest, ALongSaveNameStillGetsABackup) {
+// A long save name and a long game folder's name still get backups: every
+// name in the backup folder stays within what a file system takes, and two
+// such saves keep apart.
+TEST_F(BackupTest, ALongNameStillGetsABackup) {
+    const QString longFolder = QString(240, QLatin1Char('f'));
+    const QTemporaryDir parent;
+    ASSERT_TRUE(QDir(parent.path()).mkdir(longFolder));
+    const QString inLongFolder = parent.filePath(longFolder + QStringLiteral("/Save01.fts"));
+    ASSERT_TRUE(WriteFile(inLongFolder, PatternImage()));
     const struct {
         const char* What;
         QString Name;
@@ -310,17 +361,21 @@ TEST_F(BackupTest, ALongSaveNameStillGetsABackup) {
         if (!QFile::exists(one.Path) || !QFile::exists(two.Path)) {
             GTEST_SKIP() << "the file system takes no name this long";
         }
-        const QString a = QFileInfo(BackUp(one.Path)).fileName();
-        const QString b = QFileInfo(BackUp(two.Path)).fileName();
-        // The name's length as the file system counts it.
+        const QString a = BackUp(one.Path);
+        const QString b = BackUp(two.Path);
+        const QString c3 = BackUp(inLongFolder);
+        for (const QString& backup : {a, b, c3}) {
+            for (const QString& part : QDir(Backups.path()).relativeFilePath(backup).split(u'/')) {
 #ifdef Q_OS_WIN
-        EXPECT_LE(a.size(), 255) << c.What << ": UTF-16 units on Windows";
+                EXPECT_LE(part.size(), 255) << c.What << ": UTF-16 units on Windows";
 #else
-        EXPECT_LE(QFile::encodeName(a).size(), 255) << c.What << ": bytes on POSIX";
+                EXPECT_LE(QFile::encodeName(part).size(), 255) << c.What << ": bytes on POSIX";
 #endif
-        EXPECT_TRUE(c.Name.startsWith(a.left(60))) << c.What;
-        EXPECT_NE(a.left(a.size() - 20), b.left(b.size() - 20)) << c.What;
-        EXPECT_EQ(ReadFile(Backups.filePath(a)), PatternImage()) << c.What;
+            }
+            EXPECT_EQ(ReadFile(backup), PatternImage()) << c.What;
+        }
+        EXPECT_NE(QFileInfo(a).path(), QFileInfo(b).path()) << c.What;
+        EXPECT_EQ(BackupsOfSave(one.Path).size(), 1u) << c.What;
     }
 }
 
@@ -353,39 +408,41 @@ TEST_F(BackupTest, ABackupKeepsTheSavesPrivacy) {
     for (const char* folder : {"data", "data/vormel-editor", "data/vormel-editor/backups"}) {
         EXPECT_EQ(ModeOf(Backups.filePath(QString::fromLatin1(folder))), 0700) << folder;
     }
-    // A backup folder made wider by earlier versions is narrowed again.
+    // A backup folder made wider since is narrowed again.
     ASSERT_EQ(::chmod(QFile::encodeName(Seams().BackupFolder).constData(), 0755), 0);
     const TempSave file(PatternImage());
     BackUp(file.Path);
     EXPECT_EQ(ModeOf(Seams().BackupFolder), 0700);
 }
 
-// A save reached through a linked folder (a Wine prefix's drive letter) has
-// the same backups as through its real path, and those an earlier version
-// named after the linked spelling are still listed through it.
-TEST_F(BackupTest, ASaveReachedThroughALinkedFolderHasTheSameBackups) {
+// A save reached through a linked folder (a Wine prefix's drive letter, a
+// game folder linked elsewhere) has one list of backups however it is
+// spelt, and keeps it once it is gone; the game folder's saves with backups
+// are known by their names.
+TEST_F(BackupTest, EverySpellingOfASaveHasOneListOfBackups) {
     const TempSave file(PatternImage());
     const QTemporaryDir links;
     const QString folderLink = links.filePath(QStringLiteral("drive_c"));
     ASSERT_TRUE(QFile::link(file.FolderPath(), folderLink));
     const QString viaLink = folderLink + QStringLiteral("/Save01.fts");
+    const QString viaDots = file.FolderPath() + QStringLiteral("/../") +
+                            QFileInfo(file.FolderPath()).fileName() +
+                            QStringLiteral("/./Save01.fts");
     const QString first = BackUp(viaLink);
     const QString second = BackUp(file.Path);
-    for (const QString& path : {file.Path, viaLink}) {
+    const QString third = BackUp(viaDots);
+    ASSERT_TRUE(QFile::remove(file.Path)); // gone: its backups stay listed
+    for (const QString& path : {file.Path, viaLink, viaDots}) {
         const std::vector<SaveBackup> found = BackupsOfSave(path);
-        ASSERT_EQ(found.size(), 2u) << path.toStdString();
-        EXPECT_EQ(found[0].Path, second);
-        EXPECT_EQ(found[1].Path, first);
+        ASSERT_EQ(found.size(), 3u) << path.toStdString();
+        EXPECT_EQ(found[0].Path, third);
+        EXPECT_EQ(found[1].Path, second);
+        EXPECT_EQ(found[2].Path, first);
     }
-    const QString earlier = Backups.filePath(
-        QStringLiteral("Save01.fts-") +
-        QString::fromLatin1(
-            QCryptographicHash::hash(viaLink.toUtf8(), QCryptographicHash::Sha1).toHex().left(8)) +
-        QStringLiteral("-20200101T000000Z.bak"));
-    ASSERT_TRUE(QFile::copy(first, earlier));
-    const std::vector<SaveBackup> found = BackupsOfSave(viaLink);
-    ASSERT_EQ(found.size(), 3u);
-    EXPECT_EQ(found[2].Path, earlier);
+    for (const QString& folder : {file.FolderPath(), folderLink}) {
+        EXPECT_EQ(SavesWithBackups(folder), QStringList{QStringLiteral("Save01.fts")});
+    }
+    EXPECT_EQ(SavesWithBackups(links.path()), QStringList());
 }
 
 // Only an absolute XDG_DATA_HOME names the data folder; a relative one would
@@ -418,6 +475,29 @@ TEST_F(BackupTest, OnlyAnAbsoluteXdgDataHomeCounts) {
     Seams().BackupFolder = Backups.path();
 }
 
+#endif
+
+#ifdef Q_OS_WIN
+// Windows names one file in any letter case, and the chooser spells it in
+// capitals: a backup made through one spelling is listed for every other,
+// and pruned with them.
+TEST_F(BackupTest, EveryLetterCaseOfASaveHasOneListOfBackups) {
+    const TempSave file(PatternImage());
+    const QString upper = file.FolderPath().toUpper() + QStringLiteral("/SAVE01.FTS");
+    const QString mixed = file.FolderPath() + QStringLiteral("/save01.Fts");
+    const QString first = BackUp(upper);
+    const QString second = BackUp(file.Path);
+    for (const QString& path : {upper, mixed, file.Path}) {
+        const std::vector<SaveBackup> found = BackupsOfSave(path);
+        ASSERT_EQ(found.size(), 2u) << path.toStdString();
+        EXPECT_EQ(found[0].Path, second);
+        EXPECT_EQ(found[1].Path, first);
+    }
+    EXPECT_EQ(QFileInfo(first).dir().dirName(), QStringLiteral("Save01.fts"))
+        << "the file's own spelling names its folder";
+    ASSERT_TRUE(QFile::remove(file.Path));
+    EXPECT_EQ(BackupsOfSave(upper).size(), 2u) << "a gone save in another letter case";
+}
 #endif
 
 namespace {

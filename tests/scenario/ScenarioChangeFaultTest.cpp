@@ -190,7 +190,7 @@ TEST_F(ScenarioChangeFaultTest, AFileCutShortBeforeTheReadIsRefusedAndNothingIsW
         const SaveData loaded = LoadedSave.Data;
         const QString snapshotPath = save.Dir.filePath(QStringLiteral("C01.BaK"));
         EXPECT_TRUE(WriteFile(snapshotPath, SnapshotImage(1)));
-        const QStringList backups = FolderEntries(Backups.path());
+        const QStringList backups = Backups.Files();
         QString message;
         {
             FaultPlan plan;
@@ -209,7 +209,7 @@ TEST_F(ScenarioChangeFaultTest, AFileCutShortBeforeTheReadIsRefusedAndNothingIsW
                                               kScenarioChangeWords))
             << c.What;
         EXPECT_EQ(save.Read(), original) << c.What;
-        EXPECT_EQ(FolderEntries(Backups.path()), backups) << c.What;
+        EXPECT_EQ(Backups.Files(), backups) << c.What;
         EXPECT_TRUE(SameState(LoadedSave.Data, loaded)) << c.What;
     }
 }

@@ -468,15 +468,15 @@ TEST_F(ScenarioChangeTest, BacksTheSaveUpBeforeItsFirstWriteSinceTheLoad) {
     EXPECT_TRUE(WriteFile(SnapshotPath(QStringLiteral("C03.BaK")), SnapshotImage(3)));
 
     EXPECT_EQ(ChangeScenario(LoadedSave, Entry(2), Folder()), std::nullopt);
-    const QStringList made = QDir(backups.path()).entryList(QDir::Files);
+    const QStringList made = backups.Files();
     ASSERT_EQ(made.size(), 1);
-    EXPECT_EQ(ReadFile(QDir(backups.path()).filePath(made[0])), original);
+    EXPECT_EQ(ReadFile(backups.filePath(made[0])), original);
 
     // The second change and a save in the same run make no new backup.
     ChangeScenario(LoadedSave, Entry(3), Folder());
     LoadedSave.Data.ItemCounts[0] = 42;
     WriteSave(LoadedSave);
-    EXPECT_EQ(QDir(backups.path()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(backups.Files().size(), 1);
 }
 
 TEST_F(ScenarioChangeTest, WritesEachRegionInOneGoHoweverScatteredItsChanges) {

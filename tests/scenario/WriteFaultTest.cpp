@@ -105,9 +105,7 @@ protected:
         return QDir(RecordFolder())
             .entryList({QStringLiteral("*.set-aside")}, QDir::AllEntries | QDir::System);
     }
-    QStringList BackupNames() const {
-        return QDir(Backups.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
+    QStringList BackupNames() const { return Backups.Files(); }
     // How many backups hold these bytes.
     qsizetype BackupsHolding(const QByteArray& bytes) const {
         const QStringList names = BackupNames();

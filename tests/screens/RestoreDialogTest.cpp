@@ -115,9 +115,10 @@ protected:
 };
 
 TEST_F(RestoreDialogTest, ListsTheBackupsNewestFirstWithWhatARestoreChanges) {
-    // Oldest first: one equal to the save now under the local-time name of
-    // earlier versions, one with a name and an AP changed, one longer with a
-    // stray byte, and one of twelve changes in the same second.
+    // Oldest first: one equal to the save now, one with a name and an AP
+    // changed, one longer with a stray byte, and one of twelve changes in
+    // the same second.
+    BackUpAs(BaseImage(), "2026-12-01T00:00:00Z");
     QByteArray renamed = BaseImage();
     WriteS16Le(renamed, MsField(5, kMsAp), 9999);
     PutName(renamed, FleetField(3, kFleetName), QStringLiteral("赤の艦隊"));
@@ -135,13 +136,6 @@ TEST_F(RestoreDialogTest, ListsTheBackupsNewestFirstWithWhatARestoreChanges) {
     }
     BackUpAs(many, "2026-12-20T05:30:05Z");
     Save.Write(BaseImage());
-    // The name an earlier version gave a backup made at 9:00 local time.
-    const QStringList made = QDir(Backups.path()).entryList({QStringLiteral("*.bak")});
-    ASSERT_EQ(made.size(), 3);
-    const QString prefix =
-        made.front().left(made.front().size() - QString("20261220T053005Z.bak").size());
-    ASSERT_TRUE(
-        WriteFile(Backups.filePath(prefix + QStringLiteral("20261201-090000.bak")), BaseImage()));
 
     RestoreDialog dialog(Save.Path);
     EXPECT_EQ(dialog.objectName(), QStringLiteral("RestoreDialog"));
@@ -277,12 +271,46 @@ TEST_F(RestoreDialogTest, TheDoneMessageSaysWhatWasSetAsideInThePlaceOfTheRecord
     QDir(RecordFolder() + QLatin1Char('/') + aside[0]).removeRecursively();
 }
 
+// A save cut short, and one that is gone, come back from the dialog byte for
+// byte; the gone one is made anew.
+TEST_F(RestoreDialogTest, RescuesASaveCutShortAndOneThatIsGone) {
+    QByteArray older = BaseImage();
+    WriteS16Le(older, MsField(5, kMsAp), 9999);
+    BackUpAs(older, "2026-12-19T10:00:00Z");
+    ScreenSeams().Question = [](const QString&, const QStringList&) { return 0; }; // 「戻す」
+
+    Save.Write(older.left(1000));
+    {
+        RestoreDialog dialog(Save.Path);
+        ASSERT_EQ(Rows(dialog).size(), 1);
+        ASSERT_TRUE(RestoreButton(dialog)->isEnabled());
+        RestoreButton(dialog)->click();
+    }
+    EXPECT_EQ(Save.Read(), older);
+
+    ASSERT_TRUE(QFile::remove(Save.Path));
+    ScreenTest::Messages.clear();
+    {
+        RestoreDialog dialog(Save.Path);
+        const QStringList rows = Rows(dialog);
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_TRUE(rows[0].endsWith(QStringLiteral("| ファイルなし"))) << rows[0].toStdString();
+        EXPECT_EQ(LinesOf(dialog, 1), QStringList{Screens::kGoneSaveLine.toString()});
+        ASSERT_TRUE(RestoreButton(dialog)->isEnabled());
+        RestoreButton(dialog)->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Save.Read(), older);
+    EXPECT_EQ(ScreenTest::Messages, QStringList{Screens::MadeAnewMessage(
+                                        Save.Path, QStringLiteral("2026/12/19 19:00:00"))});
+}
+
 TEST_F(RestoreDialogTest, CancelAndStopChangeNothing) {
     QByteArray older = BaseImage();
     WriteS16Le(older, MsField(5, kMsAp), 9999);
     BackUpAs(older, "2026-12-19T10:00:00Z");
     Save.Write(BaseImage());
-    const QStringList backupsBefore = FolderEntries(Backups.path());
+    const QStringList backupsBefore = Backups.Files();
 
     ScreenSeams().Question = [](const QString&, const QStringList&) { return 1; }; // 「やめる」
     {
@@ -303,7 +331,7 @@ TEST_F(RestoreDialogTest, CancelAndStopChangeNothing) {
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
     EXPECT_EQ(Save.Read(), BaseImage());
-    EXPECT_EQ(FolderEntries(Backups.path()), backupsBefore);
+    EXPECT_EQ(Backups.Files(), backupsBefore);
     EXPECT_EQ(ScreenTest::Messages, QStringList());
 }
 

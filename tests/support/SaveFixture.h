@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -178,6 +179,18 @@ public:
 
     QString path() const { return Folder.path(); }
     QString filePath(const QString& name) const { return Folder.filePath(name); }
+    // Every file below the folder (the backups, in their folders, and anything
+    // else left there), as a path relative to it, sorted.
+    QStringList Files() const {
+        QStringList files;
+        QDirIterator it(Folder.path(), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            files << QDir(Folder.path()).relativeFilePath(it.next());
+        }
+        files.sort();
+        return files;
+    }
 
 private:
     QTemporaryDir Folder;
