@@ -37,14 +37,19 @@ QString RecentSavesFile() {
     return EditorDataFolder(QStringLiteral("recent-saves"));
 }
 
-QStringList RecentSaves() {
-    QStringList saves;
-    const QString listPath = RecentSavesFile();
+namespace {
+
+// The list's bytes as the file holds them; none where there is no file.
+QByteArray ListBytes(const QString& listPath) {
     QFile file(listPath);
     if (listPath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        return saves;
+        return QByteArray();
     }
-    const QByteArray bytes = file.read(kLongestList);
+    return file.read(kLongestList);
+}
+
+QStringList SavesIn(const QByteArray& bytes) {
+    QStringList saves;
     for (const QByteArray& line : bytes.split('\n')) {
         const QString path = FileNames::Text(line);
         if (saves.size() < kRecentSavesKept && !line.isEmpty() && QDir::isAbsolutePath(path) &&
@@ -55,13 +60,20 @@ QStringList RecentSaves() {
     return saves;
 }
 
+} // namespace
+
+QStringList RecentSaves() {
+    return SavesIn(ListBytes(RecentSavesFile()));
+}
+
 bool RememberLoadedSave(const QString& path) {
     const QString listPath = RecentSavesFile();
     if (listPath.isEmpty() || path.contains(u'\n') || path.contains(u'\r')) {
         return false;
     }
+    const QByteArray before = ListBytes(listPath);
     QStringList saves{QDir::cleanPath(QFileInfo(path).absoluteFilePath())};
-    for (const QString& earlier : RecentSaves()) {
+    for (const QString& earlier : SavesIn(before)) {
         if (saves.size() < kRecentSavesKept && !SameFile(earlier, saves.front())) {
             saves << earlier;
         }
@@ -69,6 +81,9 @@ bool RememberLoadedSave(const QString& path) {
     QByteArray bytes;
     for (const QString& save : saves) {
         bytes += FileNames::Bytes(save) + '\n';
+    }
+    if (bytes == before) {
+        return true; // the same save loaded again: nothing to write
     }
     SystemError error;
     SystemFile::ReplacingFile file;

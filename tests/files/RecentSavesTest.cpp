@@ -2,6 +2,7 @@
 // the gone ones passed over, written in one step, and a write that cannot be
 // made leaves nothing and says nothing.
 #include "files/RecentSaves.h"
+#include "files/FileIdentity.h"
 
 #include "EnvironmentGuard.h"
 #include "SaveFixture.h"
@@ -48,6 +49,17 @@ TEST_F(RecentSavesTest, NewestFirstEachOnceTenAtMost) {
     // The folder holds the list alone: no temporary file is left.
     EXPECT_EQ(QDir(Data.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("recent")});
+
+    // The save that is first already, loaded again: the list is not written
+    // (the same file, not a new one renamed over it).
+    FileIdentity before;
+    FileIdentity after;
+    SystemError error;
+    ASSERT_TRUE(SystemFile::IdentityOfPath(Seams().RecentSavesFile, before, error));
+    ASSERT_TRUE(RememberLoadedSave(loaded[5]));
+    ASSERT_TRUE(SystemFile::IdentityOfPath(Seams().RecentSavesFile, after, error));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(RecentSaves(), expected);
 }
 
 TEST_F(RecentSavesTest, GoneSavesArePassedOverAndDroppedAtTheNextWrite) {
