@@ -393,10 +393,14 @@ void Form1::FillDrives() {
 }
 
 void Form1::FillRecentSaves() {
+    const QStringList saves = RecentSaves();
+    if (saves == RecentShown_) {
+        return; // the same saves in the same order (the save loaded was first already)
+    }
+    RecentShown_ = saves;
     while (ui->Drive1->count() > DriveCount_) {
         ui->Drive1->removeItem(ui->Drive1->count() - 1);
     }
-    const QStringList saves = RecentSaves();
     if (saves.isEmpty()) {
         return;
     }

@@ -85,6 +85,7 @@ private:
     int DriveIndex_ = -1;
     // How many entries of Drive1 are drives; the saves loaded last follow.
     int DriveCount_ = 0;
+    QStringList RecentShown_; // the saves Drive1 offers after its drives
     // Dir1's folder icons: the open ones lead to the shown directory, the
     // closed ones are its subdirectories. Drawn once, not per listing.
     QIcon OpenFolderIcon_;
