@@ -33,26 +33,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         held += span.Old.size() + span.New.size();
     }
     FuzzCheck(held <= static_cast<qint64>(size), "more bytes kept than given");
-    if (record->Identity) {
-        // Encoded again, it reads as the same record; its bytes are the
-        // same wherever the path was valid UTF-8 (else the path comes back
-        // with replacement characters).
-        const QByteArray again = EncodeRecord(*record);
-        const auto reread = DecodeRecord(again);
-        FuzzCheck(reread && reread->Identity == record->Identity && reread->Path == record->Path &&
-                      reread->Length == record->Length && reread->NewLength == record->NewLength &&
-                      reread->Spans.size() == record->Spans.size(),
-                  "a record that does not read back as itself");
-        for (std::size_t i = 0; i < record->Spans.size(); ++i) {
-            const RecordedSpan& a = record->Spans[i];
-            const RecordedSpan& b = reread->Spans[i];
-            FuzzCheck(a.Offset == b.Offset && a.Old == b.Old && a.New == b.New,
-                      "a stretch that does not read back as itself");
-        }
-        // (A record of an earlier version comes back in the current one.)
-        FuzzCheck(record->Path.contains(QChar::ReplacementCharacter) ||
-                      !bytes.startsWith("VORMEL-ROLLBACK4") || bytes.startsWith(again),
-                  "a record that does not encode back to its bytes");
+    // Encoded again, it reads as the same record; its bytes are the same
+    // wherever the path was valid UTF-8 (else the path comes back with
+    // replacement characters).
+    const QByteArray again = EncodeRecord(*record);
+    const auto reread = DecodeRecord(again);
+    FuzzCheck(reread && reread->Identity == record->Identity && reread->Path == record->Path &&
+                  reread->Write == record->Write && reread->PutBackBegun == record->PutBackBegun &&
+                  reread->Length == record->Length && reread->NewLength == record->NewLength &&
+                  reread->Spans.size() == record->Spans.size(),
+              "a record that does not read back as itself");
+    for (std::size_t i = 0; i < record->Spans.size(); ++i) {
+        const RecordedSpan& a = record->Spans[i];
+        const RecordedSpan& b = reread->Spans[i];
+        FuzzCheck(a.Offset == b.Offset && a.Old == b.Old && a.New == b.New,
+                  "a stretch that does not read back as itself");
     }
+    FuzzCheck(record->Path.contains(QChar::ReplacementCharacter) || bytes.startsWith(again),
+              "a record that does not encode back to its bytes");
     return 0;
 }
